@@ -1,0 +1,108 @@
+#include "swf/inflate.h"
+
+#include <algorithm>
+#include <cstring>
+#include <lzma.h>
+#include <zlib.h>
+
+namespace orv::swf {
+
+InflateResult inflateZlib(QByteArrayView in, qsizetype limit)
+{
+    InflateResult r;
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        return r;
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.data()));
+    qsizetype inLeft = in.size();
+    qsizetype cap = std::min<qsizetype>(limit, std::max<qsizetype>(4096, in.size() * 4));
+    r.data.resize(cap);
+    qsizetype out = 0;
+    int ret = Z_OK;
+    while (true) {
+        if (out == r.data.size()) {
+            if (out >= limit) {
+                r.status = InflateStatus::Limit;
+                break;
+            }
+            r.data.resize(std::min<qsizetype>(limit, std::max<qsizetype>(out * 2, 4096)));
+        }
+        const uInt chunkIn = static_cast<uInt>(std::min<qsizetype>(inLeft, 1 << 30));
+        zs.avail_in = chunkIn;
+        const uInt chunkOut = static_cast<uInt>(std::min<qsizetype>(r.data.size() - out, 1 << 30));
+        zs.next_out = reinterpret_cast<Bytef *>(r.data.data() + out);
+        zs.avail_out = chunkOut;
+        ret = inflate(&zs, Z_NO_FLUSH);
+        inLeft -= chunkIn - zs.avail_in;
+        out += chunkOut - zs.avail_out;
+        if (ret == Z_STREAM_END) {
+            r.status = InflateStatus::Complete;
+            break;
+        }
+        if (ret == Z_BUF_ERROR && zs.avail_out != 0) { // no input left
+            r.status = InflateStatus::Truncated;
+            break;
+        }
+        if (ret != Z_OK && ret != Z_BUF_ERROR) {
+            r.status = InflateStatus::Damaged;
+            break;
+        }
+        if (inLeft == 0 && zs.avail_out != 0) {
+            r.status = InflateStatus::Truncated;
+            break;
+        }
+    }
+    inflateEnd(&zs);
+    r.data.resize(out);
+    return r;
+}
+
+InflateResult inflateLzma(QByteArrayView props, QByteArrayView in, qsizetype limit)
+{
+    InflateResult r;
+    if (props.size() < 5)
+        return r;
+    // Rebuild the classic .lzma header: properties, then the unpacked size.
+    QByteArray head(props.data(), 5);
+    uint64_t size = static_cast<uint64_t>(limit);
+    for (int i = 0; i < 8; ++i)
+        head.append(static_cast<char>((size >> (8 * i)) & 0xFF));
+    lzma_stream ls = LZMA_STREAM_INIT;
+    if (lzma_alone_decoder(&ls, UINT64_MAX) != LZMA_OK)
+        return r;
+    auto feed = [&](QByteArrayView chunk, bool finish) -> lzma_ret {
+        ls.next_in = reinterpret_cast<const uint8_t *>(chunk.data());
+        ls.avail_in = static_cast<size_t>(chunk.size());
+        lzma_ret ret = LZMA_OK;
+        while (true) {
+            if (r.data.size() >= limit && ls.avail_out == 0)
+                return LZMA_BUF_ERROR;
+            const qsizetype old = r.data.size();
+            const qsizetype grow = std::min<qsizetype>(limit - old, std::max<qsizetype>(old, 65536));
+            if (grow <= 0)
+                return LZMA_BUF_ERROR;
+            r.data.resize(old + grow);
+            ls.next_out = reinterpret_cast<uint8_t *>(r.data.data() + old);
+            ls.avail_out = static_cast<size_t>(grow);
+            ret = lzma_code(&ls, finish ? LZMA_FINISH : LZMA_RUN);
+            r.data.resize(old + grow - static_cast<qsizetype>(ls.avail_out));
+            if (ret != LZMA_OK || (ls.avail_in == 0 && ls.avail_out != 0))
+                return ret;
+        }
+    };
+    lzma_ret ret = feed(head, false);
+    if (ret == LZMA_OK)
+        ret = feed(in, true);
+    lzma_end(&ls);
+    if (ret == LZMA_STREAM_END)
+        r.status = InflateStatus::Complete;
+    else if (r.data.size() >= limit)
+        r.status = InflateStatus::Limit;
+    else if (ret == LZMA_OK || ret == LZMA_BUF_ERROR)
+        r.status = InflateStatus::Truncated;
+    else
+        r.status = InflateStatus::Damaged;
+    return r;
+}
+
+} // namespace orv::swf

@@ -1,0 +1,25 @@
+#pragma once
+#include <QByteArray>
+
+namespace orv::swf {
+
+enum class InflateStatus {
+    Complete,  // the stream ended
+    Limit,     // the output limit was reached first
+    Truncated, // the input ran out before the stream's end
+    Damaged,   // the stream holds invalid data
+};
+
+struct InflateResult {
+    QByteArray data; // as much as could be inflated
+    InflateStatus status = InflateStatus::Damaged;
+};
+
+// Inflates a zlib stream, growing the output as data arrives (never
+// allocating a size taken on trust) and stopping after `limit` bytes.
+InflateResult inflateZlib(QByteArrayView in, qsizetype limit);
+
+// Decodes the LZMA body of a ZWS movie (5 property bytes, then raw data).
+InflateResult inflateLzma(QByteArrayView props, QByteArrayView in, qsizetype limit);
+
+} // namespace orv::swf

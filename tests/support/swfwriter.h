@@ -1,0 +1,65 @@
+#pragma once
+// Builds small SWF movies for tests and benchmarks.
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+namespace orv::test {
+
+class BitWriter {
+public:
+    BitWriter &ub(int n, uint32_t v);
+    BitWriter &sb(int n, int32_t v);
+    BitWriter &fb(int n, double v) { return sb(n, static_cast<int32_t>(v * 65536.0)); }
+    // Bits needed to hold v as a signed field.
+    static int sbits(int32_t v);
+    static int ubits(uint32_t v);
+    QByteArray bytes(); // pads the last byte with zeros
+private:
+    QByteArray out_;
+    uint8_t cur_ = 0;
+    int used_ = 0;
+};
+
+class SwfWriter {
+public:
+    SwfWriter(int version = 8, int widthPx = 200, int heightPx = 150, double fps = 12.0, uint16_t frames = 1);
+
+    SwfWriter &tag(uint16_t code, const QByteArray &body, bool longHeader = false);
+    SwfWriter &showFrame() { return tag(1, {}); }
+    SwfWriter &background(uint8_t r, uint8_t g, uint8_t b);
+    SwfWriter &setFrameCount(uint16_t n) { frames_ = n; return *this; }
+
+    // The movie with an End tag appended.
+    QByteArray fws() const;
+    QByteArray cws() const;
+    QByteArray tags() const { return tags_; }
+
+    static QByteArray header(const char *sig, int version, uint32_t length, int wPx, int hPx, double fps, uint16_t frames);
+    static QByteArray rect(int32_t xMin, int32_t xMax, int32_t yMin, int32_t yMax);
+    static QByteArray u16(uint16_t v);
+    static QByteArray u32(uint32_t v);
+    static QByteArray zlib(const QByteArray &data);
+
+    // Resource tag bodies.
+    static QByteArray defineBits(uint16_t id, const QByteArray &jpeg) { return u16(id) + jpeg; }
+    static QByteArray defineBitsJpeg3(uint16_t id, const QByteArray &jpeg, const QByteArray &alphaZlib);
+    // format 3: palette (RGB or RGBA per entry) + rows padded to 4; 4/5: rows.
+    static QByteArray lossless(uint16_t id, uint8_t format, uint16_t w, uint16_t h, const QByteArray &rawPixels, int colours = 0);
+    static QByteArray defineSound(uint16_t id, uint8_t formatByte, uint32_t samples, const QByteArray &data);
+    static QByteArray streamHead(uint8_t formatByte, uint16_t samplesPerBlock = 0);
+
+private:
+    int version_, w_, h_;
+    double fps_;
+    uint16_t frames_;
+    QByteArray tags_;
+};
+
+// A small real JPEG (tables and image in one stream) made with Qt.
+QByteArray makeJpeg(int w, int h, uint32_t rgb = 0x3366CC);
+// Splits a standard JPEG stream into a tables block (SOI, DQT, DHT, EOI) and
+// an image without tables (SOI, frame, scan, EOI), as SWF stores them.
+void splitJpeg(const QByteArray &jpeg, QByteArray *tables, QByteArray *image);
+
+} // namespace orv::test
