@@ -7,6 +7,7 @@
 #include "swf/swffile.h"
 
 #include <QFileInfo>
+#include <cstring>
 
 namespace orv::swf {
 
@@ -119,18 +120,27 @@ QByteArray losslessToBmp(uint16_t code, QByteArrayView body)
     putLe32(bmp, colours); // a short palette must be declared or readers take 256 entries
     putLe32(bmp, 0);
     bmp.append(palette);
-    for (uint32_t row = height; row-- > 0;) {
+    const qsizetype start = bmp.size();
+    bmp.resize(start + pixelBytes);
+    char *dst = bmp.data() + start;
+    for (uint32_t row = height; row-- > 0; dst += rowBytes) {
         const char *p = src + qsizetype(row) * rowBytes;
         if (format == 3) {
-            bmp.append(p, rowBytes);
+            std::memcpy(dst, p, size_t(rowBytes));
         } else if (format == 4) {
             // SWF packs 0RRRRRGGGGGBBBBB big-endian; BMP wants it little-endian.
-            for (qsizetype i = 0; i < rowBytes; i += 2)
-                bmp.append(p[i + 1]).append(p[i]);
+            for (qsizetype i = 0; i < rowBytes; i += 2) {
+                dst[i] = p[i + 1];
+                dst[i + 1] = p[i];
+            }
         } else {
             // SWF ARGB (or xRGB) to BMP BGRA.
-            for (qsizetype i = 0; i < rowBytes; i += 4)
-                bmp.append(p[i + 3]).append(p[i + 2]).append(p[i + 1]).append(alpha ? p[i] : char(0xFF));
+            for (qsizetype i = 0; i < rowBytes; i += 4) {
+                dst[i] = p[i + 3];
+                dst[i + 1] = p[i + 2];
+                dst[i + 2] = p[i + 1];
+                dst[i + 3] = alpha ? p[i] : char(0xFF);
+            }
         }
     }
     return bmp;
@@ -379,15 +389,14 @@ Unpacked unpackCompressed(QByteArrayView file)
         u.status = UnpackStatus::Damaged;
         return u;
     }
-    const InflateResult body = inflateZlib(sub(file, 8), qsizetype(length) - 8);
-    if (body.data.size() != qsizetype(length) - 8) {
+    QByteArray head("FWS");
+    head.append(file.data() + 3, 5);
+    InflateResult body = inflateZlib(sub(file, 8), qsizetype(length) - 8, head);
+    if (body.data.size() != qsizetype(length)) {
         u.status = UnpackStatus::Damaged;
         return u;
     }
-    u.data.reserve(length);
-    u.data.append("FWS");
-    u.data.append(file.data() + 3, 5);
-    u.data.append(body.data);
+    u.data = std::move(body.data);
     u.status = UnpackStatus::Ok;
     return u;
 }

@@ -7,7 +7,7 @@
 
 namespace orv::swf {
 
-InflateResult inflateZlib(QByteArrayView in, qsizetype limit)
+InflateResult inflateZlib(QByteArrayView in, qsizetype limit, QByteArrayView prefix)
 {
     InflateResult r;
     z_stream zs{};
@@ -15,9 +15,13 @@ InflateResult inflateZlib(QByteArrayView in, qsizetype limit)
         return r;
     zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.data()));
     qsizetype inLeft = in.size();
-    qsizetype cap = std::min<qsizetype>(limit, std::max<qsizetype>(4096, in.size() * 4));
+    const qsizetype pre = prefix.size();
+    limit += pre;
+    qsizetype cap = std::min<qsizetype>(limit, pre + std::max<qsizetype>(4096, in.size() * 4));
     r.data.resize(cap);
-    qsizetype out = 0;
+    if (pre)
+        std::memcpy(r.data.data(), prefix.data(), size_t(pre));
+    qsizetype out = pre;
     int ret = Z_OK;
     while (true) {
         if (out == r.data.size()) {

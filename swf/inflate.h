@@ -17,7 +17,8 @@ struct InflateResult {
 
 // Inflates a zlib stream, growing the output as data arrives (never
 // allocating a size taken on trust) and stopping after `limit` bytes.
-InflateResult inflateZlib(QByteArrayView in, qsizetype limit);
+// The output starts with `prefix` (not counted against the limit).
+InflateResult inflateZlib(QByteArrayView in, qsizetype limit, QByteArrayView prefix = {});
 
 // Decodes the LZMA body of a ZWS movie (5 property bytes, then raw data).
 InflateResult inflateLzma(QByteArrayView props, QByteArrayView in, qsizetype limit);

@@ -87,7 +87,7 @@ void put32(QByteArray &b, uint32_t v)
 QByteArray wave(QByteArrayView pcm, int rate, int channels, int bitsPerSample)
 {
     const int blockAlign = channels * bitsPerSample / 8;
-    QByteArray data(pcm.data(), pcm.size() - pcm.size() % std::max(blockAlign, 1));
+    const QByteArrayView data = pcm.first(pcm.size() - pcm.size() % std::max(blockAlign, 1));
     QByteArray w;
     w.reserve(44 + data.size() + 1);
     w.append("RIFF");

@@ -57,10 +57,19 @@ Uncompressed uncompress(QByteArrayView file)
         return u;
     }
     const qsizetype want = length > 8 ? qsizetype(length) - 8 : 0;
-    InflateResult body;
+    QByteArray head("FWS");
+    head.append(file.data() + 3, 5);
     if (sig == "CWS") {
-        body = inflateZlib(sub(file, 8), want);
-    } else {
+        InflateResult body = inflateZlib(sub(file, 8), want, head);
+        u.data = std::move(body.data);
+        if (u.data.size() < 8 + want) {
+            u.complete = false;
+            u.error = body.status == InflateStatus::Damaged ? LoadError::Damaged : LoadError::Truncated;
+        }
+        return u;
+    }
+    InflateResult body;
+    {
         // ZWS: compressed length (4), LZMA properties (5), LZMA data.
         if (file.size() < 17) {
             u.error = LoadError::Truncated;

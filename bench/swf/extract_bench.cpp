@@ -1,0 +1,79 @@
+// Extraction of a movie full of bitmaps and sounds, against a plain zlib
+// inflate of the same compressed file, timed in one run.
+#include "swf/bytes.h"
+#include "swf/extract.h"
+#include "swf/inflate.h"
+#include "swf/swffile.h"
+#include "swfwriter.h"
+
+#include <QGuiApplication>
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+using namespace orv;
+using orv::test::SwfWriter;
+
+namespace {
+QByteArray buildMovie()
+{
+    SwfWriter w(8, 800, 600);
+    std::mt19937 rng(7);
+    for (int i = 0; i < 60; ++i) {
+        // Photo-like 256x256 ARGB bitmaps: smooth gradients with some noise.
+        QByteArray px(256 * 256 * 4, '\0');
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) {
+                char *p = px.data() + (y * 256 + x) * 4;
+                p[0] = char(0xFF);
+                p[1] = char(x + i + (rng() & 7));
+                p[2] = char(y + (rng() & 7));
+                p[3] = char((x ^ y) + i);
+            }
+        w.tag(36, SwfWriter::lossless(uint16_t(i + 1), 5, 256, 256, px));
+    }
+    for (int i = 0; i < 20; ++i)
+        w.tag(21, SwfWriter::u16(uint16_t(100 + i)) + test::makeJpeg(320, 240, 0x204080u + i));
+    QByteArray pcm(44100 * 4, '\0');
+    for (int i = 0; i < pcm.size(); ++i)
+        pcm[i] = char(rng());
+    for (int i = 0; i < 10; ++i)
+        w.tag(14, SwfWriter::defineSound(uint16_t(200 + i), (3 << 4) | (3 << 2) | 3, 44100, pcm));
+    return w.cws();
+}
+
+template <typename F>
+double bestOf(int runs, F &&f)
+{
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        const auto t1 = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    return best;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv); // the JPEG fixtures are made with Qt
+    const QByteArray cws = buildMovie();
+    size_t sink = 0;
+    const double inflateMs = bestOf(7, [&] {
+        sink += swf::inflateZlib(swf::sub(cws, 8), 1 << 30).data.size();
+    });
+    const double extractMs = bestOf(7, [&] {
+        const swf::Uncompressed u = swf::uncompress(cws);
+        for (const auto &f : swf::extractImages(u.data, "m"))
+            sink += f.data.size();
+        for (const auto &f : swf::extractSounds(u.data, "m"))
+            sink += f.data.size();
+    });
+    std::printf("movie: %.1f MiB compressed\n", cws.size() / 1048576.0);
+    std::printf("zlib inflate of the file: %.2f ms\n", inflateMs);
+    std::printf("extraction (unpack + images + sounds): %.2f ms\n", extractMs);
+    std::printf("ratio extraction/inflate: %.2fx (goal <= 1.5x)\n", extractMs / inflateMs);
+    return sink == 0;
+}
