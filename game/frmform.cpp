@@ -211,6 +211,7 @@ void frmForm::showAbout()
 {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("关于"),
                     QStringLiteral("Orvane(Orvane)周年纪念 特别版"), QMessageBox::Ok, this);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     box.exec();
 }
 
