@@ -98,22 +98,34 @@ void GeneralPage::selectionChanged(const VozevoRazu *control)
     style_->setCurrentIndex(control->Style() == 1 ? 1 : 0);
     enabled_->setChecked(control->Enabled());
     filling_ = false;
+    filled_.clear();
+    for (const auto &[name, value] : fields())
+        filled_.insert(QString::fromLatin1(name), value);
     if (changed_) {
         changed_ = false;
         emit changedStateChanged(false);
     }
 }
 
+std::vector<std::pair<const char *, QVariant>> GeneralPage::fields() const
+{
+    return {
+        {"Enabled", enabled_->isChecked()},
+        {"Value", value_->value()},
+        {"MinChange", minChange_->value()},
+        {"MaxChange", maxChange_->value()},
+        {"Min", min_->value()},
+        {"Max", max_->value()},
+        {"Appearance", appearance_->currentIndex()},
+        {"Style", style_->currentIndex()},
+    };
+}
+
 void GeneralPage::apply(const PropertySetter &set)
 {
-    set("Enabled", enabled_->isChecked());
-    set("Value", value_->value());
-    set("MinChange", minChange_->value());
-    set("MaxChange", maxChange_->value());
-    set("Min", min_->value());
-    set("Max", max_->value());
-    set("Appearance", appearance_->currentIndex());
-    set("Style", style_->currentIndex());
+    for (const auto &[name, value] : fields())
+        if (filled_.value(QString::fromLatin1(name)) != value)
+            set(name, value);
     if (changed_) {
         changed_ = false;
         emit changedStateChanged(false);

@@ -25,7 +25,9 @@ public:
     // Fills the fields from the first selected control.
     void selectionChanged(const VozevoRazu *control);
     bool isChanged() const { return changed_; }
-    // Enabled, Value, MinChange, MaxChange, Min, Max, Appearance, Style, in this order.
+    // Enabled, Value, MinChange, MaxChange, Min, Max, Appearance, Style, in
+    // this order, each only when its field was edited: writing an unchanged
+    // Appearance would throw away the control's custom colours.
     void apply(const PropertySetter &set);
 
 signals:
@@ -33,12 +35,14 @@ signals:
 
 private:
     void markChanged();
+    std::vector<std::pair<const char *, QVariant>> fields() const;
 
     QSpinBox *max_, *min_, *maxChange_, *minChange_, *value_;
     QComboBox *appearance_, *style_;
     QCheckBox *enabled_;
     bool changed_ = false;
     bool filling_ = false;
+    QVariantMap filled_;
 };
 
 class SLIPWAY_EXPORT ColorPage : public QWidget {

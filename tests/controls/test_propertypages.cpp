@@ -10,6 +10,8 @@ using namespace Slipway;
 
 TEST(GeneralPage, FillsFromTheControlAndAppliesInItsOrder)
 {
+    QStringList messages;
+    VozevoRazu::setMessageSink([&](const QString &text) { messages << text; });
     VozevoRazu bar;
     bar.setMax(40);
     bar.setValue(12);
@@ -28,16 +30,26 @@ TEST(GeneralPage, FillsFromTheControlAndAppliesInItsOrder)
     EXPECT_TRUE(labels.contains(QStringLiteral("Value:(滚动条的当前值)")));
     EXPECT_TRUE(labels.contains(QStringLiteral("Style:(滚动条的样式)")));
 
+    bar.setGuideColor(0x00FF00);
     page.findChild<QSpinBox *>("Max")->setValue(200);
+    page.findChild<QSpinBox *>("Value")->setValue(150);
+    page.findChild<QCheckBox *>("Enabled")->setChecked(false);
     EXPECT_TRUE(page.isChanged());
     QStringList order;
     page.apply([&](const char *name, const QVariant &v) {
         order << QString::fromLatin1(name);
         bar.setProperty(name, v);
     });
-    EXPECT_EQ(order, (QStringList{"Enabled", "Value", "MinChange", "MaxChange", "Min", "Max", "Appearance", "Style"}));
+    // Edited fields only, in the page's order; Value goes before Max and is
+    // refused while the old Max still holds.
+    EXPECT_EQ(order, (QStringList{"Enabled", "Value", "Max"}));
     EXPECT_EQ(bar.Max(), 200);
+    EXPECT_EQ(bar.Value(), 12);
+    EXPECT_FALSE(bar.Enabled());
+    EXPECT_EQ(bar.GuideColor(), 0x00FF00); // Appearance was not touched
     EXPECT_FALSE(page.isChanged());
+    EXPECT_EQ(messages, QStringList{QStringLiteral("无法设置Value值，无效属性。")});
+    VozevoRazu::setMessageSink({});
 }
 
 TEST(AboutPage, NamesTheVersionAndEveryColour)
