@@ -242,6 +242,9 @@ TEST_F(Bar, HoldingTheTrackStopsAtTheValueUnderThePointer)
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar.Value() == 37; }, 3000));
     QTest::qWait(150);
     EXPECT_EQ(events, (QStringList{"Change 10", "Change 20", "Change 30", "Change 37"}));
+    // While held, the track from the thumb's middle to the end shows the inverse colour.
+    EXPECT_EQ(pixel(200, 13), bgr(0xFFFFFF - 0xE9ECED));
+    EXPECT_EQ(pixel(50, 13), bgr(0xE9ECED));
     // Behind the thumb now: the target follows the pointer, the direction does not.
     QTest::mouseMove(&bar, QPoint(60, 13));
     QTest::qWait(150);
@@ -251,6 +254,7 @@ TEST_F(Bar, HoldingTheTrackStopsAtTheValueUnderThePointer)
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar.Value() == 88; }, 3000));
     QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(200, 13));
     EXPECT_EQ(bar.Value(), 88);
+    EXPECT_EQ(pixel(120, 13), bgr(0xE9ECED));
 
     // Pressing before the thumb goes down, one page per tick.
     events.clear();
