@@ -32,20 +32,29 @@ int percentDone(int rows, int height)
 // 255 bytes with a count byte in front.
 class CodeStream {
 public:
-    explicit CodeStream(ByteSink &sink) : sink_(sink) { data_.reserve(kChunk + 64); }
+    explicit CodeStream(ByteSink &sink) : sink_(sink) { data_.reserve(kChunk + 4096); }
 
-    inline void put(int code)
+    void put(const uint16_t *codes, size_t count)
     {
-        acc_ |= uint64_t(code) << bits_;
-        bits_ += kCodeBits;
-        if (bits_ >= 32) {
-            const uint32_t word = uint32_t(acc_);
-            const size_t at = data_.size();
-            data_.resize(at + 4);
-            std::memcpy(data_.data() + at, &word, 4); // little-endian host
-            acc_ >>= 32;
-            bits_ -= 32;
+        uint64_t acc = acc_;
+        int bits = bits_;
+        size_t at = data_.size();
+        data_.resize(at + (count * kCodeBits) / 8 + 8);
+        uint8_t *out = data_.data();
+        for (size_t i = 0; i < count; ++i) {
+            acc |= uint64_t(codes[i]) << bits;
+            bits += kCodeBits;
+            if (bits >= 32) {
+                const uint32_t word = uint32_t(acc);
+                std::memcpy(out + at, &word, 4); // little-endian host
+                at += 4;
+                acc >>= 32;
+                bits -= 32;
+            }
         }
+        data_.resize(at);
+        acc_ = acc;
+        bits_ = bits;
     }
 
     // Passes on whole sub-blocks once enough bytes have gathered.
@@ -89,93 +98,111 @@ private:
     int bits_ = 0;
 };
 
-// String table of one row: (prefix code, pixel) -> code, open addressing.
-// Entries carry a generation number, so emptying the table is one increment.
-class StringTable {
+// LZW coder of one row at a time. The string table maps (prefix code, pixel)
+// to a code through open addressing (4096 slots for at most 253 strings, so
+// probing is rare); each slot holds
+//   generation (6 bits) | prefix (9) | pixel (8) | code (9)
+// so one load both checks and answers a lookup, and emptying the table is a
+// generation step. The common cases run without branches; codes go into a
+// buffer that is bit-packed afterwards.
+class RowCoder {
 public:
-    StringTable() { clearAll(); }
+    RowCoder()
+    {
+        wipe();
+        // A fixed scatter per pixel value keeps strings of similar codes apart.
+        uint32_t x = 0x2545F491u;
+        for (uint32_t &s : scatter_) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            s = x & (kSlots - 1);
+        }
+    }
+
+    // Appends the codes of one row to `codes` (which needs 2 * width + 2 free
+    // entries) and returns how many were written.
+    size_t code(const uint8_t *row, int width, uint16_t *codes)
+    {
+        uint16_t *out = codes;
+        *out++ = kClearCode;
+        reset();
+        uint32_t prefix = row[0];
+        for (int x = 1; x < width; ++x) {
+            const uint32_t p = row[x];
+            const uint32_t slot = (prefix << 3) ^ scatter_[p]; // < 4096
+            const uint32_t e = slots_[slot];
+            const uint32_t want = generation_ << 17 | prefix << 8 | p;
+            const bool hit = (e >> 9) == want;
+            if (!hit && (e >> 26) == generation_) {
+                // Slot taken by another string: the rare probing path.
+                prefix = probe(prefix, p, out);
+                continue;
+            }
+            *out = uint16_t(prefix);
+            out += !hit;
+            if (!hit && entries_ == kMaxEntries) {
+                *out++ = kClearCode;
+                reset();
+                prefix = p;
+                continue;
+            }
+            // A hit writes into the spare slot instead of the table.
+            slots_[hit ? kSpare : slot] = want << 9 | uint32_t(kFirstCode + entries_);
+            entries_ += !hit;
+            prefix = hit ? (e & 0x1FF) : p;
+        }
+        *out++ = uint16_t(prefix);
+        return size_t(out - codes);
+    }
+
+private:
+    static constexpr uint32_t kSlots = 4096;
+    static constexpr uint32_t kSpare = kSlots;
+    static constexpr uint32_t kGenerations = 64;
+
+    // Full lookup with linear probing; emits and inserts like the fast path.
+    uint32_t probe(uint32_t prefix, uint32_t p, uint16_t *&out)
+    {
+        const uint32_t want = generation_ << 17 | prefix << 8 | p;
+        uint32_t slot = (prefix << 3) ^ scatter_[p];
+        for (;;) {
+            const uint32_t e = slots_[slot];
+            if ((e >> 9) == want)
+                return e & 0x1FF;
+            if ((e >> 26) != generation_)
+                break;
+            slot = (slot + 1) & (kSlots - 1);
+        }
+        *out++ = uint16_t(prefix);
+        if (entries_ == kMaxEntries) {
+            *out++ = kClearCode;
+            reset();
+        } else {
+            slots_[slot] = want << 9 | uint32_t(kFirstCode + entries_);
+            ++entries_;
+        }
+        return p;
+    }
 
     void reset()
     {
         entries_ = 0;
         if (++generation_ == kGenerations)
-            clearAll();
+            wipe();
     }
-    int size() const { return entries_; }
-
-    // Code of prefix + pixel, or -1; on a miss `slot` is where it would go.
-    inline int find(int prefix, int pixel, int &slot) const
+    void wipe()
     {
-        const uint32_t key = makeKey(prefix, pixel);
-        unsigned h = hash(prefix, pixel);
-        for (;;) {
-            const uint32_t k = keys_[h];
-            if (k == key)
-                return codes_[h];
-            if ((k >> kGenerationShift) != generation_) {
-                slot = int(h);
-                return -1;
-            }
-            h = (h + 1) & (kSlots - 1);
-        }
-    }
-    inline void add(int slot, int prefix, int pixel)
-    {
-        keys_[size_t(slot)] = makeKey(prefix, pixel);
-        codes_[size_t(slot)] = uint16_t(kFirstCode + entries_);
-        ++entries_;
-    }
-
-private:
-    static constexpr int kSlots = 1024;
-    static constexpr int kGenerationShift = 17; // prefix (9 bits) and pixel (8 bits) below
-    static constexpr uint32_t kGenerations = 1u << 15;
-
-    inline uint32_t makeKey(int prefix, int pixel) const
-    {
-        return (generation_ << kGenerationShift) | uint32_t(prefix << 8) | uint32_t(pixel);
-    }
-    static inline unsigned hash(int prefix, int pixel)
-    {
-        return (unsigned(prefix) * 0x9E37u ^ unsigned(pixel) * 0x2F1u) & (kSlots - 1);
-    }
-    void clearAll()
-    {
-        // Generation 0 is never live, so zeroed keys read as empty.
-        std::memset(keys_, 0, sizeof keys_);
+        // Generation 0 is never live, so zeroed slots read as empty.
+        std::memset(slots_, 0, sizeof slots_);
         generation_ = 1;
     }
 
-    uint32_t keys_[kSlots];
-    uint16_t codes_[kSlots];
+    uint32_t slots_[kSlots + 1];
+    uint32_t scatter_[256];
     uint32_t generation_ = 1;
     int entries_ = 0;
 };
-
-void codeRow(const uint8_t *row, int width, StringTable &table, CodeStream &codes)
-{
-    codes.put(kClearCode);
-    table.reset();
-    int prefix = row[0];
-    for (int x = 1; x < width; ++x) {
-        const int p = row[x];
-        int slot;
-        const int code = table.find(prefix, p, slot);
-        if (code >= 0) {
-            prefix = code;
-            continue;
-        }
-        codes.put(prefix);
-        if (table.size() == kMaxEntries) {
-            codes.put(kClearCode);
-            table.reset();
-        } else {
-            table.add(slot, prefix, p);
-        }
-        prefix = p;
-    }
-    codes.put(prefix);
-}
 
 void put16(std::vector<uint8_t> &out, int v)
 {
@@ -264,12 +291,13 @@ bool GIF::encode(const QImage &picture, ByteSink &sink, bool transparent, quint3
     sink.write(head.data(), head.size());
 
     CodeStream codes(sink);
-    StringTable table;
+    RowCoder coder;
     std::vector<uint8_t> indices(static_cast<size_t>(width));
+    std::vector<uint16_t> rowCodes(2 * static_cast<size_t>(width) + 4);
     for (int y = 0; y < height; ++y) {
         const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
         mapper.mapRow(row, width, indices.data());
-        codeRow(indices.data(), width, table, codes);
+        codes.put(rowCodes.data(), coder.code(indices.data(), width, rowCodes.data()));
         codes.drain();
         if ((y + 1) % 10 == 0) {
             emit Progress(percentDone(y + 1, height));
@@ -277,7 +305,8 @@ bool GIF::encode(const QImage &picture, ByteSink &sink, bool transparent, quint3
                 QCoreApplication::processEvents();
         }
     }
-    codes.put(kEndCode);
+    const uint16_t end = kEndCode;
+    codes.put(&end, 1);
     codes.finish();
 
     const uint8_t tail[] = {0, 0x3B};

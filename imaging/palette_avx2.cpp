@@ -94,9 +94,18 @@ void mapRowAvx2(const WebSafeMapper::Tables &tables, const QRgb *pixels, int cou
 {
     const int32_t *cube = tables.cubeIndex.data();
     int i = 0;
+    // Flat areas repeat the same eight pixels; their indices are reused.
+    __m256i lastPx = _mm256_set1_epi32(-1);
+    __m256i lastIdx = _mm256_setzero_si256();
     for (; i + 8 <= count; i += 8) {
         const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pixels + i));
-        store8(indices + i, map8(cube, px));
+        const __m256i same = _mm256_cmpeq_epi32(_mm256_and_si256(px, _mm256_set1_epi32(0xFFFFFF)),
+                                                lastPx);
+        if (_mm256_movemask_epi8(same) != -1) {
+            lastPx = _mm256_and_si256(px, _mm256_set1_epi32(0xFFFFFF));
+            lastIdx = map8(cube, px);
+        }
+        store8(indices + i, lastIdx);
     }
     if (i < count) {
         QRgb tail[8] = {};

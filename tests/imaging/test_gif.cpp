@@ -179,6 +179,8 @@ TEST(GifPalette, FastNearestMatchesFullSearch)
     for (int v = 0; v < 256; ++v) // greys and near-greys decide between many entries
         for (int d : {0, 1, 3})
             colours.push_back(qRgb(v, std::min(255, v + d), std::max(0, v - d)));
+    for (int run = 0; run < 40; ++run) // flat stretches, as in drawn frames
+        colours.insert(colours.end(), size_t(5 + run % 23), qRgb(7 * run, 255 - 5 * run, 90));
 
     std::vector<uint8_t> expected;
     for (QRgb c : colours)
