@@ -197,27 +197,33 @@ TEST(GifPalette, FastNearestMatchesFullSearch)
 
 TEST(GifWriter, DecodesToTheNearestPaletteIndices)
 {
-    QImage image = noise(61, 23, 5);
-    image.setPixel(0, 0, qRgb(0, 0, 0));
-    image.setPixel(1, 0, qRgb(255, 255, 255));
-    image.setPixel(2, 0, qRgb(128, 128, 128));
-    const QByteArray file = encode(image);
-    int width = 0, height = 0;
-    EXPECT_EQ(giflibIndices(file, width, height), nearestIndices(image));
-    EXPECT_EQ(width, 61);
-    EXPECT_EQ(height, 23);
-
-    QBuffer buffer;
-    buffer.setData(file);
-    buffer.open(QIODevice::ReadOnly);
-    const QImage decoded = QImageReader(&buffer, "gif").read().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(decoded.size(), image.size());
+    QImage small = noise(61, 23, 5);
+    small.setPixel(0, 0, qRgb(0, 0, 0));
+    small.setPixel(1, 0, qRgb(255, 255, 255));
+    small.setPixel(2, 0, qRgb(128, 128, 128));
+    // Wide rows fill the string table and clear it within the row.
+    const QImage images[] = {small, noise(700, 6, 9), photoLike(300, 40)};
     cPalette palette;
     palette.createWebSafe();
-    const std::vector<uint8_t> indices = nearestIndices(image);
-    for (int y = 0; y < 23; ++y)
-        for (int x = 0; x < 61; ++x)
-            ASSERT_EQ(decoded.pixel(x, y), palette.rgb(indices[size_t(y * 61 + x)])) << x << "," << y;
+    for (const QImage &image : images) {
+        SCOPED_TRACE(image.width());
+        const QByteArray file = encode(image);
+        const std::vector<uint8_t> expected = nearestIndices(image);
+        int width = 0, height = 0;
+        EXPECT_EQ(giflibIndices(file, width, height), expected);
+        EXPECT_EQ(width, image.width());
+        EXPECT_EQ(height, image.height());
+
+        QBuffer buffer;
+        buffer.setData(file);
+        buffer.open(QIODevice::ReadOnly);
+        const QImage decoded = QImageReader(&buffer, "gif").read().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(decoded.size(), image.size());
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ASSERT_EQ(decoded.pixel(x, y), palette.rgb(expected[size_t(y * image.width() + x)]))
+                    << x << "," << y;
+    }
 }
 
 TEST(GifWriter, SignatureAndTransparencyBlock)
@@ -244,9 +250,9 @@ TEST(GifWriter, SignatureAndTransparencyBlock)
         if (c.index < 0) {
             EXPECT_EQ(uint8_t(next[0]), 0x2C);
         } else {
-            QByteArray control = QByteArray::fromHex("21f90409000000") + char(c.index);
-            control[6] = char(c.index);
-            control[7] = 0;
+            // Block size 4, restore to background + transparent flag, delay 0.
+            QByteArray control = QByteArray::fromHex("21f904090000");
+            control.append(char(c.index)).append('\0');
             EXPECT_EQ(next, control);
         }
         const qsizetype desc = 13 + 768 + (c.index < 0 ? 0 : 8);

@@ -4,6 +4,7 @@
 #include "imaging/jpeg.h"
 #include "imaging/jpegkernels.h"
 #include "imaging/savejpeg.h"
+#include "imaging/timing.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -307,4 +308,23 @@ TEST(JpegWriter, FileOutputMatchesMemoryAndReplacesOldFile)
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), encode(image, 818));
+}
+
+TEST(JpegTiming, OnlyTheOutermostMeasurementCounts)
+{
+    mBase::Timing timing;
+    double ms = -1;
+    EXPECT_FALSE(timing.stop(&ms)); // nothing started
+    timing.start();
+    timing.start();
+    EXPECT_FALSE(timing.stop(&ms));
+    EXPECT_EQ(ms, -1);
+    EXPECT_TRUE(timing.running());
+    EXPECT_TRUE(timing.stop(&ms));
+    EXPECT_GE(ms, 0.0);
+    EXPECT_FALSE(timing.running());
+
+    EXPECT_EQ(mBase::elapsedText(12.34567), QStringLiteral("处理时间：12.3457ms"));
+    EXPECT_EQ(mBase::elapsedText(8.5), QStringLiteral("处理时间：8.5ms"));
+    EXPECT_EQ(mBase::elapsedText(3), QStringLiteral("处理时间：3ms"));
 }
