@@ -1,0 +1,173 @@
+#pragma once
+// A loaded movie: its dictionary of characters and its timelines, parsed
+// once and shared by every instance that plays it.
+#include "flash/shape.h"
+#include "swf/sound.h"
+#include "swf/swffile.h"
+
+#include <QHash>
+#include <QImage>
+#include <QString>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace orv::flash {
+
+enum class CharKind { Shape, Morph, Bitmap, Font, Text, EditText, Sprite, Button, Sound };
+
+struct Character {
+    explicit Character(CharKind k) : kind(k) {}
+    virtual ~Character() = default;
+    CharKind kind;
+    uint16_t id = 0;
+};
+
+struct ShapeChar : Character {
+    ShapeChar() : Character(CharKind::Shape) {}
+    ShapeData data;
+    BuiltShape built;
+};
+
+struct MorphChar : Character {
+    MorphChar() : Character(CharKind::Morph) {}
+    MorphData data;
+};
+
+struct BitmapChar : Character {
+    BitmapChar() : Character(CharKind::Bitmap) {}
+    QImage image; // premultiplied ARGB
+};
+
+struct Glyph {
+    QPainterPath path; // in font units
+    double advance = 0;
+    uint16_t code = 0;
+};
+
+struct FontChar : Character {
+    FontChar() : Character(CharKind::Font) {}
+    QString name;
+    bool bold = false, italic = false;
+    double unitsPerEm = 1024; // 20480 for DefineFont3
+    std::vector<Glyph> glyphs;
+    QHash<uint16_t, int> glyphForCode;
+    bool hasLayout = false;
+    double ascent = 0, descent = 0, leading = 0;
+};
+
+struct TextRecord {
+    uint16_t fontId = 0;
+    QColor color = Qt::black;
+    double x = 0, y = 0, height = 240;
+    std::vector<std::pair<int, double>> glyphs; // glyph index, advance (twips)
+};
+
+struct TextChar : Character {
+    TextChar() : Character(CharKind::Text) {}
+    QRectF bounds;
+    QTransform matrix;
+    std::vector<TextRecord> records;
+};
+
+struct EditTextChar : Character {
+    EditTextChar() : Character(CharKind::EditText) {}
+    QRectF bounds;
+    bool wordWrap = false, multiline = false, password = false, readOnly = false, border = false;
+    bool html = false, useOutlines = false, autoSize = false, noSelect = false;
+    uint16_t fontId = 0;
+    double height = 240;
+    QColor color = Qt::black;
+    int align = 0; // left, right, centre, justify
+    double leftMargin = 0, rightMargin = 0, indent = 0, leading = 0;
+    QString variable;
+    QString text;
+};
+
+struct ControlTag {
+    uint16_t code = 0;
+    QByteArrayView body;
+};
+
+struct Frame {
+    std::vector<ControlTag> tags;
+};
+
+struct Timeline {
+    std::vector<Frame> frames;
+    QHash<QString, int> labels; // lower-case name to frame index
+    int frameCount() const { return std::max<int>(1, int(frames.size())); }
+};
+
+struct SpriteChar : Character {
+    SpriteChar() : Character(CharKind::Sprite) {}
+    Timeline timeline;
+};
+
+struct ButtonRecord {
+    uint8_t states = 0; // 1 up, 2 over, 4 down, 8 hit
+    uint16_t charId = 0;
+    uint16_t depth = 0;
+    QTransform matrix;
+    ColorTransform cxform;
+};
+
+struct ButtonAction {
+    uint16_t conditions = 0; // DefineButton2 condition bits; 0x0008 release for DefineButton
+    uint8_t keyCode = 0;
+    QByteArrayView actions;
+};
+
+struct ButtonChar : Character {
+    ButtonChar() : Character(CharKind::Button) {}
+    std::vector<ButtonRecord> records;
+    std::vector<ButtonAction> actions;
+    bool trackAsMenu = false;
+};
+
+struct SoundChar : Character {
+    SoundChar() : Character(CharKind::Sound) {}
+    swf::sound::FormatInfo format;
+    uint32_t samples = 0;
+    QByteArrayView data;
+};
+
+class Movie {
+public:
+    // Loads FWS/CWS/ZWS movies, and JPEG/PNG/GIF pictures as one-frame
+    // movies. A damaged movie loads as far as it is sound; nothing at all
+    // gives an error.
+    static std::shared_ptr<Movie> load(const QByteArray &file, QString *error);
+
+    swf::Header header;
+    bool complete = true;
+    QColor background = Qt::white;
+    Timeline root;
+    std::map<uint16_t, std::unique_ptr<Character>> characters;
+    QHash<QString, uint16_t> exports; // linkage name to character
+    std::vector<std::pair<uint16_t, QByteArrayView>> initActions; // sprite id, actions
+    bool hasStreamSound = false;
+    swf::sound::FormatInfo streamFormat;
+    uint16_t streamBlockSamples = 0;
+    bool isAvm2 = false;
+
+    const Character *character(uint16_t id) const
+    {
+        auto it = characters.find(id);
+        return it == characters.end() ? nullptr : it->second.get();
+    }
+    QString decodeString(const QByteArray &bytes) const;
+    int version() const { return header.version; }
+    QRectF frameRect() const
+    {
+        return QRectF(header.frame.xMin, header.frame.yMin, header.frame.width(), header.frame.height());
+    }
+
+private:
+    QByteArray data_; // the uncompressed file; tag views point into it
+    QByteArray jpegTables_;
+    void parseTags(qsizetype offset, qsizetype end, Timeline &timeline, bool topLevel, int depth);
+    void define(const swf::Tag &tag);
+};
+
+} // namespace orv::flash

@@ -1,0 +1,1061 @@
+#include "flash/player.h"
+
+#include "flash/audio.h"
+
+#include <QtMath>
+#include <cmath>
+
+namespace orv::flash {
+
+using namespace swf;
+
+// ---------------------------------------------------------------- objects
+
+DisplayObject::~DisplayObject()
+{
+    if (object_)
+        object_->clip = nullptr;
+}
+
+Clip::~Clip() = default;
+
+as::ObjectPtr DisplayObject::object()
+{
+    if (!object_) {
+        object_ = player.interpreter().newObject(asClip() ? QStringLiteral("MovieClip") : QStringLiteral("Object"));
+        object_->clip = this;
+        if (asClip())
+            object_->proto = player.interpreter().get(player.interpreter().global(), QStringLiteral("MovieClip")).o
+                                 ? player.interpreter().get(player.interpreter().get(player.interpreter().global(), QStringLiteral("MovieClip")).o, QStringLiteral("prototype")).o
+                                 : nullptr;
+    }
+    return object_;
+}
+
+void DisplayObject::setMatrixFromPlacement(const QTransform &m)
+{
+    matrix = m;
+    xscale = std::sqrt(m.m11() * m.m11() + m.m12() * m.m12()) * 100;
+    yscale = std::sqrt(m.m21() * m.m21() + m.m22() * m.m22()) * 100;
+    if (m.m11() * m.m22() - m.m12() * m.m21() < 0)
+        yscale = -yscale;
+    rotation = qRadiansToDegrees(std::atan2(m.m12(), m.m11()));
+}
+
+void DisplayObject::updateMatrixFromScript()
+{
+    const double r = qDegreesToRadians(rotation);
+    const double sx = xscale / 100, sy = yscale / 100;
+    matrix = QTransform(sx * std::cos(r), sx * std::sin(r), -sy * std::sin(r), sy * std::cos(r), matrix.dx(), matrix.dy());
+    transformFromScript = true;
+}
+
+QString DisplayObject::targetPath() const
+{
+    if (!parent)
+        return QStringLiteral("/");
+    QString p;
+    for (const DisplayObject *o = this; o && o->parent; o = o->parent)
+        p = QLatin1Char('/') + o->name + p;
+    return p;
+}
+
+QTransform DisplayObject::worldTransform() const
+{
+    QTransform t = matrix;
+    for (const DisplayObject *o = parent; o; o = o->parent)
+        t = t * o->matrix;
+    return t;
+}
+
+DisplayObject *Clip::childByName(const QString &n, bool caseSensitive) const
+{
+    for (const auto &[d, c] : children)
+        if (!c->removed && c->name.compare(n, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0)
+            return c.get();
+    return nullptr;
+}
+
+DisplayObject *Clip::childAt(int d) const
+{
+    auto it = children.find(d);
+    return it == children.end() ? nullptr : it->second.get();
+}
+
+void Clip::removeChild(int d)
+{
+    auto it = children.find(d);
+    if (it == children.end())
+        return;
+    std::unique_ptr<DisplayObject> o = std::move(it->second);
+    children.erase(it);
+    player.retire(std::move(o));
+}
+
+// ----------------------------------------------------------------- player
+
+Player::Player(std::shared_ptr<Movie> movie) : movie_(std::move(movie))
+{
+    interp_ = std::make_unique<as::Interpreter>(*this);
+    audio_ = std::make_unique<AudioMixer>(*movie_);
+    root_ = std::make_unique<Clip>(*this, nullptr, nullptr, &movie_->root);
+    root_->name = QString();
+    // The first frame is entered at load, so the frame count and the first
+    // picture are there before the first tick.
+    initialiseClip(root_.get());
+    runQueue();
+}
+
+Player::~Player()
+{
+    root_.reset();
+    graveyard_.clear();
+}
+
+void Player::retire(std::unique_ptr<DisplayObject> o)
+{
+    std::function<void(DisplayObject *)> mark = [&](DisplayObject *d) {
+        d->removed = true;
+        if (Clip *c = d->asClip())
+            for (auto &[k, ch] : c->children)
+                mark(ch.get());
+    };
+    fireClipEvent(o.get(), ClipEvent::Unload);
+    mark(o.get());
+    if (hoverButton_ && hoverButton_->removed)
+        hoverButton_ = nullptr;
+    if (pressedButton_ && pressedButton_->removed)
+        pressedButton_ = nullptr;
+    graveyard_.push_back(std::move(o));
+}
+
+std::unique_ptr<DisplayObject> Player::instantiate(const Character *ch, Clip *parent)
+{
+    if (!ch)
+        return nullptr;
+    if (ch->kind == CharKind::Sprite) {
+        auto c = std::make_unique<Clip>(*this, ch, parent, &static_cast<const SpriteChar *>(ch)->timeline);
+        return c;
+    }
+    if (ch->kind == CharKind::Button) {
+        auto c = std::make_unique<Clip>(*this, ch, parent, nullptr);
+        c->frame = 0;
+        return c;
+    }
+    if (ch->kind == CharKind::Sound || ch->kind == CharKind::Font)
+        return nullptr;
+    return std::make_unique<DisplayObject>(*this, ch, parent);
+}
+
+void Player::initialiseClip(Clip *c)
+{
+    if (c->initialised)
+        return;
+    c->initialised = true;
+    if (c->isButton()) {
+        buildButtonState(c, 1);
+        return;
+    }
+    c->frame = 0;
+    applyFrame(c, 0, true);
+}
+
+void Player::buildButtonState(Clip *b, int state)
+{
+    const auto *btn = static_cast<const ButtonChar *>(b->character);
+    b->buttonState = state;
+    // Children of the old state go; those of the new one come (kept when
+    // the same record shows in both).
+    std::map<int, const ButtonRecord *> wanted;
+    for (const ButtonRecord &r : btn->records)
+        if (r.states & state)
+            wanted[r.depth] = &r;
+    std::vector<int> drop;
+    for (auto &[d, ch] : b->children)
+        if (!wanted.count(d) || wanted[d]->charId != ch->characterId())
+            drop.push_back(d);
+    for (int d : drop)
+        b->removeChild(d);
+    for (auto &[d, r] : wanted) {
+        if (b->children.count(d))
+            continue;
+        auto o = instantiate(movie_->character(r->charId), b);
+        if (!o)
+            continue;
+        o->depth = d;
+        o->setMatrixFromPlacement(r->matrix);
+        o->cxform = r->cxform;
+        Clip *oc = o->asClip();
+        b->children[d] = std::move(o);
+        if (oc)
+            initialiseClip(oc);
+    }
+}
+
+void Player::applyFrame(Clip *c, int frame, bool runScripts, bool placements)
+{
+    if (!c->timeline || frame < 0 || frame >= int(c->timeline->frames.size()))
+        return;
+    const Frame &f = c->timeline->frames[size_t(frame)];
+    const size_t firstPending = pendingInit_.size();
+    for (const ControlTag &tag : f.tags) {
+        switch (tag.code) {
+        case TagCode::PlaceObject:
+        case TagCode::PlaceObject2:
+        case TagCode::PlaceObject3:
+            if (placements)
+                placeObject(c, tag, false);
+            break;
+        case TagCode::RemoveObject:
+        case TagCode::RemoveObject2: {
+            if (!placements)
+                break;
+            ByteReader r(tag.body);
+            if (tag.code == TagCode::RemoveObject)
+                r.u16();
+            const int d = r.u16();
+            DisplayObject *o = c->childAt(d);
+            if (o && !o->scripted)
+                c->removeChild(d);
+            break;
+        }
+        case TagCode::DoAction:
+            if (runScripts)
+                queueActions(c, tag.body);
+            break;
+        case TagCode::DoInitAction:
+            if (runScripts) {
+                ByteReader r(tag.body);
+                r.u16();
+                queueActions(c, r.rest());
+            }
+            break;
+        case TagCode::StartSound:
+        case TagCode::StartSound2:
+            if (runScripts && tag.code == TagCode::StartSound) {
+                ByteReader r(tag.body);
+                const uint16_t id = r.u16();
+                const uint8_t flags = r.u8();
+                const bool stopIt = flags & 0x20;
+                soundLog.push_back({currentFrame(), id, stopIt});
+                if (stopIt)
+                    audio_->stopSound(id);
+                else
+                    audio_->startSound(id, (flags & 0x10) != 0);
+            }
+            break;
+        case TagCode::SoundStreamBlock:
+            if (runScripts && c == root_.get())
+                audio_->streamBlock(frame, tag.body);
+            break;
+        default:
+            break;
+        }
+    }
+    // Children placed in this frame enter their first frame after the
+    // parent's own scripts are queued.
+    while (pendingInit_.size() > firstPending) {
+        std::vector<Clip *> batch(pendingInit_.begin() + qsizetype(firstPending), pendingInit_.end());
+        pendingInit_.resize(firstPending);
+        for (Clip *child : batch)
+            if (!child->removed) {
+                initialiseClip(child);
+                fireClipEvent(child, ClipEvent::Load);
+            }
+    }
+}
+
+void Player::placeObject(Clip *c, const ControlTag &tag, bool rebuild)
+{
+    ByteReader r(tag.body);
+    int d = 0;
+    uint16_t charId = 0;
+    bool move = false, hasChar = false, hasMatrix = false, hasCx = false, hasRatio = false, hasName = false,
+         hasClipDepth = false, hasActions = false;
+    QTransform m;
+    ColorTransform cx;
+    int ratio = 0, clipDepth = 0;
+    QString name;
+    std::vector<ClipAction> actions;
+    if (tag.code == TagCode::PlaceObject) {
+        charId = r.u16();
+        d = r.u16();
+        m = readMatrix(r);
+        hasChar = hasMatrix = true;
+        if (!r.atEnd()) {
+            cx = readCxform(r, false);
+            hasCx = true;
+        }
+    } else {
+        const uint8_t f = r.u8();
+        uint8_t f2 = 0;
+        if (tag.code == TagCode::PlaceObject3)
+            f2 = r.u8();
+        hasActions = f & 0x80;
+        hasClipDepth = f & 0x40;
+        hasName = f & 0x20;
+        hasRatio = f & 0x10;
+        hasCx = f & 0x08;
+        hasMatrix = f & 0x04;
+        hasChar = f & 0x02;
+        move = f & 0x01;
+        d = r.u16();
+        if (f2 & 0x08 || ((f2 & 0x10) && hasChar))
+            r.cstring(); // class name
+        if (hasChar)
+            charId = r.u16();
+        if (hasMatrix)
+            m = readMatrix(r);
+        if (hasCx)
+            cx = readCxform(r, true);
+        if (hasRatio)
+            ratio = r.u16();
+        if (hasName)
+            name = movie_->decodeString(r.cstring());
+        if (hasClipDepth)
+            clipDepth = r.u16();
+        if (tag.code == TagCode::PlaceObject3) {
+            if (f2 & 0x01) { // filters
+                const int n = r.u8();
+                for (int i = 0; i < n && !r.overrun(); ++i) {
+                    const int type = r.u8();
+                    static const int fixed[] = {23, 9, 15, 27, -1, -1, 80, -1};
+                    if (type >= 0 && type < 8 && fixed[type] > 0) {
+                        r.skip(fixed[type]);
+                    } else if (type == 4 || type == 7) {
+                        const int colours = r.u8();
+                        r.skip(colours * 5 + 19);
+                    } else if (type == 5) {
+                        const int cols = r.u8(), rows = r.u8();
+                        r.skip(8 + qsizetype(cols) * rows * 4 + 5);
+                    }
+                }
+            }
+            if (f2 & 0x02)
+                r.u8();
+            if (f2 & 0x04)
+                r.u8();
+            if (f2 & 0x20)
+                r.u8();
+            if (f2 & 0x40)
+                r.skip(4);
+        }
+        if (hasActions) {
+            r.u16();
+            const bool wide = movie_->version() >= 6;
+            wide ? r.u32() : r.u16();
+            while (!r.overrun()) {
+                const uint32_t ev = wide ? r.u32() : r.u16();
+                if (ev == 0)
+                    break;
+                uint32_t size = r.u32();
+                ClipAction a;
+                a.events = ev;
+                if (ev & ClipEvent::KeyPress) {
+                    a.key = r.u8();
+                    size = size ? size - 1 : 0;
+                }
+                a.actions = r.bytes(qsizetype(size));
+                actions.push_back(a);
+            }
+        }
+    }
+    DisplayObject *existing = c->childAt(d);
+    DisplayObject *target = nullptr;
+    // Replaying the timeline keeps an instance already standing there.
+    if (rebuild && hasChar && existing && existing->characterId() == charId)
+        move = true;
+    if (hasChar && (!move || !existing || existing->characterId() != charId)) {
+        auto o = instantiate(movie_->character(charId), c);
+        if (!o)
+            return;
+        o->depth = d;
+        if (existing) {
+            // Replacing keeps what this tag does not set.
+            if (!hasMatrix)
+                o->setMatrixFromPlacement(existing->matrix);
+            if (!hasCx)
+                o->cxform = existing->cxform;
+            if (move && !hasName)
+                o->name = existing->name;
+            c->removeChild(d);
+        }
+        target = o.get();
+        Clip *oc = o->asClip();
+        c->children[d] = std::move(o);
+        if (!hasName && oc && !oc->isButton())
+            target->name = QStringLiteral("instance%1").arg(++instanceCounter_);
+        if (oc)
+            pendingInit_.push_back(oc);
+    } else if (existing && move) {
+        target = existing;
+    } else {
+        return;
+    }
+    if (hasMatrix && !target->transformFromScript)
+        target->setMatrixFromPlacement(m);
+    if (hasCx)
+        target->cxform = cx;
+    if (hasRatio)
+        target->ratio = ratio;
+    if (hasName)
+        target->name = name;
+    if (hasClipDepth)
+        target->clipDepth = clipDepth;
+    if (hasActions)
+        target->clipActions = std::move(actions);
+}
+
+void Player::queueActions(Clip *c, QByteArrayView code)
+{
+    queue_.push_back({c, code, c});
+}
+
+void Player::runQueue()
+{
+    if (movie_->isAvm2) {
+        queue_.clear();
+        return;
+    }
+    int guard = 0;
+    while (!queue_.empty() && guard++ < 100000) {
+        Queued q = queue_.front();
+        queue_.pop_front();
+        if (q.clip->removed || interp_->budget <= 0)
+            continue;
+        interp_->runActions(q.clip, q.code);
+    }
+    queue_.clear();
+}
+
+void Player::fireClipEvent(DisplayObject *o, uint32_t event, uint8_t key)
+{
+    Clip *c = o->asClip();
+    if (!c)
+        return;
+    for (const ClipAction &a : o->clipActions)
+        if ((a.events & event) && (event != ClipEvent::KeyPress || a.key == key))
+            queueActions(c, a.actions);
+    // Handlers set by scripts (onEnterFrame, onLoad...).
+    static const std::pair<uint32_t, const char *> names[] = {
+        {ClipEvent::EnterFrame, "onEnterFrame"}, {ClipEvent::Load, "onLoad"}, {ClipEvent::MouseDown, "onMouseDown"},
+        {ClipEvent::MouseUp, "onMouseUp"}, {ClipEvent::MouseMove, "onMouseMove"}, {ClipEvent::KeyDown, "onKeyDown"},
+        {ClipEvent::KeyUp, "onKeyUp"}, {ClipEvent::Unload, "onUnload"}};
+    for (const auto &[ev, nm] : names) {
+        if (ev != event)
+            continue;
+        as::ObjectPtr obj = o->object();
+        const as::Value fn = interp_->get(obj, QString::fromLatin1(nm));
+        if (fn.type == as::Value::Obj && fn.o->isFunction() && event != ClipEvent::Unload)
+            interp_->call(fn, as::Value(obj), {});
+    }
+}
+
+void Player::advanceClip(Clip *c)
+{
+    if (c->removed)
+        return;
+    if (!c->isButton() && c->initialised && c->playing && c->timeline) {
+        const int total = c->totalFrames();
+        if (c->frame + 1 < total) {
+            ++c->frame;
+            applyFrame(c, c->frame, true);
+        } else if (total > 1) {
+            rebuildTo(c, 0);
+            c->frame = 0;
+            applyFrame(c, 0, true, false);
+        }
+    }
+    // Children in depth order; a list taken first, since scripts change it.
+    std::vector<DisplayObject *> kids;
+    for (auto &[d, ch] : c->children)
+        kids.push_back(ch.get());
+    for (DisplayObject *k : kids)
+        if (!k->removed)
+            if (Clip *kc = k->asClip(); kc && kc->initialised)
+                advanceClip(kc);
+}
+
+void Player::collectEnterFrame(Clip *c)
+{
+    std::vector<DisplayObject *> kids;
+    for (auto &[d, ch] : c->children)
+        kids.push_back(ch.get());
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+        if (Clip *kc = (*it)->asClip(); kc && !kc->removed)
+            collectEnterFrame(kc);
+    fireClipEvent(c, ClipEvent::EnterFrame);
+}
+
+void Player::tick()
+{
+    interp_->budget = instructionBudget;
+    if (!initActionsDone_)
+        initActionsDone_ = true;
+    advanceClip(root_.get());
+    collectEnterFrame(root_.get());
+    runQueue();
+    // Timers set by setInterval.
+    elapsedMs += 1000.0 / std::max(1.0, movie_->header.frameRate);
+    for (auto it = intervals_.begin(); it != intervals_.end(); ++it) {
+        as::ObjectPtr t = it.value();
+        const double due = interp_->toNumber(t->props.value(QStringLiteral("due")));
+        if (elapsedMs >= due) {
+            const double every = std::max(10.0, interp_->toNumber(t->props.value(QStringLiteral("every"))));
+            t->props.insert(QStringLiteral("due"), as::Value(due + every * std::ceil((elapsedMs - due + 1) / every)));
+            std::vector<as::Value> args;
+            const as::Value a = t->props.value(QStringLiteral("args"));
+            if (a.type == as::Value::Obj)
+                for (int i = 0; i < int(interp_->toNumber(interp_->get(a.o, QStringLiteral("length")))); ++i)
+                    args.push_back(interp_->get(a.o, QString::number(i)));
+            interp_->call(t->props.value(QStringLiteral("fn")), t->props.value(QStringLiteral("self")), args);
+        }
+    }
+    runQueue();
+    graveyard_.clear();
+}
+
+int Player::currentFrame() const
+{
+    return std::max(0, root_->frame);
+}
+
+int Player::totalFrames() const
+{
+    return root_->totalFrames();
+}
+
+bool Player::isPlaying() const
+{
+    return root_->playing && root_->totalFrames() > 1;
+}
+
+void Player::play()
+{
+    root_->playing = true;
+}
+
+void Player::stop()
+{
+    root_->playing = false;
+}
+
+void Player::rewind()
+{
+    gotoFrame(0, false);
+}
+
+void Player::gotoFrame(int frame, bool andPlay)
+{
+    interp_->budget = instructionBudget;
+    gotoClipFrame(root_.get(), frame, andPlay);
+    runQueue();
+    graveyard_.clear();
+}
+
+void Player::rebuildTo(Clip *c, int target)
+{
+    // Replays the placements of frames 0..target without scripts, keeping
+    // the instances that would stand at the same depth anyway.
+    struct Placement {
+        uint16_t charId = 0;
+        bool placedAgain = false;
+    };
+    std::map<int, uint16_t> wanted;
+    for (int f = 0; f <= target && f < int(c->timeline->frames.size()); ++f) {
+        for (const ControlTag &tag : c->timeline->frames[size_t(f)].tags) {
+            ByteReader r(tag.body);
+            if (tag.code == TagCode::PlaceObject) {
+                const uint16_t id = r.u16();
+                wanted[r.u16()] = id;
+            } else if (tag.code == TagCode::PlaceObject2 || tag.code == TagCode::PlaceObject3) {
+                const uint8_t fl = r.u8();
+                if (tag.code == TagCode::PlaceObject3) {
+                    const uint8_t f2 = r.u8();
+                    const int d = r.u16();
+                    if (f2 & 0x08 || ((f2 & 0x10) && (fl & 2)))
+                        r.cstring();
+                    if (fl & 2)
+                        wanted[d] = r.u16();
+                } else {
+                    const int d = r.u16();
+                    if (fl & 2)
+                        wanted[d] = r.u16();
+                }
+            } else if (tag.code == TagCode::RemoveObject) {
+                r.u16();
+                wanted.erase(r.u16());
+            } else if (tag.code == TagCode::RemoveObject2) {
+                wanted.erase(r.u16());
+            }
+        }
+    }
+    std::vector<int> drop;
+    for (auto &[d, o] : c->children)
+        if (!o->scripted && (!wanted.count(d) || wanted[d] != o->characterId()))
+            drop.push_back(d);
+    for (int d : drop)
+        c->removeChild(d);
+    // Re-apply placements: kept instances get their properties back, the
+    // missing ones are made.
+    for (int f = 0; f <= target && f < int(c->timeline->frames.size()); ++f)
+        for (const ControlTag &tag : c->timeline->frames[size_t(f)].tags) {
+            if (tag.code == TagCode::PlaceObject || tag.code == TagCode::PlaceObject2 || tag.code == TagCode::PlaceObject3) {
+                ByteReader r(tag.body);
+                int d;
+                if (tag.code == TagCode::PlaceObject) {
+                    r.u16();
+                    d = r.u16();
+                } else {
+                    r.u8();
+                    if (tag.code == TagCode::PlaceObject3)
+                        r.u8();
+                    d = r.u16();
+                }
+                Q_UNUSED(d);
+                placeObject(c, tag, true);
+            } else if (tag.code == TagCode::RemoveObject || tag.code == TagCode::RemoveObject2) {
+                if (f < target) {
+                    ByteReader r(tag.body);
+                    if (tag.code == TagCode::RemoveObject)
+                        r.u16();
+                    const int d = r.u16();
+                    DisplayObject *o = c->childAt(d);
+                    if (o && !o->scripted && !(wanted.count(d) && wanted[d] == o->characterId()))
+                        c->removeChild(d);
+                }
+            }
+        }
+    // New children enter their first frame (scripts of the target frame
+    // are queued by the caller).
+    std::vector<Clip *> batch(pendingInit_.begin(), pendingInit_.end());
+    pendingInit_.clear();
+    for (Clip *child : batch)
+        if (!child->removed)
+            initialiseClip(child);
+}
+
+void Player::gotoClipFrame(Clip *c, int frame, bool andPlay)
+{
+    if (!c || c->isButton() || !c->timeline)
+        return;
+    const int total = c->totalFrames();
+    frame = std::clamp(frame, 0, total - 1);
+    c->playing = andPlay;
+    if (frame == c->frame)
+        return;
+    if (frame > c->frame) {
+        for (int f = c->frame + 1; f < frame; ++f)
+            applyFrame(c, f, false);
+        c->frame = frame;
+        applyFrame(c, frame, true);
+    } else {
+        rebuildTo(c, frame);
+        c->frame = frame;
+        applyFrame(c, frame, true, false);
+    }
+}
+
+Clip *Player::attachMovie(Clip *parent, const QString &exportName, const QString &name, int depth)
+{
+    const auto id = movie_->exports.value(exportName.toLower(), 0);
+    const Character *ch = movie_->character(id);
+    if (!ch || !parent)
+        return nullptr;
+    auto o = instantiate(ch, parent);
+    if (!o || !o->asClip())
+        return nullptr;
+    Clip *c = o->asClip();
+    c->depth = depth;
+    c->name = name;
+    c->scripted = true;
+    parent->removeChild(depth);
+    parent->children[depth] = std::move(o);
+    initialiseClip(c);
+    fireClipEvent(c, ClipEvent::Load);
+    return c;
+}
+
+Clip *Player::duplicate(DisplayObject *src, const QString &name, int depth)
+{
+    if (!src || !src->parent || !src->character)
+        return nullptr;
+    Clip *parent = src->parent;
+    auto o = instantiate(src->character, parent);
+    if (!o || !o->asClip())
+        return nullptr;
+    Clip *c = o->asClip();
+    c->depth = depth;
+    c->name = name;
+    c->scripted = true;
+    c->matrix = src->matrix;
+    c->xscale = src->xscale;
+    c->yscale = src->yscale;
+    c->rotation = src->rotation;
+    c->cxform = src->cxform;
+    c->clipActions = src->clipActions;
+    parent->removeChild(depth);
+    parent->children[depth] = std::move(o);
+    initialiseClip(c);
+    fireClipEvent(c, ClipEvent::Load);
+    return c;
+}
+
+// --------------------------------------------------------------- targets
+
+DisplayObject *Player::resolveTarget(const QString &pathIn, DisplayObject *from)
+{
+    QString path = pathIn.trimmed();
+    if (path.isEmpty())
+        return from;
+    const bool cs = movie_->version() >= 7;
+    DisplayObject *cur = from;
+    QStringList parts;
+    if (path.startsWith(QLatin1Char('/'))) {
+        cur = root_.get();
+        path = path.mid(1);
+    }
+    if (path.contains(QLatin1Char('/')) || !path.contains(QLatin1Char('.')))
+        parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    else
+        parts = path.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        if (!cur)
+            return nullptr;
+        if (part == QLatin1String("..") || part.compare(QLatin1String("_parent"), Qt::CaseInsensitive) == 0) {
+            cur = cur->parent;
+        } else if (part.compare(QLatin1String("_root"), Qt::CaseInsensitive) == 0
+                   || part.compare(QLatin1String("_level0"), Qt::CaseInsensitive) == 0) {
+            cur = root_.get();
+        } else if (part == QLatin1String(".") || part.compare(QLatin1String("this"), Qt::CaseInsensitive) == 0) {
+        } else {
+            Clip *c = cur->asClip();
+            cur = c ? c->childByName(part, cs) : nullptr;
+        }
+    }
+    return cur;
+}
+
+// ------------------------------------------------------------ properties
+
+as::Value Player::getProperty(DisplayObject *o, int index)
+{
+    if (!o)
+        return {};
+    Clip *c = o->asClip();
+    switch (index) {
+    case 0:
+        return as::Value(o->matrix.dx() / 20.0);
+    case 1:
+        return as::Value(o->matrix.dy() / 20.0);
+    case 2:
+        return as::Value(o->xscale);
+    case 3:
+        return as::Value(o->yscale);
+    case 4:
+        return as::Value(c ? std::max(0, c->frame) + 1 : 1);
+    case 5:
+        return as::Value(c ? c->totalFrames() : 1);
+    case 6:
+        return as::Value(o->cxform.am * 100);
+    case 7:
+        return as::Value(o->visible);
+    case 8:
+    case 9: {
+        QRectF b;
+        std::function<void(DisplayObject *, const QTransform &)> acc = [&](DisplayObject *d, const QTransform &t) {
+            if (!d->character)
+                return;
+            if (d->character->kind == CharKind::Shape)
+                b |= t.mapRect(static_cast<const ShapeChar *>(d->character)->data.bounds);
+            else if (d->character->kind == CharKind::Text)
+                b |= (static_cast<const TextChar *>(d->character)->matrix * t).mapRect(static_cast<const TextChar *>(d->character)->bounds);
+            else if (d->character->kind == CharKind::EditText)
+                b |= t.mapRect(static_cast<const EditTextChar *>(d->character)->bounds);
+            else if (d->character->kind == CharKind::Morph)
+                b |= t.mapRect(static_cast<const MorphChar *>(d->character)->data.startBounds);
+            if (Clip *dc = d->asClip())
+                for (auto &[k, ch] : dc->children)
+                    acc(ch.get(), ch->matrix * t);
+        };
+        acc(o, o->matrix);
+        return as::Value((index == 8 ? b.width() : b.height()) / 20.0);
+    }
+    case 10:
+        return as::Value(o->rotation);
+    case 11:
+        return as::Value(o->targetPath());
+    case 12:
+        return as::Value(c ? c->totalFrames() : 1);
+    case 13:
+        return as::Value(o->name);
+    case 14:
+        return as::Value(QString());
+    case 15:
+        return as::Value(QStringLiteral("file:///movie.swf"));
+    case 16:
+        return as::Value(1);
+    case 17:
+        return as::Value(1);
+    case 18:
+        return as::Value(5);
+    case 19:
+        return as::Value(QStringLiteral("HIGH"));
+    case 20:
+    case 21: {
+        bool ok = false;
+        const QTransform inv = o->worldTransform().inverted(&ok);
+        const QPointF p = ok ? inv.map(mouse_) : mouse_;
+        return as::Value((index == 20 ? p.x() : p.y()) / 20.0);
+    }
+    default:
+        return {};
+    }
+}
+
+void Player::setProperty(DisplayObject *o, int index, const as::Value &v)
+{
+    if (!o)
+        return;
+    const double n = interp_->toNumber(v);
+    const bool finite = std::isfinite(n);
+    switch (index) {
+    case 0:
+        if (finite) {
+            o->matrix = QTransform(o->matrix.m11(), o->matrix.m12(), o->matrix.m21(), o->matrix.m22(), n * 20, o->matrix.dy());
+            o->transformFromScript = true;
+        }
+        break;
+    case 1:
+        if (finite) {
+            o->matrix = QTransform(o->matrix.m11(), o->matrix.m12(), o->matrix.m21(), o->matrix.m22(), o->matrix.dx(), n * 20);
+            o->transformFromScript = true;
+        }
+        break;
+    case 2:
+        if (finite) {
+            o->xscale = n;
+            o->updateMatrixFromScript();
+        }
+        break;
+    case 3:
+        if (finite) {
+            o->yscale = n;
+            o->updateMatrixFromScript();
+        }
+        break;
+    case 6:
+        if (finite) {
+            o->cxform.am = n / 100;
+            o->transformFromScript = true;
+        }
+        break;
+    case 7:
+        o->visible = interp_->toBool(v);
+        break;
+    case 10:
+        if (finite) {
+            o->rotation = std::fmod(n, 360.0);
+            if (o->rotation > 180)
+                o->rotation -= 360;
+            if (o->rotation < -180)
+                o->rotation += 360;
+            o->updateMatrixFromScript();
+        }
+        break;
+    case 13:
+        o->name = interp_->toString(v);
+        break;
+    default:
+        break;
+    }
+}
+
+QStringList Player::takeTraces()
+{
+    QStringList t = interp_->traces;
+    interp_->traces.clear();
+    return t;
+}
+
+QStringList Player::takeUrls()
+{
+    QStringList t = interp_->urls;
+    interp_->urls.clear();
+    return t;
+}
+
+// ------------------------------------------------------------------ input
+
+Clip *Player::hitButton(Clip *c, const QTransform &world, QPointF pt)
+{
+    // Topmost first.
+    for (auto it = c->children.rbegin(); it != c->children.rend(); ++it) {
+        DisplayObject *o = it->second.get();
+        if (!o->visible || o->removed || o->clipDepth)
+            continue;
+        Clip *oc = o->asClip();
+        if (!oc)
+            continue;
+        const QTransform w = o->matrix * world;
+        if (oc->isButton()) {
+            const auto *btn = static_cast<const ButtonChar *>(oc->character);
+            bool ok = false;
+            const QPointF local = w.inverted(&ok).map(pt);
+            if (!ok)
+                continue;
+            for (const ButtonRecord &r : btn->records) {
+                if (!(r.states & 8))
+                    continue;
+                const Character *hc = movie_->character(r.charId);
+                if (!hc)
+                    continue;
+                bool ok2 = false;
+                const QPointF lp = r.matrix.inverted(&ok2).map(local);
+                if (!ok2)
+                    continue;
+                if (hc->kind == CharKind::Shape) {
+                    const auto *s = static_cast<const ShapeChar *>(hc);
+                    if (s->data.bounds.contains(lp))
+                        for (const auto &g : s->built.groups)
+                            for (const auto &p : g.fills)
+                                if (p.contains(lp))
+                                    return oc;
+                } else if (hc->kind == CharKind::Text || hc->kind == CharKind::EditText || hc->kind == CharKind::Sprite) {
+                    QRectF b = hc->kind == CharKind::Text ? static_cast<const TextChar *>(hc)->bounds
+                             : hc->kind == CharKind::EditText ? static_cast<const EditTextChar *>(hc)->bounds
+                                                              : QRectF();
+                    if (b.contains(lp))
+                        return oc;
+                }
+            }
+        } else if (Clip *hit = hitButton(oc, w, pt)) {
+            return hit;
+        }
+    }
+    return nullptr;
+}
+
+void Player::buttonTransition(Clip *b, int newState, uint16_t condition)
+{
+    if (!b || b->removed)
+        return;
+    if (b->buttonState != newState)
+        buildButtonState(b, newState);
+    const auto *btn = static_cast<const ButtonChar *>(b->character);
+    for (const ButtonAction &a : btn->actions)
+        if (a.conditions & condition)
+            queueActions(b->parent ? b->parent : root_.get(), a.actions);
+}
+
+void Player::mouseMove(QPointF twips)
+{
+    mouse_ = twips;
+    interp_->budget = instructionBudget;
+    Clip *hit = hitButton(root_.get(), root_->matrix, twips);
+    if (hit != hoverButton_) {
+        if (hoverButton_)
+            buttonTransition(hoverButton_, 1, mouseDown_ ? 0x0010 : 0x0002);
+        hoverButton_ = hit;
+        if (hit)
+            buttonTransition(hit, mouseDown_ && pressedButton_ == hit ? 4 : 2, mouseDown_ ? 0x0020 : 0x0001);
+    }
+    std::function<void(Clip *)> each = [&](Clip *c) {
+        fireClipEvent(c, ClipEvent::MouseMove);
+        for (auto &[d, ch] : c->children)
+            if (Clip *cc = ch->asClip())
+                each(cc);
+    };
+    each(root_.get());
+    runQueue();
+    graveyard_.clear();
+}
+
+void Player::mouseDown(QPointF twips)
+{
+    mouse_ = twips;
+    mouseDown_ = true;
+    interp_->budget = instructionBudget;
+    Clip *hit = hitButton(root_.get(), root_->matrix, twips);
+    hoverButton_ = hit;
+    pressedButton_ = hit;
+    if (hit)
+        buttonTransition(hit, 4, 0x0004);
+    std::function<void(Clip *)> each = [&](Clip *c) {
+        fireClipEvent(c, ClipEvent::MouseDown);
+        for (auto &[d, ch] : c->children)
+            if (Clip *cc = ch->asClip())
+                each(cc);
+    };
+    each(root_.get());
+    runQueue();
+    graveyard_.clear();
+}
+
+void Player::mouseUp(QPointF twips)
+{
+    mouse_ = twips;
+    mouseDown_ = false;
+    interp_->budget = instructionBudget;
+    Clip *hit = hitButton(root_.get(), root_->matrix, twips);
+    if (pressedButton_) {
+        if (hit == pressedButton_)
+            buttonTransition(pressedButton_, 2, 0x0008);
+        else
+            buttonTransition(pressedButton_, 1, 0x0040);
+    }
+    pressedButton_ = nullptr;
+    hoverButton_ = hit;
+    std::function<void(Clip *)> each = [&](Clip *c) {
+        fireClipEvent(c, ClipEvent::MouseUp);
+        for (auto &[d, ch] : c->children)
+            if (Clip *cc = ch->asClip())
+                each(cc);
+    };
+    each(root_.get());
+    runQueue();
+    graveyard_.clear();
+}
+
+void Player::keyDown(int code, int ascii)
+{
+    interp_->budget = instructionBudget;
+    interp_->global()->props.insert(QStringLiteral("$lastkey"), as::Value(code));
+    interp_->global()->props.insert(QStringLiteral("$lastascii"), as::Value(ascii));
+    std::function<void(Clip *)> each = [&](Clip *c) {
+        fireClipEvent(c, ClipEvent::KeyDown);
+        if (c->isButton()) {
+            const auto *btn = static_cast<const ButtonChar *>(c->character);
+            for (const ButtonAction &a : btn->actions)
+                if (a.keyCode && (a.keyCode == ascii || a.keyCode == code))
+                    queueActions(c->parent ? c->parent : root_.get(), a.actions);
+        }
+        for (auto &[d, ch] : c->children)
+            if (Clip *cc = ch->asClip())
+                each(cc);
+    };
+    each(root_.get());
+    runQueue();
+    graveyard_.clear();
+}
+
+void Player::keyUp(int)
+{
+    interp_->budget = instructionBudget;
+    std::function<void(Clip *)> each = [&](Clip *c) {
+        fireClipEvent(c, ClipEvent::KeyUp);
+        for (auto &[d, ch] : c->children)
+            if (Clip *cc = ch->asClip())
+                each(cc);
+    };
+    each(root_.get());
+    runQueue();
+    graveyard_.clear();
+}
+
+QColor Player::background() const
+{
+    return movie_->background;
+}
+
+} // namespace orv::flash

@@ -1,0 +1,198 @@
+#pragma once
+// A running movie: the display list, the timelines, scripts, input and
+// sound, advanced one frame at a time and drawn into any QPainter.
+#include "flash/avm1.h"
+#include "flash/movie.h"
+
+#include <QPainter>
+#include <deque>
+#include <map>
+
+namespace orv::flash {
+
+class Player;
+class Clip;
+class AudioMixer;
+
+struct ClipAction {
+    uint32_t events = 0;
+    uint8_t key = 0;
+    QByteArrayView actions;
+};
+
+namespace ClipEvent {
+enum : uint32_t {
+    KeyUp = 1u << 7, KeyDown = 1u << 6, MouseUp = 1u << 5, MouseDown = 1u << 4, MouseMove = 1u << 3,
+    Unload = 1u << 2, EnterFrame = 1u << 1, Load = 1u << 0,
+    Press = 1u << 10, Release = 1u << 11, ReleaseOutside = 1u << 12, RollOver = 1u << 13, RollOut = 1u << 14,
+    KeyPress = 1u << 9, Data = 1u << 8, Construct = 1u << 18, Initialize = 1u << 16,
+};
+}
+
+class DisplayObject {
+public:
+    DisplayObject(Player &p, const Character *ch, Clip *parent) : player(p), character(ch), parent(parent) {}
+    virtual ~DisplayObject();
+
+    Player &player;
+    const Character *character; // null for clips made by scripts from nothing
+    Clip *parent;
+    int depth = 0;
+    QTransform matrix;
+    ColorTransform cxform;
+    int ratio = 0;
+    QString name;
+    int clipDepth = 0;
+    bool visible = true;
+    bool removed = false;
+    bool scripted = false; // created by a script rather than the timeline
+    std::vector<ClipAction> clipActions;
+    // Scale and rotation as scripts see them, kept apart so that they
+    // survive a scale of zero.
+    double xscale = 100, yscale = 100, rotation = 0;
+    bool transformFromScript = false;
+
+    virtual Clip *asClip() { return nullptr; }
+    uint16_t characterId() const { return character ? character->id : 0; }
+    CharKind kind() const { return character ? character->kind : CharKind::Sprite; }
+
+    as::ObjectPtr object(); // the script object standing for this instance
+    void setMatrixFromPlacement(const QTransform &m);
+    void updateMatrixFromScript();
+    QString targetPath() const;
+    QTransform worldTransform() const;
+
+    // Last morph shape built, by ratio.
+    int builtRatio = -1;
+    std::shared_ptr<ShapeData> morphShape;
+    std::shared_ptr<BuiltShape> morphBuilt;
+    // Edit text contents when changed by a script.
+    QString editText;
+    bool editTextSet = false;
+
+private:
+    as::ObjectPtr object_;
+};
+
+class Clip : public DisplayObject {
+public:
+    Clip(Player &p, const Character *ch, Clip *parent, const Timeline *tl) : DisplayObject(p, ch, parent), timeline(tl) {}
+    ~Clip() override;
+
+    Clip *asClip() override { return this; }
+
+    const Timeline *timeline;
+    int frame = -1; // current frame, from 0; -1 before the first is entered
+    bool playing = true;
+    bool initialised = false;
+    std::map<int, std::unique_ptr<DisplayObject>> children;
+    // Buttons: which state is shown (1 up, 2 over, 4 down).
+    int buttonState = 1;
+    bool isButton() const { return kind() == CharKind::Button; }
+
+    int totalFrames() const { return timeline ? timeline->frameCount() : 1; }
+    DisplayObject *childByName(const QString &name, bool caseSensitive) const;
+    DisplayObject *childAt(int depth) const;
+
+    void removeChild(int depth);
+};
+
+enum class Quality { Low, Medium, High };
+
+struct SoundStart {
+    int frame;          // root frame when it started
+    uint16_t soundId;   // 0 for the stream
+    bool stop = false;  // a stop request
+};
+
+class Player {
+public:
+    explicit Player(std::shared_ptr<Movie> movie);
+    ~Player();
+
+    const Movie &movie() const { return *movie_; }
+    std::shared_ptr<Movie> moviePtr() const { return movie_; }
+    Clip &root() { return *root_; }
+
+    // One frame at the movie's rate: timelines, clip events and scripts.
+    void tick();
+    // The main timeline, as the host controls it.
+    int currentFrame() const;
+    int totalFrames() const;
+    bool isPlaying() const;
+    void play();
+    void stop();
+    void gotoFrame(int frame, bool andPlay);
+    void rewind();
+
+    // Stage drawing: view maps stage twips to device pixels.
+    void render(QPainter &p, const QTransform &view, Quality q, bool drawBackground = true);
+    QColor background() const;
+
+    // Input in stage twips.
+    void mouseMove(QPointF twips);
+    void mouseDown(QPointF twips);
+    void mouseUp(QPointF twips);
+    void keyDown(int flashKeyCode, int ascii);
+    void keyUp(int flashKeyCode);
+    bool overButton() const { return hoverButton_ != nullptr; }
+
+    // Host access to properties by index (0 _x ... 21 _ymouse).
+    as::Value getProperty(DisplayObject *o, int index);
+    void setProperty(DisplayObject *o, int index, const as::Value &v);
+    DisplayObject *resolveTarget(const QString &path, DisplayObject *from);
+
+    as::Interpreter &interpreter() { return *interp_; }
+    QStringList takeTraces();
+    QStringList takeUrls();
+    AudioMixer &audio() { return *audio_; }
+    std::vector<SoundStart> soundLog;
+
+    // Internals used by the interpreter and the renderer.
+    void gotoClipFrame(Clip *c, int frame, bool andPlay);
+    void queueActions(Clip *c, QByteArrayView code);
+    void runQueue();
+    void applyFrame(Clip *c, int frame, bool runScripts, bool placements = true);
+    std::unique_ptr<DisplayObject> instantiate(const Character *ch, Clip *parent);
+    void initialiseClip(Clip *c);
+    void fireClipEvent(DisplayObject *o, uint32_t event, uint8_t key = 0);
+    void retire(std::unique_ptr<DisplayObject> o);
+    void buildButtonState(Clip *button, int state);
+    Clip *attachMovie(Clip *parent, const QString &exportName, const QString &name, int depth);
+    Clip *duplicate(DisplayObject *o, const QString &name, int depth);
+    QPointF mouseTwips() const { return mouse_; }
+    QHash<QString, as::ObjectPtr> &intervals() { return intervals_; }
+    int64_t instructionBudget = 200000;
+    double elapsedMs = 0;
+
+private:
+    void advanceClip(Clip *c);
+    void collectEnterFrame(Clip *c);
+    Clip *hitButton(Clip *c, const QTransform &world, QPointF pt);
+    void buttonTransition(Clip *b, int newState, uint16_t condition);
+    void rebuildTo(Clip *c, int frame);
+    void placeObject(Clip *c, const ControlTag &tag, bool rebuild);
+
+    std::shared_ptr<Movie> movie_;
+    std::unique_ptr<Clip> root_;
+    std::unique_ptr<as::Interpreter> interp_;
+    std::unique_ptr<AudioMixer> audio_;
+    struct Queued {
+        Clip *clip;
+        QByteArrayView code;
+        DisplayObject *alive; // checked before running
+    };
+    std::deque<Queued> queue_;
+    std::vector<Clip *> pendingInit_;
+    std::vector<std::unique_ptr<DisplayObject>> graveyard_;
+    QPointF mouse_;
+    bool mouseDown_ = false;
+    Clip *hoverButton_ = nullptr;
+    Clip *pressedButton_ = nullptr;
+    QHash<QString, as::ObjectPtr> intervals_;
+    bool initActionsDone_ = false;
+    int instanceCounter_ = 0;
+    friend class Renderer;
+};
+
+} // namespace orv::flash

@@ -1,0 +1,382 @@
+// Drawing the display list with QPainter.
+#include "flash/player.h"
+
+#include <QFontDatabase>
+#include <QPainterPathStroker>
+#include <QRegularExpression>
+#include <QTextDocument>
+#include <QTextOption>
+
+namespace orv::flash {
+
+class Renderer {
+public:
+    Renderer(Player &p, QPainter &painter, Quality q) : player_(p), p_(painter), quality_(q) {}
+
+    void drawClip(Clip *c, const QTransform &world, const ColorTransform &cx);
+
+private:
+    void drawObject(DisplayObject *o, const QTransform &world, const ColorTransform &cx);
+    void drawShape(const ShapeData &data, const BuiltShape &built, const QTransform &world, const ColorTransform &cx);
+    void drawText(const TextChar *t, const QTransform &world, const ColorTransform &cx);
+    void drawEditText(DisplayObject *o, const EditTextChar *t, const QTransform &world, const ColorTransform &cx);
+    QBrush brushFor(const FillStyle &f, const ColorTransform &cx, const QTransform &world);
+    const QImage *bitmap(uint16_t id, const ColorTransform &cx);
+    QPainterPath clipPathOf(DisplayObject *o, const QTransform &world);
+    const BuiltShape *morph(DisplayObject *o, const ShapeData **data);
+
+    Player &player_;
+    QPainter &p_;
+    Quality quality_;
+    QHash<quint64, QImage> tinted_;
+};
+
+namespace {
+quint64 cxKey(uint16_t id, const ColorTransform &c)
+{
+    quint64 h = id;
+    for (double v : {c.rm, c.gm, c.bm, c.am, c.ra, c.ga, c.ba, c.aa})
+        h = h * 1000003u ^ quint64(qint64(v * 4096));
+    return h;
+}
+} // namespace
+
+const QImage *Renderer::bitmap(uint16_t id, const ColorTransform &cx)
+{
+    const Character *c = player_.movie().character(id);
+    if (!c || c->kind != CharKind::Bitmap)
+        return nullptr;
+    const QImage &img = static_cast<const BitmapChar *>(c)->image;
+    if (cx.isIdentity())
+        return &img;
+    const quint64 k = cxKey(id, cx);
+    auto it = tinted_.find(k);
+    if (it != tinted_.end())
+        return &it.value();
+    QImage t = img.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < t.height(); ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(t.scanLine(y));
+        for (int x = 0; x < t.width(); ++x) {
+            const QColor c2 = cx.apply(QColor::fromRgba(line[x]));
+            line[x] = c2.rgba();
+        }
+    }
+    return &tinted_.insert(k, t.convertToFormat(QImage::Format_ARGB32_Premultiplied)).value();
+}
+
+QBrush Renderer::brushFor(const FillStyle &f, const ColorTransform &cx, const QTransform &)
+{
+    if (f.type == FillStyle::Solid)
+        return QBrush(cx.apply(f.color));
+    if (f.isGradient()) {
+        QGradientStops stops;
+        for (const auto &s : f.stops)
+            stops.append({std::clamp(s.first, 0.0, 1.0), cx.apply(s.second)});
+        // Equal ratios would collapse in Qt; nudge them apart.
+        for (int i = 1; i < stops.size(); ++i)
+            if (stops[i].first <= stops[i - 1].first)
+                stops[i].first = std::min(1.0, stops[i - 1].first + 1e-6);
+        QGradient::Spread spread = f.spread == 1 ? QGradient::ReflectSpread : f.spread == 2 ? QGradient::RepeatSpread : QGradient::PadSpread;
+        QBrush b;
+        if (f.type == FillStyle::Linear) {
+            QLinearGradient g(-16384, 0, 16384, 0);
+            g.setStops(stops);
+            g.setSpread(spread);
+            b = QBrush(g);
+        } else {
+            QRadialGradient g(QPointF(0, 0), 16384, QPointF(std::clamp(f.focal, -0.98, 0.98) * 16384, 0));
+            g.setStops(stops);
+            g.setSpread(spread);
+            b = QBrush(g);
+        }
+        b.setTransform(f.matrix);
+        return b;
+    }
+    if (f.isBitmap()) {
+        const QImage *img = bitmap(f.bitmapId, cx);
+        if (!img)
+            return QBrush(Qt::NoBrush);
+        QBrush b(*img);
+        b.setTransform(f.matrix);
+        return b;
+    }
+    return QBrush(Qt::NoBrush);
+}
+
+void Renderer::drawShape(const ShapeData &data, const BuiltShape &built, const QTransform &world, const ColorTransform &cx)
+{
+    p_.setTransform(world);
+    const double scale = std::sqrt(std::fabs(world.determinant()));
+    for (size_t g = 0; g < built.groups.size() && g < data.groups.size(); ++g) {
+        const StyleGroup &styles = data.groups[g];
+        const BuiltGroup &paths = built.groups[g];
+        for (size_t i = 0; i < paths.fills.size() && i < styles.fills.size(); ++i) {
+            if (paths.fills[i].isEmpty())
+                continue;
+            const FillStyle &f = styles.fills[i];
+            p_.setRenderHint(QPainter::SmoothPixmapTransform, quality_ == Quality::High && f.smoothed());
+            if (f.isBitmap() && !f.repeats()) {
+                const QImage *img = bitmap(f.bitmapId, cx);
+                if (!img)
+                    continue;
+                p_.save();
+                p_.setClipPath(paths.fills[i], Qt::IntersectClip);
+                p_.setTransform(f.matrix * world);
+                p_.drawImage(QPointF(0, 0), *img);
+                p_.restore();
+                continue;
+            }
+            p_.fillPath(paths.fills[i], brushFor(f, cx, world));
+        }
+        for (size_t i = 0; i < paths.lines.size() && i < styles.lines.size(); ++i) {
+            if (paths.lines[i].isEmpty())
+                continue;
+            const LineStyle &l = styles.lines[i];
+            QPen pen(l.hasFill && l.fill.type != FillStyle::Solid ? brushFor(l.fill, cx, world) : QBrush(cx.apply(l.color)), l.width);
+            const Qt::PenCapStyle caps[] = {Qt::RoundCap, Qt::FlatCap, Qt::SquareCap};
+            const Qt::PenJoinStyle joins[] = {Qt::RoundJoin, Qt::BevelJoin, Qt::MiterJoin};
+            pen.setCapStyle(caps[std::min<int>(l.startCap, 2)]);
+            pen.setJoinStyle(joins[std::min<int>(l.join, 2)]);
+            pen.setMiterLimit(l.miterLimit);
+            if (l.width * scale < 1.0 || l.noHScale || l.noVScale) {
+                // Hairlines and unscaled strokes keep their pixel width.
+                pen.setCosmetic(true);
+                pen.setWidthF(std::max(1.0, l.noHScale || l.noVScale ? l.width / 20.0 : 1.0));
+            }
+            p_.strokePath(paths.lines[i], pen);
+        }
+    }
+}
+
+const BuiltShape *Renderer::morph(DisplayObject *o, const ShapeData **data)
+{
+    const auto *m = static_cast<const MorphChar *>(o->character);
+    if (o->builtRatio != o->ratio || !o->morphBuilt) {
+        o->morphShape = std::make_shared<ShapeData>(morphAt(m->data, o->ratio / 65535.0));
+        o->morphBuilt = std::make_shared<BuiltShape>(buildShape(*o->morphShape));
+        o->builtRatio = o->ratio;
+    }
+    *data = o->morphShape.get();
+    return o->morphBuilt.get();
+}
+
+void Renderer::drawText(const TextChar *t, const QTransform &world, const ColorTransform &cx)
+{
+    const QTransform tw = t->matrix * world;
+    for (const TextRecord &rec : t->records) {
+        const Character *fc = player_.movie().character(rec.fontId);
+        if (!fc || fc->kind != CharKind::Font)
+            continue;
+        const auto *font = static_cast<const FontChar *>(fc);
+        const double s = rec.height / font->unitsPerEm;
+        double x = rec.x;
+        const QBrush brush(cx.apply(rec.color));
+        for (const auto &[idx, adv] : rec.glyphs) {
+            if (idx >= 0 && size_t(idx) < font->glyphs.size()) {
+                p_.setTransform(QTransform(s, 0, 0, s, x, rec.y) * tw);
+                p_.fillPath(font->glyphs[size_t(idx)].path, brush);
+            }
+            x += adv;
+        }
+    }
+}
+
+namespace {
+QString plainFromHtml(const QString &html)
+{
+    QString s = html;
+    s.replace(QRegularExpression(QStringLiteral("<br\\s*/?>|</p>"), QRegularExpression::CaseInsensitiveOption), QStringLiteral("\n"));
+    s.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    s.replace(QLatin1String("&lt;"), QLatin1String("<")).replace(QLatin1String("&gt;"), QLatin1String(">"));
+    s.replace(QLatin1String("&quot;"), QLatin1String("\"")).replace(QLatin1String("&apos;"), QLatin1String("'"));
+    s.replace(QLatin1String("&nbsp;"), QLatin1String(" ")).replace(QLatin1String("&amp;"), QLatin1String("&"));
+    if (s.endsWith(QLatin1Char('\n')))
+        s.chop(1);
+    return s;
+}
+
+QString deviceFamily(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String("_sans"))
+        return QStringLiteral("Sans");
+    if (name == QLatin1String("_serif"))
+        return QStringLiteral("Serif");
+    if (name == QLatin1String("_typewriter"))
+        return QStringLiteral("Monospace");
+    return name;
+}
+} // namespace
+
+void Renderer::drawEditText(DisplayObject *o, const EditTextChar *t, const QTransform &world, const ColorTransform &cx)
+{
+    QString text = t->text;
+    if (o->editTextSet) {
+        text = o->editText;
+    } else if (!t->variable.isEmpty() && o->parent) {
+        const as::Value v = player_.interpreter().get(o->parent->object(), t->variable);
+        if (!v.isUndefined())
+            text = player_.interpreter().toString(v);
+    }
+    if (t->html)
+        text = plainFromHtml(text);
+    if (t->password)
+        text = QString(text.size(), QLatin1Char('*'));
+    p_.setTransform(world);
+    if (t->border) {
+        p_.setPen(QPen(cx.apply(Qt::black), 0));
+        p_.setBrush(cx.apply(Qt::white));
+        p_.drawRect(t->bounds);
+    }
+    if (text.isEmpty())
+        return;
+    QString family;
+    bool bold = false, italic = false;
+    if (const Character *fc = player_.movie().character(t->fontId); fc && fc->kind == CharKind::Font) {
+        const auto *f = static_cast<const FontChar *>(fc);
+        family = deviceFamily(f->name);
+        bold = f->bold;
+        italic = f->italic;
+    } else {
+        family = QStringLiteral("Sans");
+    }
+    QFont font(family);
+    font.setStyleHint(QFont::SansSerif);
+    // Chinese text falls back to a CJK font through fontconfig.
+    font.setFamilies({family, QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Sans")});
+    font.setPixelSize(std::max(1, int(std::lround(t->height))));
+    font.setBold(bold);
+    font.setItalic(italic);
+    p_.setFont(font);
+    p_.setPen(cx.apply(t->color));
+    const QRectF box = t->bounds.adjusted(40 + t->leftMargin, 40, -40 - t->rightMargin, 0);
+    int flags = Qt::AlignTop;
+    flags |= t->align == 1 ? Qt::AlignRight : t->align == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
+    if (t->wordWrap)
+        flags |= Qt::TextWordWrap;
+    p_.save();
+    p_.setClipRect(t->bounds, Qt::IntersectClip);
+    p_.drawText(box, flags, t->multiline ? text : text.section(QLatin1Char('\n'), 0, 0).replace(QLatin1Char('\r'), QLatin1Char(' ')));
+    p_.restore();
+}
+
+QPainterPath Renderer::clipPathOf(DisplayObject *o, const QTransform &world)
+{
+    QPainterPath out;
+    out.setFillRule(Qt::WindingFill);
+    const QTransform w = o->matrix * world;
+    if (!o->character && !o->asClip())
+        return out;
+    const CharKind k = o->kind();
+    if (k == CharKind::Shape) {
+        const auto *s = static_cast<const ShapeChar *>(o->character);
+        for (const auto &g : s->built.groups)
+            for (const auto &p : g.fills)
+                out.addPath(w.map(p));
+    } else if (k == CharKind::Morph) {
+        const ShapeData *d = nullptr;
+        const BuiltShape *b = morph(o, &d);
+        for (const auto &g : b->groups)
+            for (const auto &p : g.fills)
+                out.addPath(w.map(p));
+    } else if (k == CharKind::Text) {
+        const auto *t = static_cast<const TextChar *>(o->character);
+        out.addRect(QRectF(0, 0, 0, 0));
+        out.addPath((t->matrix * w).map([&] {
+            QPainterPath pp;
+            pp.addRect(t->bounds);
+            return pp;
+        }()));
+    } else if (Clip *c = o->asClip()) {
+        for (auto &[d, ch] : c->children)
+            if (!ch->removed)
+                out.addPath(clipPathOf(ch.get(), w));
+    }
+    return out;
+}
+
+void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const ColorTransform &parentCx)
+{
+    if (!o->visible || o->removed)
+        return;
+    const QTransform world = o->matrix * parentWorld;
+    const ColorTransform cx = parentCx.after(o->cxform);
+    if (cx.am <= 0 && cx.aa <= 0)
+        return;
+    if (Clip *c = o->asClip()) {
+        drawClip(c, world, cx);
+        return;
+    }
+    if (!o->character)
+        return;
+    switch (o->character->kind) {
+    case CharKind::Shape: {
+        const auto *s = static_cast<const ShapeChar *>(o->character);
+        drawShape(s->data, s->built, world, cx);
+        break;
+    }
+    case CharKind::Morph: {
+        const ShapeData *d = nullptr;
+        const BuiltShape *b = morph(o, &d);
+        drawShape(*d, *b, world, cx);
+        break;
+    }
+    case CharKind::Text:
+        drawText(static_cast<const TextChar *>(o->character), world, cx);
+        break;
+    case CharKind::EditText:
+        drawEditText(o, static_cast<const EditTextChar *>(o->character), world, cx);
+        break;
+    case CharKind::Bitmap:
+        if (const QImage *img = bitmap(o->character->id, cx)) {
+            p_.setTransform(QTransform::fromScale(20, 20) * world);
+            p_.drawImage(QPointF(0, 0), *img);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void Renderer::drawClip(Clip *c, const QTransform &world, const ColorTransform &cx)
+{
+    struct Mask {
+        int until;
+        QPainterPath path; // device coordinates
+    };
+    std::vector<Mask> masks;
+    for (auto &[d, child] : c->children) {
+        if (child->removed)
+            continue;
+        masks.erase(std::remove_if(masks.begin(), masks.end(), [d = d](const Mask &m) { return d > m.until; }), masks.end());
+        if (child->clipDepth > 0) {
+            masks.push_back({child->clipDepth, clipPathOf(child.get(), world)});
+            continue;
+        }
+        if (masks.empty()) {
+            drawObject(child.get(), world, cx);
+            continue;
+        }
+        p_.save();
+        p_.setTransform(QTransform());
+        for (const Mask &m : masks)
+            p_.setClipPath(m.path, Qt::IntersectClip);
+        drawObject(child.get(), world, cx);
+        p_.restore();
+    }
+}
+
+void Player::render(QPainter &p, const QTransform &view, Quality q, bool drawBackground)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, q != Quality::Low);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, q == Quality::High);
+    if (drawBackground) {
+        p.setTransform(view);
+        p.fillRect(movie_->frameRect(), movie_->background);
+    }
+    Renderer r(*this, p, q);
+    r.drawClip(root_.get(), root_->matrix * view, root_->cxform);
+    p.restore();
+}
+
+} // namespace orv::flash
