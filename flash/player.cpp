@@ -102,6 +102,7 @@ Player::Player(std::shared_ptr<Movie> movie) : movie_(std::move(movie))
     root_->name = QString();
     // The first frame is entered at load, so the frame count and the first
     // picture are there before the first tick.
+    interp_->budget = instructionBudget;
     initialiseClip(root_.get());
     runQueue();
 }

@@ -197,4 +197,211 @@ void splitJpeg(const QByteArray &jpeg, QByteArray *tables, QByteArray *image)
     tables->append("\xFF\xD9", 2);
 }
 
+
+namespace fixture {
+
+namespace {
+QByteArray matrixBytes(double sx, double sy, double tx, double ty)
+{
+    BitWriter w;
+    const bool scale = sx != 1 || sy != 1;
+    w.ub(1, scale);
+    if (scale) {
+        const int32_t a = int32_t(sx * 65536), d = int32_t(sy * 65536);
+        const int n = std::max(BitWriter::sbits(a), BitWriter::sbits(d));
+        w.ub(5, n).sb(n, a).sb(n, d);
+    }
+    w.ub(1, 0);
+    const int32_t x = int32_t(std::lround(tx)), y = int32_t(std::lround(ty));
+    const int n = std::max({BitWriter::sbits(x), BitWriter::sbits(y), 1});
+    w.ub(5, n).sb(n, x).sb(n, y);
+    return w.bytes();
+}
+QByteArray rgba(uint32_t v)
+{
+    QByteArray b;
+    b.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
+    return b;
+}
+QByteArray cstr(const QString &s)
+{
+    QByteArray b = s.toUtf8();
+    b.append('\0');
+    return b;
+}
+// Edges of a rectangle: move to (x, y), then four straight edges.
+void rectEdges(BitWriter &w, int x, int y, int wd, int ht, bool withStyles, int fillBits, int lineBits, int line)
+{
+    const int n = std::max({BitWriter::sbits(x), BitWriter::sbits(y), 1});
+    w.ub(1, 0);
+    if (withStyles) {
+        w.ub(5, (line ? 8 : 0) | 4 | 1); // line?, fill1, moveTo
+    } else {
+        w.ub(5, 1);
+    }
+    w.ub(5, n).sb(n, x).sb(n, y);
+    if (withStyles) {
+        w.ub(fillBits, 1);
+        if (line)
+            w.ub(lineBits, 1);
+    }
+    const int d[4][2] = {{wd, 0}, {0, ht}, {-wd, 0}, {0, -ht}};
+    for (const auto &e : d) {
+        const int v = e[0] ? e[0] : e[1];
+        const int bits = std::max(BitWriter::sbits(v), 2);
+        w.ub(1, 1).ub(1, 1).ub(4, bits - 2).ub(1, 0).ub(1, e[0] ? 0 : 1).sb(bits, v);
+    }
+}
+} // namespace
+
+QByteArray solidFill(uint32_t c)
+{
+    return QByteArray(1, char(0x00)) + rgba(c);
+}
+
+QByteArray linearFill(uint32_t from, uint32_t to, double scaleX, double tx, double ty)
+{
+    QByteArray b(1, char(0x10));
+    b += matrixBytes(scaleX, scaleX, tx, ty);
+    b.append(char(2));
+    b.append(char(0)) += rgba(from);
+    b.append(char(255)) += rgba(to);
+    return b;
+}
+
+QByteArray bitmapFill(uint16_t bitmapId, bool clipped, double scale)
+{
+    QByteArray b(1, char(clipped ? 0x43 : 0x42)); // unsmoothed: exact pixels in tests
+    b += SwfWriter::u16(bitmapId);
+    b += matrixBytes(scale, scale, 0, 0);
+    return b;
+}
+
+QByteArray rectShape(uint16_t id, int x, int y, int w, int h, const QByteArray &fill, int lineWidth, uint32_t lineRgba)
+{
+    QByteArray b = SwfWriter::u16(id);
+    b += SwfWriter::rect(x, x + w, y, y + h);
+    b.append(char(1)) += fill;
+    if (lineWidth) {
+        b.append(char(1)) += SwfWriter::u16(uint16_t(lineWidth)) + rgba(lineRgba);
+    } else {
+        b.append(char(0));
+    }
+    BitWriter e;
+    e.ub(4, 1).ub(4, lineWidth ? 1 : 0);
+    rectEdges(e, x, y, w, h, true, 1, 1, lineWidth ? 1 : 0);
+    e.ub(1, 0).ub(5, 0);
+    return b + e.bytes();
+}
+
+QByteArray rectMorph(uint16_t id, QRect from, QRect to, uint32_t fromRgba, uint32_t toRgba)
+{
+    QByteArray b = SwfWriter::u16(id);
+    b += SwfWriter::rect(from.x(), from.x() + from.width(), from.y(), from.y() + from.height());
+    b += SwfWriter::rect(to.x(), to.x() + to.width(), to.y(), to.y() + to.height());
+    QByteArray styles;
+    styles.append(char(1)).append(char(0x00)) += rgba(fromRgba) + rgba(toRgba);
+    styles.append(char(0)); // no lines
+    BitWriter s;
+    s.ub(4, 1).ub(4, 0);
+    rectEdges(s, from.x(), from.y(), from.width(), from.height(), true, 1, 0, 0);
+    s.ub(1, 0).ub(5, 0);
+    const QByteArray startEdges = s.bytes();
+    BitWriter e;
+    e.ub(4, 0).ub(4, 0);
+    rectEdges(e, to.x(), to.y(), to.width(), to.height(), false, 0, 0, 0);
+    e.ub(1, 0).ub(5, 0);
+    const QByteArray body = styles + startEdges;
+    return b + SwfWriter::u32(uint32_t(body.size())) + body + e.bytes();
+}
+
+QByteArray placeObject2(int depth, int charId, double tx, double ty, const QString &name, int ratio)
+{
+    uint8_t flags = 0x02 | 0x04;
+    if (!name.isEmpty())
+        flags |= 0x20;
+    if (ratio >= 0)
+        flags |= 0x10;
+    QByteArray b(1, char(flags));
+    b += SwfWriter::u16(uint16_t(depth)) + SwfWriter::u16(uint16_t(charId));
+    b += matrixBytes(1, 1, tx, ty);
+    if (ratio >= 0)
+        b += SwfWriter::u16(uint16_t(ratio));
+    if (!name.isEmpty())
+        b += cstr(name);
+    return b;
+}
+
+QByteArray moveObject2(int depth, double tx, double ty)
+{
+    QByteArray b(1, char(0x01 | 0x04));
+    return b + SwfWriter::u16(uint16_t(depth)) + matrixBytes(1, 1, tx, ty);
+}
+
+QByteArray removeObject2(int depth)
+{
+    return SwfWriter::u16(uint16_t(depth));
+}
+
+QByteArray tagBytes(uint16_t code, const QByteArray &body)
+{
+    QByteArray t;
+    if (body.size() >= 63)
+        t = SwfWriter::u16(uint16_t((code << 6) | 0x3F)) + SwfWriter::u32(uint32_t(body.size()));
+    else
+        t = SwfWriter::u16(uint16_t((code << 6) | body.size()));
+    return t + body;
+}
+
+QByteArray defineSprite(uint16_t id, uint16_t frames, const QByteArray &tags)
+{
+    return SwfWriter::u16(id) + SwfWriter::u16(frames) + tags + SwfWriter::u16(0);
+}
+
+QByteArray editText(uint16_t id, QRect bounds, const QString &text, uint32_t c, int heightTwips)
+{
+    QByteArray b = SwfWriter::u16(id);
+    b += SwfWriter::rect(bounds.x(), bounds.x() + bounds.width(), bounds.y(), bounds.y() + bounds.height());
+    b.append(char(0x80 | 0x04 | 0x08)); // has text, colour, read only
+    b.append(char(0x00));
+    // No font: a device font of the given height comes through the font
+    // class path, so give the height via a font id of 0 with hasFont.
+    b[b.size() - 2] = char(uint8_t(b[b.size() - 2]) | 0x01);
+    b += SwfWriter::u16(0) + SwfWriter::u16(uint16_t(heightTwips));
+    b += rgba(c);
+    b += cstr(QString());
+    b += cstr(text);
+    return b;
+}
+
+QByteArray actPush(const QString &s)
+{
+    const QByteArray body = QByteArray(1, char(0)) + cstr(s);
+    return QByteArray(1, char(0x96)) + SwfWriter::u16(uint16_t(body.size())) + body;
+}
+
+QByteArray actPushNumber(double d)
+{
+    QByteArray body(1, char(7));
+    body += SwfWriter::u32(uint32_t(int32_t(d)));
+    return QByteArray(1, char(0x96)) + SwfWriter::u16(uint16_t(body.size())) + body;
+}
+
+QByteArray actStop() { return QByteArray(1, char(0x07)); }
+QByteArray actPlay() { return QByteArray(1, char(0x06)); }
+QByteArray actTrace(const QString &s) { return actPush(s) + QByteArray(1, char(0x26)); }
+QByteArray actGotoFrame(int frame) { return QByteArray(1, char(0x81)) + SwfWriter::u16(2) + SwfWriter::u16(uint16_t(frame)); }
+QByteArray actJump(int16_t offset) { return QByteArray(1, char(0x99)) + SwfWriter::u16(2) + SwfWriter::u16(uint16_t(offset)); }
+QByteArray actGetURL(const QString &url)
+{
+    const QByteArray body = cstr(url) + cstr(QStringLiteral("_blank"));
+    return QByteArray(1, char(0x83)) + SwfWriter::u16(uint16_t(body.size())) + body;
+}
+QByteArray actSetVariable(const QString &name, const QString &value)
+{
+    return actPush(name) + actPush(value) + QByteArray(1, char(0x1D));
+}
+QByteArray actEnd() { return QByteArray(1, char(0)); }
+
+} // namespace fixture
 } // namespace orv::test

@@ -1,6 +1,7 @@
 #pragma once
 // Builds small SWF movies for tests and benchmarks.
 #include <QByteArray>
+#include <QRect>
 #include <QString>
 #include <cstdint>
 
@@ -55,6 +56,35 @@ private:
     uint16_t frames_;
     QByteArray tags_;
 };
+
+// Shape, placement and action bodies for engine fixtures.
+namespace fixture {
+QByteArray solidFill(uint32_t rgba);                  // 0xRRGGBBAA
+QByteArray linearFill(uint32_t fromRgba, uint32_t toRgba, double scaleX, double tx, double ty);
+QByteArray bitmapFill(uint16_t bitmapId, bool clipped, double scale);
+// A DefineShape3 body: one rectangle (twips) with the given fill style.
+QByteArray rectShape(uint16_t id, int x, int y, int w, int h, const QByteArray &fill, int lineWidth = 0, uint32_t lineRgba = 0);
+// DefineMorphShape body: one rectangle morphing into another, solid colours.
+QByteArray rectMorph(uint16_t id, QRect from, QRect to, uint32_t fromRgba, uint32_t toRgba);
+QByteArray placeObject2(int depth, int charId, double tx = 0, double ty = 0, const QString &name = QString(), int ratio = -1);
+QByteArray moveObject2(int depth, double tx, double ty);
+QByteArray removeObject2(int depth);
+QByteArray defineSprite(uint16_t id, uint16_t frames, const QByteArray &tags);
+QByteArray tagBytes(uint16_t code, const QByteArray &body);
+// DefineEditText body with a device font.
+QByteArray editText(uint16_t id, QRect bounds, const QString &text, uint32_t rgba, int heightTwips);
+// Actions (a DoAction body is actions + 0).
+QByteArray actPush(const QString &s);
+QByteArray actPushNumber(double d);
+QByteArray actStop();
+QByteArray actPlay();
+QByteArray actTrace(const QString &s);
+QByteArray actGotoFrame(int frame);
+QByteArray actJump(int16_t offset);
+QByteArray actGetURL(const QString &url);
+QByteArray actSetVariable(const QString &name, const QString &value);
+QByteArray actEnd();
+} // namespace fixture
 
 // A small real JPEG (tables and image in one stream) made with Qt.
 QByteArray makeJpeg(int w, int h, uint32_t rgb = 0x3366CC);

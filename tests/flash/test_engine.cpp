@@ -1,0 +1,243 @@
+#include "flash/audio.h"
+#include "flash/player.h"
+#include "swfwriter.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+using namespace orv;
+using namespace orv::flash;
+using namespace orv::test::fixture;
+using orv::test::SwfWriter;
+
+namespace {
+
+std::shared_ptr<Movie> load(const QByteArray &bytes)
+{
+    QString error;
+    auto m = Movie::load(bytes, &error);
+    EXPECT_TRUE(m) << error.toStdString();
+    return m;
+}
+
+QImage draw(Player &p, Quality q = Quality::High)
+{
+    const QRectF stage = p.movie().frameRect();
+    QImage img(int(stage.width() / 20), int(stage.height() / 20), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter painter(&img);
+    p.render(painter, QTransform::fromScale(0.05, 0.05), q);
+    return img;
+}
+
+QByteArray doAction(const QByteArray &actions)
+{
+    return actions + actEnd();
+}
+
+// A 100x100 movie whose frames each show a red square that moves right by
+// 10 pixels, with scripts as given per frame.
+QByteArray steppingMovie(int frames, const std::map<int, QByteArray> &scripts)
+{
+    SwfWriter w(6, 100, 100, 12, uint16_t(frames));
+    w.background(255, 255, 255);
+    w.tag(32, rectShape(1, 0, 0, 200, 200, solidFill(0xFF0000FF)));
+    for (int f = 0; f < frames; ++f) {
+        if (f == 0)
+            w.tag(26, placeObject2(1, 1, 0, 0));
+        else
+            w.tag(26, moveObject2(1, f * 200, 0));
+        if (auto it = scripts.find(f); it != scripts.end())
+            w.tag(12, doAction(it->second));
+        w.showFrame();
+    }
+    return w.fws();
+}
+
+} // namespace
+
+TEST(Engine, FillsOfEachKind)
+{
+    SwfWriter w(8, 110, 40);
+    w.background(0, 0, 255);
+    w.tag(32, rectShape(1, 0, 0, 600, 800, solidFill(0x00FF00FF)));
+    // Gradient square spans 32768 units: scale 600/32768 centred at x=900.
+    w.tag(32, rectShape(2, 600, 0, 600, 800, linearFill(0xFF0000FF, 0x0000FFFF, 600.0 / 32768, 900, 400)));
+    QByteArray px;
+    for (int i = 0; i < 4; ++i)
+        px += QByteArray::fromHex(i % 2 ? "ffffff00" : "ff00ffff"); // ARGB yellow / cyan
+    w.tag(36, SwfWriter::lossless(3, 5, 2, 2, px));
+    w.tag(32, rectShape(4, 1200, 0, 800, 800, bitmapFill(3, false, 200)));
+    for (int i = 0; i < 3; ++i)
+        w.tag(26, placeObject2(i + 1, i == 2 ? 4 : i + 1));
+    w.showFrame();
+    Player p(load(w.fws()));
+    const QImage img = draw(p);
+    EXPECT_EQ(QColor(img.pixel(10, 20)), QColor(0, 255, 0));       // solid
+    EXPECT_GT(qRed(img.pixel(32, 20)), 200);                        // gradient, red end
+    EXPECT_GT(qBlue(img.pixel(58, 20)), 200);                       // gradient, blue end
+    EXPECT_EQ(QColor(img.pixel(65, 5)), QColor(0, 255, 255));      // bitmap, 10-pixel cells
+    EXPECT_EQ(QColor(img.pixel(75, 5)), QColor(255, 255, 0));
+    EXPECT_EQ(QColor(img.pixel(105, 35)), QColor(0, 0, 255));      // background
+    EXPECT_EQ(p.background(), QColor(0, 0, 255));
+}
+
+TEST(Engine, StopOnFrameThreeAndLooping)
+{
+    Player stopping(load(steppingMovie(5, {{2, actStop()}})));
+    EXPECT_TRUE(stopping.isPlaying());
+    for (int i = 0; i < 6; ++i)
+        stopping.tick();
+    EXPECT_FALSE(stopping.isPlaying());
+    EXPECT_EQ(stopping.currentFrame(), 2);
+
+    Player looping(load(steppingMovie(4, {})));
+    EXPECT_EQ(looping.totalFrames(), 4);
+    for (int i = 0; i < 4; ++i)
+        looping.tick();
+    EXPECT_EQ(looping.currentFrame(), 0);
+    EXPECT_TRUE(looping.isPlaying());
+}
+
+TEST(Engine, JumpingGivesTheSamePictureAsPlaying)
+{
+    const QByteArray movie = steppingMovie(6, {});
+    Player played(load(movie));
+    for (int i = 0; i < 3; ++i)
+        played.tick();
+    Player jumped(load(movie));
+    jumped.gotoFrame(5, false);
+    jumped.gotoFrame(3, false);
+    EXPECT_EQ(jumped.currentFrame(), 3);
+    EXPECT_EQ(draw(jumped), draw(played));
+    EXPECT_EQ(QColor(draw(jumped).pixel(35, 5)), QColor(255, 0, 0));
+}
+
+TEST(Engine, SpriteTimelineAndScripts)
+{
+    // A sprite whose own two frames trace; the main timeline stops at once.
+    const QByteArray spriteTags = tagBytes(12, doAction(actTrace("a"))) + tagBytes(1, {})
+                                + tagBytes(12, doAction(actTrace("b"))) + tagBytes(1, {});
+    SwfWriter w(6, 50, 50, 12, 1);
+    w.tag(39, defineSprite(5, 2, spriteTags));
+    w.tag(26, placeObject2(1, 5, 0, 0, "kid"));
+    w.tag(12, doAction(actTrace("root") + actSetVariable("kid:v", "7") + actStop()));
+    w.showFrame();
+    Player p(load(w.fws()));
+    p.tick();
+    p.tick();
+    EXPECT_EQ(p.takeTraces(), (QStringList{"root", "a", "b", "a"}));
+    DisplayObject *kid = p.resolveTarget("/kid", &p.root());
+    ASSERT_TRUE(kid);
+    EXPECT_EQ(p.interpreter().toString(p.interpreter().get(kid->object(), "v")), "7");
+    EXPECT_FALSE(p.isPlaying());
+}
+
+TEST(Engine, EndlessScriptIsCutOffAndUrlsAreOnlyRecorded)
+{
+    SwfWriter w(6, 50, 50, 12, 2);
+    w.tag(12, doAction(actGetURL("http://example.invalid/") + actTrace("before") + actJump(-5)));
+    w.showFrame();
+    w.showFrame();
+    Player p(load(w.fws()));
+    p.tick(); // returns: the budget ends the loop
+    EXPECT_EQ(p.takeUrls().value(0), "http://example.invalid/");
+    EXPECT_EQ(p.takeTraces().value(0), "before");
+}
+
+TEST(Engine, PropertiesAsTheHostSetsThem)
+{
+    Player p(load(steppingMovie(1, {})));
+    Clip &root = p.root();
+    p.setProperty(&root, 0, as::Value(10));
+    p.setProperty(&root, 1, as::Value(5));
+    EXPECT_EQ(p.interpreter().toNumber(p.getProperty(&root, 0)), 10);
+    EXPECT_EQ(p.interpreter().toNumber(p.getProperty(&root, 1)), 5);
+    p.setProperty(&root, 2, as::Value(50));
+    p.setProperty(&root, 6, as::Value(40));
+    EXPECT_NEAR(root.matrix.m11(), 0.5, 1e-9);
+    EXPECT_NEAR(root.cxform.am, 0.4, 1e-9);
+    p.setProperty(&root, 10, as::Value(90));
+    EXPECT_NEAR(root.matrix.m12(), 0.5, 1e-9); // 50 % scale rotated a quarter turn
+}
+
+TEST(Engine, MorphAtHalfway)
+{
+    SwfWriter w(6, 100, 100);
+    w.tag(46, rectMorph(1, QRect(0, 0, 400, 400), QRect(1200, 1200, 400, 400), 0xFF0000FF, 0x0000FFFF));
+    w.tag(26, placeObject2(1, 1, 0, 0, QString(), 32768));
+    w.showFrame();
+    Player p(load(w.fws()));
+    const QImage img = draw(p);
+    const QColor mid(img.pixel(40, 40));
+    EXPECT_NEAR(mid.red(), 128, 3);
+    EXPECT_NEAR(mid.blue(), 127, 3);
+    EXPECT_EQ(qAlpha(img.pixel(5, 5)), 255); // white stage background
+    EXPECT_EQ(QColor(img.pixel(5, 5)), QColor(255, 255, 255));
+}
+
+TEST(Engine, ChineseDeviceTextIsDrawn)
+{
+    SwfWriter w(8, 200, 60);
+    w.tag(37, editText(1, QRect(0, 0, 4000, 1200), QStringLiteral("中文动画"), 0x000000FF, 600));
+    w.tag(26, placeObject2(1, 1));
+    w.showFrame();
+    Player p(load(w.fws()));
+    const QImage img = draw(p);
+    int dark = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            dark += qGray(img.pixel(x, y)) < 100;
+    EXPECT_GT(dark, 50);
+}
+
+TEST(Engine, DamagedInputLoadsOrFailsCleanly)
+{
+    const QByteArray good = steppingMovie(3, {{1, actTrace("x")}});
+    QString error;
+    EXPECT_FALSE(Movie::load("not a movie at all", &error));
+    EXPECT_FALSE(error.isEmpty());
+    for (int cut : {9, 20, 40, int(good.size()) - 7}) {
+        auto m = Movie::load(good.left(cut), &error);
+        if (m) {
+            Player p(m);
+            p.tick();
+            draw(p);
+        }
+    }
+    QByteArray cws = SwfWriter(6).cws();
+    cws[4] = cws[5] = cws[6] = char(0xFF);
+    auto m = Movie::load(cws, &error);
+    ASSERT_TRUE(m);
+    EXPECT_FALSE(m->complete);
+}
+
+TEST(Engine, PicturesLoadAsOneFrameMovies)
+{
+    const QByteArray jpeg = test::makeJpeg(40, 30, 0x00FF00);
+    auto m = load(jpeg);
+    ASSERT_TRUE(m);
+    Player p(m);
+    EXPECT_EQ(p.totalFrames(), 1);
+    EXPECT_EQ(m->frameRect().width(), 800);
+    const QImage img = draw(p);
+    EXPECT_GT(qGreen(img.pixel(1, 1)), 150);
+}
+
+TEST(Engine, EventSoundIsMixed)
+{
+    QByteArray pcm;
+    for (int i = 0; i < 4410; ++i)
+        pcm += SwfWriter::u16(uint16_t(i % 2 ? 8000 : -8000));
+    SwfWriter w(6, 50, 50, 12, 1);
+    w.tag(14, SwfWriter::defineSound(7, (3 << 4) | (3 << 2) | 2, 4410, pcm));
+    w.tag(15, SwfWriter::u16(7) + QByteArray(1, '\0'));
+    w.showFrame();
+    Player p(load(w.fws()));
+    ASSERT_EQ(p.soundLog.size(), 1u);
+    EXPECT_EQ(p.soundLog[0].soundId, 7);
+    std::vector<int16_t> buf(2 * 512);
+    p.audio().read(buf.data(), 512);
+    EXPECT_EQ(std::abs(buf[0]), 8000);
+    EXPECT_EQ(buf[0], buf[1]); // mono into both channels
+}

@@ -1,0 +1,106 @@
+// The sample movies with reference pictures and traces: a similarity per
+// movie and overall, printed, with a floor that catches regressions.
+#include "flash/player.h"
+#include "testfolder.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace orv;
+using namespace orv::flash;
+
+namespace {
+
+int framesToRun(const QString &toml)
+{
+    QFile f(toml);
+    if (!f.open(QIODevice::ReadOnly))
+        return 1;
+    const QString t = QString::fromUtf8(f.readAll());
+    for (const char *key : {"num_ticks", "num_frames"}) {
+        const auto m = QRegularExpression(QStringLiteral("(?m)^%1\\s*=\\s*(\\d+)").arg(QLatin1String(key))).match(t);
+        if (m.hasMatch())
+            return std::max(1, m.captured(1).toInt());
+    }
+    return 1;
+}
+
+std::shared_ptr<Movie> loadFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return nullptr;
+    QString error;
+    return Movie::load(f.readAll(), &error);
+}
+
+// Share of pixels whose channels all lie within 24 of the reference.
+double similarity(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return 0;
+    qint64 same = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            same += std::abs(qRed(p) - qRed(q)) <= 24 && std::abs(qGreen(p) - qGreen(q)) <= 24 && std::abs(qBlue(p) - qBlue(q)) <= 24;
+        }
+    return double(same) / (double(a.width()) * a.height());
+}
+
+} // namespace
+
+TEST(EngineSamples, RendersAndTracesMatchReferences)
+{
+    const QString dir = test::samplesSwfDir();
+    if (dir.isEmpty())
+        GTEST_SKIP() << "no sample movies";
+    int pictures = 0, picturesClose = 0, traces = 0, tracesSame = 0, loaded = 0, movies = 0;
+    QDirIterator it(dir, {"*.swf"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString base = path.left(path.size() - 4);
+        ++movies;
+        auto movie = loadFile(path);
+        if (!movie)
+            continue;
+        ++loaded;
+        Player p(movie);
+        const int frames = framesToRun(base + ".test.toml");
+        for (int i = 1; i < frames && i < 2000; ++i)
+            p.tick();
+        const QString expectedPng = base + ".output.expected.png";
+        if (QFile::exists(expectedPng) && !movie->isAvm2) {
+            const QImage ref = QImage(expectedPng).convertToFormat(QImage::Format_RGB32);
+            QImage img(ref.size(), QImage::Format_RGB32);
+            img.fill(Qt::white);
+            QPainter painter(&img);
+            const QRectF stage = movie->frameRect();
+            p.render(painter, QTransform::fromTranslate(-stage.x(), -stage.y()) * QTransform::fromScale(ref.width() / stage.width(), ref.height() / stage.height()), Quality::High);
+            painter.end();
+            const double s = similarity(img, ref);
+            ++pictures;
+            picturesClose += s >= 0.95;
+            std::printf("picture %-60s %5.1f%%\n", qPrintable(QFileInfo(path).fileName()), s * 100);
+        }
+        const QString expectedTrace = base + ".output.txt";
+        if (QFile::exists(expectedTrace) && !movie->isAvm2 && QFileInfo(path).fileName().startsWith("avm1")) {
+            QFile f(expectedTrace);
+            f.open(QIODevice::ReadOnly);
+            const QString want = QString::fromUtf8(f.readAll()).remove('\r').trimmed();
+            const QString got = p.takeTraces().join('\n').trimmed();
+            ++traces;
+            tracesSame += want == got;
+            std::printf("trace   %-60s %s\n", qPrintable(QFileInfo(path).fileName()), want == got ? "same" : "differs");
+        }
+    }
+    std::printf("loaded %d of %d movies; pictures within tolerance: %d of %d; traces identical: %d of %d\n", loaded,
+                movies, picturesClose, pictures, tracesSame, traces);
+    EXPECT_GE(loaded, movies * 9 / 10);
+    // Floors under today's figures, so a regression shows.
+    EXPECT_GE(picturesClose * 5, pictures);
+    EXPECT_GE(tracesSame * 3, traces);
+}
