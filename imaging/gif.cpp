@@ -14,7 +14,7 @@ namespace {
 constexpr int kClearCode = 256;
 constexpr int kEndCode = 257;
 constexpr int kFirstCode = 258;
-constexpr int kMaxEntries = 253; // codes 258 ... 510 keep every code 9 bits wide
+constexpr uint32_t kMaxEntries = 253; // codes 258 ... 510 keep every code 9 bits wide
 constexpr int kCodeBits = 9;
 
 // Rounded percentage, halves to the even neighbour.
@@ -98,18 +98,18 @@ private:
     int bits_ = 0;
 };
 
-// LZW coder of one row at a time. The string table maps (prefix code, pixel)
-// to a code through open addressing (4096 slots for at most 253 strings, so
-// probing is rare); each slot holds
+// LZW coder for rows. A string table maps (prefix code, pixel) to a code by
+// open addressing (2048 slots for at most 253 strings, so probing is rare);
+// each slot holds
 //   generation (6 bits) | prefix (9) | pixel (8) | code (9)
 // so one load both checks and answers a lookup, and emptying the table is a
-// generation step. The common cases run without branches; codes go into a
-// buffer that is bit-packed afterwards.
+// generation step. Each lookup depends on the one before, so two rows are
+// coded side by side with a table each, which lets the processor overlap their
+// lookups. Codes go into per-row buffers that are bit-packed afterwards.
 class RowCoder {
 public:
     RowCoder()
     {
-        wipe();
         // A fixed scatter per pixel value keeps strings of similar codes apart.
         uint32_t x = 0x2545F491u;
         for (uint32_t &s : scatter_) {
@@ -118,90 +118,124 @@ public:
             x ^= x << 5;
             s = x & (kSlots - 1);
         }
+        for (int lane = 0; lane < 2; ++lane) {
+            std::memset(slots_[lane], 0, sizeof slots_[lane]);
+            generation_[lane] = 1;
+        }
     }
 
-    // Appends the codes of one row to `codes` (which needs 2 * width + 2 free
-    // entries) and returns how many were written.
+    // Writes the codes of one row to `codes` (room for 2 * width + 2 needed)
+    // and returns their number.
     size_t code(const uint8_t *row, int width, uint16_t *codes)
     {
-        uint16_t *out = codes;
-        *out++ = kClearCode;
-        reset();
-        uint32_t prefix = row[0];
+        Lane a = begin(0, row[0], codes);
+        for (int x = 1; x < width; ++x)
+            step(a, row[x]);
+        return finish(0, a, codes);
+    }
+
+    // Two rows at once, each exactly as code() would do it.
+    void codePair(const uint8_t *rowA, const uint8_t *rowB, int width, uint16_t *codesA,
+                  size_t &countA, uint16_t *codesB, size_t &countB)
+    {
+        Lane a = begin(0, rowA[0], codesA);
+        Lane b = begin(1, rowB[0], codesB);
         for (int x = 1; x < width; ++x) {
-            const uint32_t p = row[x];
-            const uint32_t slot = (prefix << 3) ^ scatter_[p]; // < 4096
-            const uint32_t e = slots_[slot];
-            const uint32_t want = generation_ << 17 | prefix << 8 | p;
-            const bool hit = (e >> 9) == want;
-            if (!hit && (e >> 26) == generation_) {
-                // Slot taken by another string: the rare probing path.
-                prefix = probe(prefix, p, out);
-                continue;
-            }
-            *out = uint16_t(prefix);
-            out += !hit;
-            if (!hit && entries_ == kMaxEntries) {
-                *out++ = kClearCode;
-                reset();
-                prefix = p;
-                continue;
-            }
-            // A hit writes into the spare slot instead of the table.
-            slots_[hit ? kSpare : slot] = want << 9 | uint32_t(kFirstCode + entries_);
-            entries_ += !hit;
-            prefix = hit ? (e & 0x1FF) : p;
+            step(a, rowA[x]);
+            step(b, rowB[x]);
         }
-        *out++ = uint16_t(prefix);
-        return size_t(out - codes);
+        countA = finish(0, a, codesA);
+        countB = finish(1, b, codesB);
     }
 
 private:
-    static constexpr uint32_t kSlots = 4096;
-    static constexpr uint32_t kSpare = kSlots;
+    static constexpr uint32_t kSlots = 2048;
     static constexpr uint32_t kGenerations = 64;
 
-    // Full lookup with linear probing; emits and inserts like the fast path.
-    uint32_t probe(uint32_t prefix, uint32_t p, uint16_t *&out)
+    // State of one row in progress, kept in registers.
+    struct Lane {
+        uint32_t *table;
+        uint16_t *out;
+        uint32_t prefix;
+        uint32_t generation;
+        uint32_t entries;
+    };
+
+    static Lane reset(Lane l)
     {
-        const uint32_t want = generation_ << 17 | prefix << 8 | p;
-        uint32_t slot = (prefix << 3) ^ scatter_[p];
+        l.entries = 0;
+        if (++l.generation == kGenerations) {
+            // Generation 0 is never live, so zeroed slots read as empty.
+            std::memset(l.table, 0, kSlots * sizeof(uint32_t));
+            l.generation = 1;
+        }
+        return l;
+    }
+
+    Lane begin(int lane, uint32_t first, uint16_t *codes)
+    {
+        Lane l{slots_[lane], codes, first, generation_[lane], 0};
+        *l.out++ = kClearCode;
+        return reset(l);
+    }
+
+    size_t finish(int lane, Lane &l, uint16_t *codes)
+    {
+        generation_[lane] = l.generation;
+        *l.out++ = uint16_t(l.prefix);
+        return size_t(l.out - codes);
+    }
+
+    [[gnu::always_inline]] inline void step(Lane &l, uint32_t p) const
+    {
+        const uint32_t slot = (l.prefix << 2) ^ scatter_[p]; // < 2048
+        const uint32_t e = l.table[slot];
+        const uint32_t want = l.generation << 17 | l.prefix << 8 | p;
+        if (__builtin_expect((e >> 9) == want, 1)) {
+            l.prefix = e & 0x1FF;
+            return;
+        }
+        // A slot holding another string, or a full table: the rare path.
+        if (__builtin_expect((e >> 26) == l.generation || l.entries == kMaxEntries, 0)) {
+            l = slowStep(l, p);
+            return;
+        }
+        *l.out++ = uint16_t(l.prefix);
+        l.table[slot] = want << 9 | (kFirstCode + l.entries);
+        ++l.entries;
+        l.prefix = p;
+    }
+
+    // Full lookup with linear probing; emits, clears and inserts as needed.
+    [[gnu::noinline]] Lane slowStep(Lane l, uint32_t p) const
+    {
+        const uint32_t want = l.generation << 17 | l.prefix << 8 | p;
+        uint32_t slot = (l.prefix << 2) ^ scatter_[p];
         for (;;) {
-            const uint32_t e = slots_[slot];
-            if ((e >> 9) == want)
-                return e & 0x1FF;
-            if ((e >> 26) != generation_)
+            const uint32_t e = l.table[slot];
+            if ((e >> 9) == want) {
+                l.prefix = e & 0x1FF;
+                return l;
+            }
+            if ((e >> 26) != l.generation)
                 break;
             slot = (slot + 1) & (kSlots - 1);
         }
-        *out++ = uint16_t(prefix);
-        if (entries_ == kMaxEntries) {
-            *out++ = kClearCode;
-            reset();
+        *l.out++ = uint16_t(l.prefix);
+        if (l.entries == kMaxEntries) {
+            *l.out++ = kClearCode;
+            l = reset(l);
         } else {
-            slots_[slot] = want << 9 | uint32_t(kFirstCode + entries_);
-            ++entries_;
+            l.table[slot] = want << 9 | (kFirstCode + l.entries);
+            ++l.entries;
         }
-        return p;
+        l.prefix = p;
+        return l;
     }
 
-    void reset()
-    {
-        entries_ = 0;
-        if (++generation_ == kGenerations)
-            wipe();
-    }
-    void wipe()
-    {
-        // Generation 0 is never live, so zeroed slots read as empty.
-        std::memset(slots_, 0, sizeof slots_);
-        generation_ = 1;
-    }
-
-    uint32_t slots_[kSlots + 1];
+    uint32_t slots_[2][kSlots];
     uint32_t scatter_[256];
-    uint32_t generation_ = 1;
-    int entries_ = 0;
+    uint32_t generation_[2];
 };
 
 void put16(std::vector<uint8_t> &out, int v)
@@ -292,18 +326,35 @@ bool GIF::encode(const QImage &picture, ByteSink &sink, bool transparent, quint3
 
     CodeStream codes(sink);
     RowCoder coder;
-    std::vector<uint8_t> indices(static_cast<size_t>(width));
-    std::vector<uint16_t> rowCodes(2 * static_cast<size_t>(width) + 4);
-    for (int y = 0; y < height; ++y) {
-        const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        mapper.mapRow(row, width, indices.data());
-        codes.put(rowCodes.data(), coder.code(indices.data(), width, rowCodes.data()));
-        codes.drain();
-        if ((y + 1) % 10 == 0) {
-            emit Progress(percentDone(y + 1, height));
+    const size_t w = static_cast<size_t>(width);
+    std::vector<uint8_t> indices(2 * w);
+    std::vector<uint16_t> rowCodes(4 * w + 8);
+    uint16_t *codesA = rowCodes.data(), *codesB = rowCodes.data() + 2 * w + 4;
+    auto rowDone = [&](int rows) {
+        if (rows % 10 == 0) {
+            emit Progress(percentDone(rows, height));
             if (QCoreApplication::instance())
                 QCoreApplication::processEvents();
         }
+    };
+    auto pixels = [&](int y) { return reinterpret_cast<const QRgb *>(image.constScanLine(y)); };
+    // Rows go in pairs starting at even rows, so every tenth row ends a pair.
+    int y = 0;
+    for (; y + 2 <= height; y += 2) {
+        mapper.mapRow(pixels(y), width, indices.data());
+        mapper.mapRow(pixels(y + 1), width, indices.data() + w);
+        size_t countA = 0, countB = 0;
+        coder.codePair(indices.data(), indices.data() + w, width, codesA, countA, codesB, countB);
+        codes.put(codesA, countA);
+        codes.put(codesB, countB);
+        codes.drain();
+        rowDone(y + 1);
+        rowDone(y + 2);
+    }
+    if (y < height) {
+        mapper.mapRow(pixels(y), width, indices.data());
+        codes.put(codesA, coder.code(indices.data(), width, codesA));
+        rowDone(y + 1);
     }
     const uint16_t end = kEndCode;
     codes.put(&end, 1);
