@@ -1,0 +1,566 @@
+#include "flash/flashplayer.h"
+
+#include "flash/audio.h"
+#include "flash/player.h"
+
+#include <QAudioDevice>
+#include <QAudioSink>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QFile>
+#include <QMediaDevices>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QUrl>
+#include <cmath>
+
+namespace orv {
+
+// Pulls mixed PCM from the engine into an audio sink; without an output
+// device nothing is created and the movie plays silently.
+class FlashAudio : public QIODevice {
+public:
+    explicit FlashAudio(flash::AudioMixer &mixer) : mixer_(mixer)
+    {
+        const QAudioDevice dev = QMediaDevices::defaultAudioOutput();
+        if (dev.isNull())
+            return;
+        QAudioFormat fmt;
+        fmt.setSampleRate(flash::AudioMixer::kRate);
+        fmt.setChannelCount(2);
+        fmt.setSampleFormat(QAudioFormat::Int16);
+        if (!dev.isFormatSupported(fmt))
+            return;
+        open(QIODevice::ReadOnly);
+        sink_ = std::make_unique<QAudioSink>(dev, fmt);
+        sink_->setBufferSize(flash::AudioMixer::kRate * 4 / 8); // an eighth of a second
+        sink_->start(this);
+    }
+    ~FlashAudio() override
+    {
+        if (sink_)
+            sink_->stop();
+    }
+    void setVolume(double v)
+    {
+        if (sink_)
+            sink_->setVolume(v);
+    }
+    void setPaused(bool p)
+    {
+        if (!sink_)
+            return;
+        if (p)
+            sink_->suspend();
+        else
+            sink_->resume();
+    }
+    qint64 bytesAvailable() const override { return 4096 + QIODevice::bytesAvailable(); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxlen) override
+    {
+        const int frames = int(std::min<qint64>(maxlen / 4, 8192));
+        mixer_.read(reinterpret_cast<int16_t *>(data), frames);
+        return qint64(frames) * 4;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    flash::AudioMixer &mixer_;
+    std::unique_ptr<QAudioSink> sink_;
+};
+
+FlashPlayer::FlashPlayer(QWidget *parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    clock_.setTimerType(Qt::PreciseTimer);
+    connect(&clock_, &QTimer::timeout, this, &FlashPlayer::onClock);
+    urlHandler_ = [](const QString &url) { QDesktopServices::openUrl(QUrl::fromUserInput(url)); };
+}
+
+FlashPlayer::~FlashPlayer()
+{
+    audio_.reset();
+    if (reply_)
+        reply_->abort();
+}
+
+void FlashPlayer::setMovie(const QString &pathOrUrl)
+{
+    movie_ = pathOrUrl;
+    if (reply_) {
+        reply_->abort();
+        reply_ = nullptr;
+    }
+    audio_.reset();
+    player_.reset();
+    loaded_.reset();
+    clock_.stop();
+    running_ = false;
+    zoomRect_ = QRectF();
+    const QString lower = pathOrUrl.trimmed().toLower();
+    if (lower.startsWith(QLatin1String("http:")) || lower.startsWith(QLatin1String("https:")) || lower.startsWith(QLatin1String("ftp:"))) {
+        // The stage stays empty until the download is done.
+        if (!net_)
+            net_ = new QNetworkAccessManager(this);
+        QNetworkRequest req{QUrl(pathOrUrl.trimmed())};
+        req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        reply_ = net_->get(req);
+        QNetworkReply *r = reply_;
+        connect(r, &QNetworkReply::downloadProgress, this, [r](qint64 got, qint64) {
+            if (got > (qint64(256) << 20))
+                r->abort(); // no movie is that large
+        });
+        connect(r, &QNetworkReply::finished, this, [this, r] {
+            r->deleteLater();
+            if (reply_ != r)
+                return;
+            reply_ = nullptr;
+            if (r->error() == QNetworkReply::NoError)
+                load(r->readAll());
+            else
+                emit movieLoaded(false);
+        });
+        update();
+        return;
+    }
+    if (pathOrUrl.isEmpty()) {
+        update();
+        return;
+    }
+    QString path = pathOrUrl;
+    if (lower.startsWith(QLatin1String("file:")))
+        path = QUrl(pathOrUrl).toLocalFile();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        update();
+        emit movieLoaded(false);
+        return;
+    }
+    load(f.readAll());
+}
+
+void FlashPlayer::load(const QByteArray &bytes)
+{
+    QString error;
+    loaded_ = flash::Movie::load(bytes, &error);
+    if (!loaded_) {
+        update();
+        emit movieLoaded(false);
+        return;
+    }
+    player_ = std::make_unique<flash::Player>(loaded_);
+    audio_ = std::make_unique<FlashAudio>(player_->audio());
+    audio_->setVolume(muted_ ? 0.0 : volume_ / 100.0);
+    afterTick();
+    Play();
+    emit movieLoaded(true);
+}
+
+int FlashPlayer::FrameNum() const
+{
+    return player_ ? player_->currentFrame() : 0;
+}
+
+void FlashPlayer::setFrameNum(int frame)
+{
+    if (!player_)
+        return;
+    const bool wasPlaying = player_->isPlaying();
+    player_->gotoFrame(std::clamp(frame, 0, std::max(0, player_->totalFrames() - 1)), wasPlaying);
+    afterTick();
+}
+
+int FlashPlayer::TotalFrames() const
+{
+    return player_ ? player_->totalFrames() : 0;
+}
+
+bool FlashPlayer::IsPlaying() const
+{
+    return player_ && running_ && player_->isPlaying();
+}
+
+void FlashPlayer::Play()
+{
+    if (!player_)
+        return;
+    player_->play();
+    running_ = true;
+    elapsed_.restart();
+    framesDone_ = 0;
+    const double rate = loaded_->header.frameRate > 0 ? loaded_->header.frameRate : 12.0;
+    clock_.start(std::max(1, int(std::floor(1000.0 / rate / 2))));
+    if (audio_)
+        audio_->setPaused(false);
+}
+
+void FlashPlayer::Stop()
+{
+    StopPlay();
+    if (player_)
+        player_->audio().stopAll();
+}
+
+void FlashPlayer::StopPlay()
+{
+    if (player_)
+        player_->stop();
+    running_ = false;
+    clock_.stop();
+    if (audio_)
+        audio_->setPaused(true);
+}
+
+void FlashPlayer::step()
+{
+    if (!player_)
+        return;
+    player_->tick();
+    afterTick();
+}
+
+void FlashPlayer::onClock()
+{
+    if (!player_ || !running_)
+        return;
+    // Frames follow a steady clock, so playback never drifts.
+    const double rate = loaded_->header.frameRate > 0 ? loaded_->header.frameRate : 12.0;
+    const qint64 due = qint64(elapsed_.nsecsElapsed() * rate / 1e9);
+    int n = 0;
+    while (framesDone_ < due && n < 4) {
+        ++framesDone_;
+        ++n;
+        if (!loop_ && player_->currentFrame() + 1 >= player_->totalFrames()) {
+            StopPlay();
+            break;
+        }
+        player_->tick();
+    }
+    if (framesDone_ < due)
+        framesDone_ = due; // too slow: skip rather than fall further behind
+    if (n)
+        afterTick();
+}
+
+void FlashPlayer::afterTick()
+{
+    if (!player_)
+        return;
+    for (const QString &url : player_->takeUrls())
+        if (urlHandler_)
+            urlHandler_(url);
+    player_->takeTraces();
+    if (!player_->isPlaying() && running_) {
+        // The movie stopped by itself: the clock stops with it.
+        running_ = false;
+        clock_.stop();
+    }
+    update();
+    emit frameChanged(player_->currentFrame());
+}
+
+void FlashPlayer::Zoom(int percent)
+{
+    if (!loaded_)
+        return;
+    const QRectF stage = loaded_->frameRect();
+    if (percent <= 0) {
+        zoomRect_ = QRectF();
+    } else {
+        const QRectF cur = zoomRect_.isEmpty() ? stage : zoomRect_;
+        const double f = percent / 100.0;
+        const QPointF c = cur.center();
+        zoomRect_ = QRectF(c.x() - cur.width() * f / 2, c.y() - cur.height() * f / 2, cur.width() * f, cur.height() * f);
+        if (zoomRect_.width() < 20 || zoomRect_.height() < 20 || zoomRect_.width() > stage.width() * 1000)
+            zoomRect_ = cur;
+    }
+    update();
+}
+
+void FlashPlayer::SetZoomRect(int left, int top, int right, int bottom)
+{
+    const QRectF r = QRectF(QPointF(left, top), QPointF(right, bottom)).normalized();
+    zoomRect_ = r.width() > 0 && r.height() > 0 ? r : QRectF();
+    update();
+}
+
+void FlashPlayer::setScaleMode(int mode)
+{
+    scaleMode_ = std::clamp(mode, 0, 3);
+    update();
+}
+
+int FlashPlayer::BackgroundColor() const
+{
+    if (bgOverride_ >= 0)
+        return bgOverride_;
+    if (!loaded_)
+        return -1;
+    const QColor c = loaded_->background;
+    return c.red() * 65536 + c.green() * 256 + c.blue();
+}
+
+void FlashPlayer::setBackgroundColor(int rgb)
+{
+    bgOverride_ = rgb < 0 ? -1 : (rgb & 0xFFFFFF);
+    update();
+}
+
+void FlashPlayer::setBGColor(const QString &text)
+{
+    bgColorText_ = text;
+    QString t = text.trimmed();
+    if (t.isEmpty()) {
+        bgOverride_ = -1;
+    } else {
+        if (t.startsWith(QLatin1Char('#')))
+            t.remove(0, 1);
+        bool ok = false;
+        const int v = t.toInt(&ok, 16);
+        if (ok)
+            bgOverride_ = v & 0xFFFFFF;
+    }
+    update();
+}
+
+void FlashPlayer::setQuality2(const QString &q)
+{
+    const QString l = q.trimmed().toLower();
+    if (l == QLatin1String("low") || l == QLatin1String("medium") || l == QLatin1String("high")
+        || l == QLatin1String("autolow") || l == QLatin1String("autohigh") || l == QLatin1String("best"))
+        quality_ = l;
+    update();
+}
+
+void FlashPlayer::TSetProperty(const QString &target, int property, const QString &value)
+{
+    if (!player_)
+        return;
+    flash::DisplayObject *o = player_->resolveTarget(target, &player_->root());
+    if (!o)
+        return;
+    bool ok = false;
+    const double v = value.trimmed().toDouble(&ok);
+    player_->setProperty(o, property, ok ? flash::as::Value(v) : flash::as::Value(value));
+    update();
+}
+
+QString FlashPlayer::TGetProperty(const QString &target, int property) const
+{
+    if (!player_)
+        return {};
+    flash::DisplayObject *o = player_->resolveTarget(target, &player_->root());
+    if (!o)
+        return {};
+    return player_->interpreter().toString(player_->getProperty(o, property));
+}
+
+void FlashPlayer::setTwipsGeometry(int left, int top, int width, int height)
+{
+    auto px = [](int twips) { return int(std::nearbyint(twips / 15.0)); };
+    setGeometry(px(left), px(top), std::max(0, px(width)), std::max(0, px(height)));
+}
+
+QRect FlashPlayer::twipsGeometry() const
+{
+    return QRect(x() * 15, y() * 15, width() * 15, height() * 15);
+}
+
+void FlashPlayer::setVolume(int percent)
+{
+    volume_ = std::clamp(percent, 0, 100);
+    if (audio_)
+        audio_->setVolume(muted_ ? 0.0 : volume_ / 100.0);
+}
+
+void FlashPlayer::setMuted(bool muted)
+{
+    muted_ = muted;
+    setVolume(volume_);
+}
+
+QTransform FlashPlayer::viewTransform() const
+{
+    if (!loaded_)
+        return {};
+    const QRectF src = zoomRect_.isEmpty() ? loaded_->frameRect() : zoomRect_;
+    if (src.width() <= 0 || src.height() <= 0 || width() <= 0 || height() <= 0)
+        return {};
+    double sx = width() / src.width(), sy = height() / src.height();
+    switch (scaleMode_) {
+    case 0: // show all
+        sx = sy = std::min(sx, sy);
+        break;
+    case 1: // no border
+        sx = sy = std::max(sx, sy);
+        break;
+    case 2: // exact fit
+        break;
+    default: // no scale
+        sx = sy = 1.0 / 20.0;
+        break;
+    }
+    const double ox = (width() - src.width() * sx) / 2, oy = (height() - src.height() * sy) / 2;
+    return QTransform::fromTranslate(-src.x(), -src.y()) * QTransform::fromScale(sx, sy) * QTransform::fromTranslate(ox, oy);
+}
+
+QPointF FlashPlayer::toTwips(QPointF pos) const
+{
+    bool ok = false;
+    const QTransform inv = viewTransform().inverted(&ok);
+    return ok ? inv.map(pos) : QPointF();
+}
+
+void FlashPlayer::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const int bg = BackgroundColor();
+    const QColor bgColor = bg >= 0 ? QColor((bg >> 16) & 0xFF, (bg >> 8) & 0xFF, bg & 0xFF) : QColor(Qt::white);
+    p.fillRect(rect(), bgColor);
+    if (!player_)
+        return;
+    const flash::Quality q = quality_ == QLatin1String("low")      ? flash::Quality::Low
+                           : quality_ == QLatin1String("medium")   ? flash::Quality::Medium
+                                                                   : flash::Quality::High;
+    p.setClipRect(rect());
+    const QTransform view = viewTransform();
+    p.setTransform(view);
+    p.fillRect(loaded_->frameRect(), bgColor);
+    p.resetTransform();
+    player_->render(p, view, q, false);
+}
+
+QImage FlashPlayer::grabStage()
+{
+    return grab().toImage();
+}
+
+void FlashPlayer::mouseMoveEvent(QMouseEvent *e)
+{
+    if (!player_)
+        return;
+    player_->mouseMove(toTwips(e->position()));
+    setCursor(player_->overButton() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    afterTick();
+}
+
+void FlashPlayer::mousePressEvent(QMouseEvent *e)
+{
+    if (!player_ || e->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(e);
+        return;
+    }
+    player_->mouseDown(toTwips(e->position()));
+    afterTick();
+}
+
+void FlashPlayer::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (!player_ || e->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(e);
+        return;
+    }
+    player_->mouseUp(toTwips(e->position()));
+    afterTick();
+}
+
+namespace {
+// Flash key codes are the old virtual-key codes.
+int flashKeyCode(int key)
+{
+    switch (key) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    default:
+        if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
+            return key;
+        return 0;
+    }
+}
+} // namespace
+
+void FlashPlayer::keyPressEvent(QKeyEvent *e)
+{
+    if (!player_) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    const QString t = e->text();
+    player_->keyDown(flashKeyCode(e->key()), t.isEmpty() ? 0 : t.at(0).unicode());
+    afterTick();
+}
+
+void FlashPlayer::keyReleaseEvent(QKeyEvent *e)
+{
+    if (!player_) {
+        QWidget::keyReleaseEvent(e);
+        return;
+    }
+    player_->keyUp(flashKeyCode(e->key()));
+    afterTick();
+}
+
+void FlashPlayer::contextMenuEvent(QContextMenuEvent *e)
+{
+    if (!menu_) {
+        e->ignore();
+        return;
+    }
+    showContextMenu(e->globalPos());
+}
+
+void FlashPlayer::showContextMenu(const QPoint &globalPos)
+{
+    QMenu m(this);
+    const bool have = player_ != nullptr;
+    m.addAction(tr("Zoom In"), this, [this] { Zoom(50); })->setEnabled(have);
+    m.addAction(tr("Zoom Out"), this, [this] { Zoom(200); })->setEnabled(have);
+    m.addAction(tr("Show All"), this, [this] { Zoom(0); })->setEnabled(have);
+    m.addSeparator();
+    QMenu *quality = m.addMenu(tr("Quality"));
+    for (const QString &q : {QStringLiteral("low"), QStringLiteral("medium"), QStringLiteral("high")}) {
+        QAction *a = quality->addAction(q == QLatin1String("low") ? tr("Low") : q == QLatin1String("medium") ? tr("Medium") : tr("High"),
+                                        this, [this, q] { setQuality2(q); });
+        a->setCheckable(true);
+        a->setChecked(quality_ == q);
+    }
+    m.addSeparator();
+    QAction *play = m.addAction(tr("Play"), this, [this] { IsPlaying() ? StopPlay() : Play(); });
+    play->setCheckable(true);
+    play->setChecked(IsPlaying());
+    play->setEnabled(have);
+    QAction *loop = m.addAction(tr("Loop"), this, [this] { loop_ = !loop_; });
+    loop->setCheckable(true);
+    loop->setChecked(loop_);
+    m.addSeparator();
+    m.addAction(tr("Rewind"), this, [this] { setFrameNum(0); StopPlay(); })->setEnabled(have);
+    m.addAction(tr("Forward"), this, [this] { StopPlay(); setFrameNum(FrameNum() + 1); })->setEnabled(have);
+    m.addAction(tr("Back"), this, [this] { StopPlay(); setFrameNum(FrameNum() - 1); })->setEnabled(have);
+    m.exec(globalPos);
+}
+
+} // namespace orv

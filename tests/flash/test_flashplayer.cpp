@@ -1,0 +1,175 @@
+#include "flash/flashplayer.h"
+#include "flash/player.h"
+#include "swfwriter.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace orv;
+using namespace orv::test::fixture;
+using orv::test::SwfWriter;
+
+namespace {
+
+// 200x100 stage, white; a red 20x20 square in the middle; `frames`
+// frames, stop() on frame `stopAt` (0: none).
+QString writeMovie(const QTemporaryDir &dir, const QString &name, int frames, int stopAt)
+{
+    SwfWriter w(6, 200, 100, 12, uint16_t(frames));
+    w.background(255, 255, 255);
+    w.tag(32, rectShape(1, 1800, 800, 400, 400, solidFill(0xFF0000FF)));
+    w.tag(26, placeObject2(1, 1));
+    for (int f = 1; f <= frames; ++f) {
+        if (f == stopAt)
+            w.tag(12, actStop() + actEnd());
+        w.showFrame();
+    }
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(w.fws());
+    return path;
+}
+
+struct Widget {
+    FlashPlayer p;
+    QStringList urls;
+    Widget()
+    {
+        p.resize(200, 100);
+        p.setUrlHandler([this](const QString &u) { urls << u; });
+    }
+    QImage shot() { return p.grabStage().convertToFormat(QImage::Format_RGB32); }
+};
+
+int redPixels(const QImage &img)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += QColor(img.pixel(x, y)) == QColor(255, 0, 0);
+    return n;
+}
+
+} // namespace
+
+TEST(FlashPlayerWidget, PlayStateAndFrames)
+{
+    QTemporaryDir dir;
+    Widget w;
+    w.p.setMovie(writeMovie(dir, "stop3.swf", 5, 3));
+    // Valid right after loading.
+    EXPECT_EQ(w.p.TotalFrames(), 5);
+    EXPECT_EQ(w.p.FrameNum(), 0);
+    EXPECT_TRUE(w.p.IsPlaying());
+    for (int i = 0; i < 5; ++i)
+        w.p.step();
+    EXPECT_FALSE(w.p.IsPlaying()); // stopped by itself
+    EXPECT_FALSE(w.p.Playing());
+    EXPECT_EQ(w.p.FrameNum(), 2);
+    EXPECT_EQ(w.p.CurrentFrame(), 2);
+    w.p.setFrameNum(4);
+    EXPECT_EQ(w.p.FrameNum(), 4);
+    w.p.setFrameNum(99);
+    EXPECT_LT(w.p.FrameNum(), w.p.TotalFrames());
+
+    w.p.setMovie(writeMovie(dir, "loop.swf", 3, 0));
+    for (int i = 0; i < 7; ++i)
+        w.p.step();
+    EXPECT_TRUE(w.p.IsPlaying());
+    EXPECT_EQ(w.p.FrameNum(), 1);
+    w.p.StopPlay();
+    EXPECT_FALSE(w.p.IsPlaying());
+    w.p.Play();
+    EXPECT_TRUE(w.p.IsPlaying());
+    w.p.Stop();
+    EXPECT_FALSE(w.p.IsPlaying());
+
+    w.p.setMovie(dir.filePath("missing.swf"));
+    EXPECT_EQ(w.p.TotalFrames(), 0);
+    EXPECT_FALSE(w.p.IsPlaying());
+}
+
+TEST(FlashPlayerWidget, ZoomAndScaleModeChangeThePicture)
+{
+    QTemporaryDir dir;
+    Widget w;
+    w.p.setMovie(writeMovie(dir, "m.swf", 1, 0));
+    const int base = redPixels(w.shot());
+    EXPECT_NEAR(base, 400, 40); // 20x20 at one pixel per pixel
+    w.p.Zoom(50);
+    EXPECT_NEAR(redPixels(w.shot()), base * 4, base * 0.4);
+    w.p.Zoom(0);
+    w.p.Zoom(200);
+    EXPECT_NEAR(redPixels(w.shot()), base / 4, base * 0.1);
+    w.p.Zoom(0);
+    w.p.Zoom(90);
+    EXPECT_GT(redPixels(w.shot()), base);
+    w.p.Zoom(0);
+    w.p.SetZoomRect(1800, 800, 2600, 1200); // the square fills the left half
+    EXPECT_NEAR(redPixels(w.shot()), 100 * 100, 500);
+    w.p.Zoom(0);
+
+    w.p.resize(200, 200); // taller than the stage
+    w.p.setScaleMode(0);  // show all: letterboxed
+    EXPECT_NEAR(redPixels(w.shot()), base, 40);
+    w.p.setScaleMode(1); // no border: fills, crops the sides
+    EXPECT_NEAR(redPixels(w.shot()), base * 4, base * 0.4);
+    w.p.setScaleMode(2); // exact fit: stretched vertically
+    EXPECT_NEAR(redPixels(w.shot()), base * 2, base * 0.3);
+}
+
+TEST(FlashPlayerWidget, ColoursQualityAndProperties)
+{
+    QTemporaryDir dir;
+    Widget w;
+    w.p.setMovie(writeMovie(dir, "m.swf", 1, 0));
+    EXPECT_EQ(w.p.BackgroundColor(), 0xFFFFFF);
+    w.p.setBackgroundColor(0 * 65536 + 0 * 256 + 255); // blue: red x 65536 + green x 256 + blue
+    EXPECT_EQ(QColor(w.shot().pixel(150, 50)), QColor(0, 0, 255));
+    w.p.setBGColor(QString()); // the movie's own colour again
+    EXPECT_EQ(QColor(w.shot().pixel(150, 50)), QColor(255, 255, 255));
+    EXPECT_EQ(w.p.BackgroundColor(), 0xFFFFFF);
+
+    for (const char *q : {"low", "medium", "high"}) {
+        w.p.setQuality2(q);
+        EXPECT_EQ(w.p.Quality2(), q);
+    }
+    w.p.setQuality2("HIGH");
+    EXPECT_EQ(w.p.Quality2(), "high");
+
+    w.p.TSetProperty("/", 0, "30");
+    w.p.TSetProperty("/", 1, "20");
+    EXPECT_EQ(w.p.TGetProperty("/", 0), "30");
+    EXPECT_EQ(w.p.TGetProperty("/", 1), "20");
+    EXPECT_EQ(QColor(w.shot().pixel(130, 70)), QColor(255, 0, 0));
+    EXPECT_NE(QColor(w.shot().pixel(95, 45)), QColor(255, 0, 0));
+    w.p.TSetProperty("/", 0, "0");
+    w.p.TSetProperty("/", 1, "0");
+    w.p.TSetProperty("/", 2, "200");
+    w.p.TSetProperty("/", 3, "200");
+    EXPECT_EQ(QColor(w.shot().pixel(190, 90)), QColor(255, 0, 0)); // 180..220 x 80..120
+    w.p.TSetProperty("/", 2, "100");
+    w.p.TSetProperty("/", 3, "100");
+    EXPECT_NEAR(redPixels(w.shot()), 400, 40);
+    w.p.TSetProperty("/", 6, "50");
+    const QColor half(w.shot().pixel(100, 50));
+    EXPECT_NEAR(half.green(), 128, 3);
+    w.p.TSetProperty("/", 6, "100");
+    w.p.TSetProperty("/", 10, "90"); // a quarter turn about the stage origin: off the stage
+    EXPECT_EQ(redPixels(w.shot()), 0);
+    w.p.TSetProperty("/", 10, "0");
+    EXPECT_NEAR(redPixels(w.shot()), 400, 40);
+}
+
+TEST(FlashPlayerWidget, GeometryInTwipsAndMenuFlag)
+{
+    FlashPlayer p;
+    p.setTwipsGeometry(150, 300, 3000, 1500);
+    EXPECT_EQ(p.geometry(), QRect(10, 20, 200, 100));
+    EXPECT_EQ(p.twipsGeometry(), QRect(150, 300, 3000, 1500));
+    EXPECT_TRUE(p.Menu());
+    p.setMenu(false);
+    EXPECT_FALSE(p.Menu());
+}
