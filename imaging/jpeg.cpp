@@ -197,26 +197,59 @@ private:
     int free_ = 64;
 };
 
-// Bit k (1 ... 63) set when zigzag coefficient k is not zero.
-inline uint64_t nonZeroMask(const int16_t *zz)
+// Bit n set when natural-order coefficient n is not zero.
+inline uint64_t nonZeroMask(const int16_t *natural)
 {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     uint64_t mask = 0;
     for (int i = 0; i < 4; ++i) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(zz + 16 * i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(zz + 16 * i + 8));
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(natural + 16 * i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(natural + 16 * i + 8));
         const __m128i packed = _mm_packs_epi16(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero));
         mask |= uint64_t(uint16_t(~_mm_movemask_epi8(packed))) << (16 * i);
     }
-    return mask & ~uint64_t(1);
+    return mask;
 #else
     uint64_t mask = 0;
-    for (int k = 1; k < 64; ++k)
-        if (zz[k])
-            mask |= uint64_t(1) << k;
+    for (int n = 0; n < 64; ++n)
+        if (natural[n])
+            mask |= uint64_t(1) << n;
     return mask;
 #endif
+}
+
+// Moves the bits of a natural-order mask to zigzag positions, one row of the
+// block (one byte of the mask) at a time.
+struct ZigzagBits {
+    uint64_t row[8][256];
+    ZigzagBits()
+    {
+        int zigzagOf[64];
+        for (int k = 0; k < 64; ++k)
+            zigzagOf[kZigzag[k]] = k;
+        for (int r = 0; r < 8; ++r)
+            for (int b = 0; b < 256; ++b) {
+                uint64_t m = 0;
+                for (int c = 0; c < 8; ++c)
+                    if (b & (1 << c))
+                        m |= uint64_t(1) << zigzagOf[8 * r + c];
+                row[r][b] = m;
+            }
+    }
+    uint64_t operator()(uint64_t natural) const
+    {
+        uint64_t m = 0;
+        for (int r = 0; r < 8; ++r)
+            m |= row[r][(natural >> (8 * r)) & 0xFF];
+        return m;
+    }
+};
+
+const ZigzagBits &zigzagBits()
+{
+    static const ZigzagBits bits;
+    return bits;
 }
 
 struct Source {
@@ -410,13 +443,10 @@ private:
 
     void encodeBlock(const int16_t *natural, int component, const HuffSet &set)
     {
-        alignas(16) int16_t zz[64];
-        for (int k = 0; k < 64; ++k)
-            zz[k] = natural[kZigzag[k]];
-
         bits_.prepareBlock();
-        const int diff = zz[0] - lastDc_[component];
-        lastDc_[component] = zz[0];
+        const int dc = natural[0];
+        const int diff = dc - lastDc_[component];
+        lastDc_[component] = dc;
         {
             const int c = category(diff);
             const HuffCode hc = set.dc[c];
@@ -424,7 +454,8 @@ private:
             bits_.put((uint32_t(hc.code) << c) | extra, hc.length + c);
         }
 
-        uint64_t mask = nonZeroMask(zz);
+        // Non-zero AC coefficients in zigzag order.
+        uint64_t mask = zigzag_(nonZeroMask(natural)) & ~uint64_t(1);
         int last = 0;
         while (mask) {
             const int k = __builtin_ctzll(mask);
@@ -436,7 +467,7 @@ private:
                 bits_.put(zrl.code, zrl.length);
                 run -= 16;
             }
-            const int v = zz[k];
+            const int v = natural[kZigzag[k]];
             const int c = category(v);
             const HuffCode hc = set.ac[(run << 4) | c];
             const uint32_t extra = uint32_t(v < 0 ? v - 1 : v) & ((1u << c) - 1);
@@ -452,6 +483,7 @@ private:
     BitWriter bits_;
     const Tables &tables_;
     const jpegkernels::Kernels &kernels_;
+    const ZigzagBits &zigzag_ = zigzagBits();
     quint32 settings_ = 0;
     int quality_ = 0;
     bool grey_ = false;
