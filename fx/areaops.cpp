@@ -1,0 +1,179 @@
+// Operations that read neighbouring or other source pixels. They work from a
+// private copy of the source, so the destination can be the source itself.
+#include "fx/orvane.h"
+#include "fx/stage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using namespace orv::fx;
+
+#define FX_PAIR_ARGS const FxPicture *dst, int dx, int dy, int dw, int dh, \
+                     const FxPicture *src, int sx, int sy, int sw, int sh
+
+namespace {
+
+void makeOpaque(const Stage &s, int v)
+{
+    uint32_t *out = s.outRow(v);
+    for (int u = 0; u < s.w; ++u)
+        out[u] |= 0xFF000000u;
+}
+
+const uint8_t *bytes(const uint32_t *p) { return reinterpret_cast<const uint8_t *>(p); }
+
+// Shared by relief, raised and sunken relief: the directional difference
+// K = (right + below + below-right) - (left + above + above-left), i.e. the
+// slope seen by a light from the top left. out = base + gain * K, with base
+// the pixel itself or mid-grey, gain in 1/256.
+void directional(const Stage &s, int gain, bool onGrey)
+{
+    const int n = s.w * 4;
+    for (int v = 0; v < s.h; ++v) {
+        const uint8_t *__restrict a = bytes(s.inRow(v - 1));
+        const uint8_t *__restrict b = bytes(s.inRow(v));
+        const uint8_t *__restrict c = bytes(s.inRow(v + 1));
+        uint8_t *__restrict o = reinterpret_cast<uint8_t *>(s.outRow(v));
+        const int keep = onGrey ? 0 : 1;
+        const int grey = onGrey ? 128 : 0;
+        for (int i = 0; i < n; ++i) {
+            const int k = b[i + 4] + c[i] + c[i + 4] - b[i - 4] - a[i] - a[i - 4];
+            const int x = keep * b[i] + grey + ((gain * k + 128) >> 8);
+            o[i] = uint8_t(x < 0 ? 0 : x > 255 ? 255 : x);
+        }
+        makeOpaque(s, v);
+    }
+}
+
+int gainOf(double amount)
+{
+    if (!std::isfinite(amount))
+        return 0;
+    return int(std::lround(std::clamp(amount, -16.0, 16.0) * 256.0));
+}
+
+} // namespace
+
+extern "C" {
+
+void fxBlur(FX_PAIR_ARGS)
+{
+    Stage s;
+    if (!s.prepare(dst, {dx, dy, dw, dh}, src, {sx, sy, sw, sh}, Access::Copy, 1))
+        return;
+    // 3x3 Gaussian [1 2 1] x [1 2 1] / 16, done as a vertical then a
+    // horizontal pass over bytes; edge pixels repeat outwards.
+    const int n = (s.w + 2) * 4;
+    std::vector<uint16_t> column(static_cast<size_t>(n));
+    for (int v = 0; v < s.h; ++v) {
+        const uint8_t *__restrict a = bytes(s.inRow(v - 1) - 1);
+        const uint8_t *__restrict b = bytes(s.inRow(v) - 1);
+        const uint8_t *__restrict c = bytes(s.inRow(v + 1) - 1);
+        uint16_t *__restrict t = column.data();
+        for (int i = 0; i < n; ++i)
+            t[i] = uint16_t(a[i] + 2 * b[i] + c[i]);
+        uint8_t *__restrict o = reinterpret_cast<uint8_t *>(s.outRow(v));
+        for (int i = 0; i < s.w * 4; ++i)
+            o[i] = uint8_t((t[i] + 2 * t[i + 4] + t[i + 8] + 8) >> 4);
+        makeOpaque(s, v);
+    }
+}
+
+void fxRelief(FX_PAIR_ARGS)
+{
+    Stage s;
+    if (!s.prepare(dst, {dx, dy, dw, dh}, src, {sx, sy, sw, sh}, Access::Copy, 1))
+        return;
+    // Classic emboss: the directional difference on mid-grey, halved so that
+    // ordinary edges stay within range; flat areas turn grey.
+    directional(s, 128, true);
+}
+
+void fxEngrave(FX_PAIR_ARGS, double height)
+{
+    Stage s;
+    if (!s.prepare(dst, {dx, dy, dw, dh}, src, {sx, sy, sw, sh}, Access::Copy, 1))
+        return;
+    // Raised relief: the picture plus height times the directional
+    // difference, so edges facing the top-left light brighten.
+    directional(s, gainOf(height), false);
+}
+
+void fxEmboss(FX_PAIR_ARGS, double depth)
+{
+    Stage s;
+    if (!s.prepare(dst, {dx, dy, dw, dh}, src, {sx, sy, sw, sh}, Access::Copy, 1))
+        return;
+    // Sunken relief: the same difference subtracted, as if lit from the
+    // bottom right.
+    directional(s, -gainOf(depth), false);
+}
+
+void fxMirror(FX_PAIR_ARGS, int horizontal, int vertical, const FxPicture *work)
+{
+    (void)work;
+    Stage s;
+    if (!s.prepare(dst, {dx, dy, dw, dh}, src, {sx, sy, sw, sh}, Access::Copy, 0, horizontal != 0,
+                   vertical != 0))
+        return;
+    // The copy is gathered already flipped about the destination rectangle.
+    for (int v = 0; v < s.h; ++v) {
+        std::memcpy(s.outRow(v), s.inRow(v), size_t(s.w) * 4);
+        makeOpaque(s, v);
+    }
+}
+
+void fxMosaic(FX_PAIR_ARGS, int blockSize)
+{
+    // In place is safe: each block is read whole before it is written.
+    Stage s;
+    if (!s.prepare(dst, {dx, dy, dw, dh}, src, {sx, sy, sw, sh}, Access::Direct))
+        return;
+    // Blocks of blockSize x blockSize from the rectangle's top left, each
+    // filled with the rounded mean of its pixels.
+    const int n = std::clamp(blockSize, 1, std::max(dw, dh));
+    const int firstX = s.u0 / n;
+    const int blocks = (s.u0 + s.w - 1) / n - firstX + 1;
+    std::vector<uint64_t> sum(size_t(blocks) * 3);
+    std::vector<uint32_t> colour(static_cast<size_t>(blocks));
+    for (int v = 0; v < s.h;) {
+        const int rows = std::min(n - (s.v0 + v) % n, s.h - v);
+        std::fill(sum.begin(), sum.end(), 0);
+        for (int r = 0; r < rows; ++r) {
+            const uint32_t *in = s.inRow(v + r);
+            for (int u = 0; u < s.w;) {
+                const int bx = (s.u0 + u) / n - firstX;
+                const int end = std::min(s.w, (bx + firstX + 1) * n - s.u0);
+                uint64_t cr = 0, cg = 0, cb = 0;
+                for (; u < end; ++u) {
+                    cr += in[u] >> 16 & 255;
+                    cg += in[u] >> 8 & 255;
+                    cb += in[u] & 255;
+                }
+                sum[size_t(bx) * 3] += cr;
+                sum[size_t(bx) * 3 + 1] += cg;
+                sum[size_t(bx) * 3 + 2] += cb;
+            }
+        }
+        for (int bx = 0; bx < blocks; ++bx) {
+            const int left = std::max(0, (bx + firstX) * n - s.u0);
+            const int right = std::min(s.w, (bx + firstX + 1) * n - s.u0);
+            const uint64_t count = uint64_t(right - left) * uint64_t(rows);
+            const auto mean = [&](int k) { return uint32_t((sum[size_t(bx) * 3 + k] + count / 2) / count); };
+            colour[size_t(bx)] = 0xFF000000u | mean(0) << 16 | mean(1) << 8 | mean(2);
+        }
+        for (int r = 0; r < rows; ++r) {
+            uint32_t *out = s.outRow(v + r);
+            for (int bx = 0; bx < blocks; ++bx) {
+                const int left = std::max(0, (bx + firstX) * n - s.u0);
+                const int right = std::min(s.w, (bx + firstX + 1) * n - s.u0);
+                std::fill(out + left, out + right, colour[size_t(bx)]);
+            }
+        }
+        v += rows;
+    }
+}
+
+} // extern "C"

@@ -1,0 +1,75 @@
+#pragma once
+// liborvane: the player's image effects.
+//
+// Every operation writes its destination rectangle from its source rectangle
+// and changes nothing else. Source and destination may be the same picture and
+// the same (or an overlapping) rectangle. A source rectangle of another size is
+// stretched onto the destination (nearest pixel). Rectangles are clipped to
+// their pictures; a source pixel outside its picture repeats the nearest edge
+// pixel. A missing or empty picture or rectangle makes the call do nothing.
+//
+// Pictures are 32-bit pixels 0xAARRGGBB in native order (what QImage calls
+// RGB32 / ARGB32); every pixel written is opaque. Colour arguments are 24-bit
+// values with red in the low byte (0x0000FF is red, 0xFF0000 is blue).
+#include <stdint.h>
+
+#if defined(ORVANE_FX_LIBRARY)
+#define ORVANE_FX_EXPORT __attribute__((visibility("default")))
+#else
+#define ORVANE_FX_EXPORT
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct FxPicture {
+    uint32_t *bits;
+    int width;
+    int height;
+    int bytesPerLine; // a multiple of 4, at least 4 * width
+} FxPicture;
+
+#define FX_PAIR const FxPicture *dst, int dx, int dy, int dw, int dh, \
+                const FxPicture *src, int sx, int sy, int sw, int sh
+
+// Source pixels of the colour `transparent` are left out; -1 leaves none out.
+ORVANE_FX_EXPORT void fxAlphaBlend(FX_PAIR, int alpha, int32_t transparent);
+ORVANE_FX_EXPORT void fxAmbientLight(FX_PAIR, int32_t colour, int amount);
+ORVANE_FX_EXPORT void fxBlur(FX_PAIR);
+ORVANE_FX_EXPORT void fxBrightness(FX_PAIR, int change);
+ORVANE_FX_EXPORT void fxEmboss(FX_PAIR, double depth);
+ORVANE_FX_EXPORT void fxEngrave(FX_PAIR, double height);
+ORVANE_FX_EXPORT void fxGamma(FX_PAIR, double gamma);
+ORVANE_FX_EXPORT void fxGreyscale(FX_PAIR);
+ORVANE_FX_EXPORT void fxGridelines(FX_PAIR, int32_t colour, int alpha, int spacing);
+ORVANE_FX_EXPORT void fxHue(FX_PAIR, double shift);
+ORVANE_FX_EXPORT void fxInversion(FX_PAIR, int level);
+ORVANE_FX_EXPORT void fxInvert(FX_PAIR);
+// Lights the whole picture: a spot of `colour` round (cx, cy) reaching `range`
+// (0 ... 255, 255 = to the farthest corner), `strength` at its centre, the rest
+// of the picture kept at `ambient` / 255 of its brightness. `smooth` non-zero
+// fades the spot out towards its rim, zero gives it a hard edge.
+ORVANE_FX_EXPORT void fxLight(const FxPicture *picture, int cx, int cy, int32_t colour,
+                              int range, int strength, int ambient, int smooth);
+// Flags are -1 (true) or 0 (false). `work` is accepted for callers that hand
+// one over; the library needs no scratch picture.
+ORVANE_FX_EXPORT void fxMirror(FX_PAIR, int horizontal, int vertical, const FxPicture *work);
+ORVANE_FX_EXPORT void fxMosaic(FX_PAIR, int blockSize);
+ORVANE_FX_EXPORT void fxReduceColors(FX_PAIR, int level);
+ORVANE_FX_EXPORT void fxRelief(FX_PAIR);
+ORVANE_FX_EXPORT void fxReplaceColors(FX_PAIR, int32_t colour, int32_t replacement, int tolerance);
+ORVANE_FX_EXPORT void fxSaturation(FX_PAIR, int amount);
+// One line every size + 1 rows (`horizontal`) and/or columns (`vertical`),
+// the first at `offset`.
+ORVANE_FX_EXPORT void fxScanlines(FX_PAIR, int32_t colour, int alpha, int size,
+                                  int horizontal, int vertical, int offset);
+ORVANE_FX_EXPORT void fxTone(FX_PAIR, int32_t colour, int amount);
+// Each part is clamped to 0 ... 255.
+ORVANE_FX_EXPORT int32_t fxRGB(int red, int green, int blue);
+
+#undef FX_PAIR
+
+#ifdef __cplusplus
+}
+#endif
