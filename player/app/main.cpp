@@ -1,16 +1,113 @@
+// The start routine: single instance, splash, the effect library check,
+// the main window with everything the last run left, the first-run offer.
+#include "player/app/form2.h"
+
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace orv;
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
+}
+
+QString instanceName(const ProgramFolder &folder)
+{
+    return QStringLiteral("orvane-%1-%2").arg(::getuid()).arg(qHash(folder.root()), 0, 16);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Orvane"));
-    auto *label = new QLabel(QStringLiteral("Orvane"), &w);
-    label->setAlignment(Qt::AlignCenter);
-    w.setCentralWidget(label);
-    w.resize(7300 / 15, 4000 / 15);
+    QApplication::setApplicationName(QStringLiteral("Orvane"));
+    const ProgramFolder folder = ProgramFolder::current();
+    Options options(folder.path(u"\\DATA\\SETS.OVDATE"));
+
+    // 1. One instance only, when the option says so.
+    const QString name = instanceName(folder);
+    if (records::read(options.file(), Sets::SingleInstance).isTicked()) {
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        if (probe.waitForConnected(300)) {
+            QMessageBox::information(nullptr, QStringLiteral("提示"), QStringLiteral("另一个程序实例正在运行中"));
+            return 0;
+        }
+    }
+    QLocalServer server;
+    QLocalServer::removeServer(name);
+    server.listen(name);
+
+    // 2-3. The splash.
+    std::unique_ptr<Form5> splash;
+    if (records::read(options.file(), Sets::ShowLogo).isTicked()) {
+        QPixmap picture;
+        if (records::read(options.file(), Sets::CustomLogo).isTicked()) {
+            const QString path = records::read(options.file(), Sets::CustomLogoPath).text();
+            if (!picture.load(path)) {
+                QMessageBox::information(nullptr, QString(), QStringLiteral("找不到启动画面文件 - ") + path
+                                                                 + QStringLiteral("\n请到“工具→设置→程序启动”中重新设置！"));
+            }
+        }
+        if (picture.isNull() || records::read(options.file(), Sets::CustomLogo).isTicked())
+            splash = std::make_unique<Form5>(picture);
+        else
+            splash = std::make_unique<Form5>(picture);
+        if (!picture.isNull() || !records::read(options.file(), Sets::CustomLogo).isTicked())
+            splash->show();
+    }
+
+    // Loading step 2: the effect library must be there.
+    if (!QFile::exists(folder.path(u"\\liborvane.so"))) {
+        if (splash)
+            splash->hide();
+        QMessageBox::critical(nullptr, QStringLiteral("程序无法运行"),
+                              QStringLiteral("找不到") + folder.root() + QStringLiteral("\\Orvane.Dll文件!\n请单击[确定]按钮退出程序。"));
+        return 1;
+    }
+
+    Form2 w(folder, options);
+    const QString commandLine = app.arguments().mid(1).join(QLatin1Char(' '));
+    if (!w.loadState(commandLine))
+        return 1;
     w.show();
+    if (splash)
+        splash->hide();
+
+    // Ending by a signal (logout, kill) saves like the exit command.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
+        auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &w, [&w] { w.saveAndExitNow(); });
+        struct sigaction sa = {};
+        sa.sa_handler = onSignal;
+        sigaction(SIGTERM, &sa, nullptr);
+        sigaction(SIGINT, &sa, nullptr);
+        sigaction(SIGHUP, &sa, nullptr);
+    }
+
+    // Loading step 25: the first run offers the setup wizard.
+    if (QFile::exists(folder.path(u"\\Data\\FirstRun.dat"))) {
+        QTimer::singleShot(0, &w, [&w] {
+            QMessageBox::question(&w, QStringLiteral("欢迎使用Orvane！"),
+                                  QStringLiteral("这是您第一次使用《Orvane》，需要打开“设置向导”进行个性化的初始设置吗？"),
+                                  QMessageBox::Yes | QMessageBox::No);
+            // The wizard itself comes with the settings dialog's pages.
+        });
+    }
     return app.exec();
 }

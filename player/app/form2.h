@@ -1,0 +1,120 @@
+#pragma once
+// The main window: the main player, the playlist panel, the control bar
+// and the timers that keep them in step.
+#include "flash/flashplayer.h"
+#include "platform/programfolder.h"
+#include "player/app/forms.h"
+#include "player/core/colordat.h"
+#include "player/core/playback.h"
+#include "player/core/state.h"
+
+#include <QListWidget>
+#include <QMainWindow>
+#include <QRandomGenerator>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <memory>
+
+namespace orv {
+
+// The main player seen through the operations playback uses.
+class FlashMovie : public MovieControl {
+public:
+    explicit FlashMovie(FlashPlayer &p) : p_(p) {}
+    void load(const QString &path) override { p_.setMovie(path); }
+    QString movie() const override { return p_.Movie(); }
+    int frame() const override { return p_.FrameNum(); }
+    void setFrame(int f) override { p_.setFrameNum(f); }
+    int total() const override { return p_.TotalFrames(); }
+    bool playing() const override { return p_.IsPlaying(); }
+    void play() override { p_.Play(); }
+    void stop() override { p_.Stop(); }
+    void stopPlay() override { p_.StopPlay(); }
+    void setQuality(const QString &q) override { p_.setQuality2(q); }
+    void setBackground(int rgb) override { p_.setBackgroundColor(rgb); }
+    void clearBackground() override { p_.setBGColor(QString()); }
+    void setProperty(int prop, const QString &v) override { p_.TSetProperty(QStringLiteral("/"), prop, v); }
+    void focus() override { p_.setFocus(); }
+
+private:
+    FlashPlayer &p_;
+};
+
+class ProgressStrip;
+
+class Form2 : public QMainWindow, public PlaybackHost {
+    Q_OBJECT
+public:
+    Form2(const ProgramFolder &folder, Options &options, QWidget *parent = nullptr);
+    ~Form2() override;
+
+    // Loading steps after the options are known; returns false when the
+    // program has to end (a message has been shown).
+    bool loadState(const QString &commandLine);
+    void saveAndExitNow(); // keyExit: save, then end the process at once
+    ExitState collectState() const;
+
+    FlashPlayer *mainPlayer() const { return player_; }
+    Playback &playback() { return *playback_; }
+    Playlist &playlist() { return list_; }
+    QListWidget *list2() const { return list2_; }
+    QString listTitle() const { return listTitle_; }
+    void setListTitle(const QString &t);
+    void refreshList() override;
+
+    // Playlist operations.
+    void addFiles(const QStringList &files);
+    void addFolder(const QString &folder);
+    void removeSelected();
+    void saveList();
+    void renameList();
+    void deleteListFile(const QString &name);
+    void loadSavedList(int index);
+    void takeDroppedFiles(const QStringList &paths);
+
+    // PlaybackHost
+    void showError(const QString &text, const QString &title) override;
+    int listCurrentRow() const override;
+    void selectOnly(int row) override;
+    bool listVisible() const override;
+    void addToHistory(const QString &path) override;
+    bool fileExists(const QString &path) const override;
+    double random() override { return QRandomGenerator::global()->generateDouble(); }
+
+protected:
+    void closeEvent(QCloseEvent *) override;
+    void dragEnterEvent(QDragEnterEvent *) override;
+    void dropEvent(QDropEvent *) override;
+
+private:
+    void buildUi();
+    void buildMenus();
+    void wireOptions();
+    void updateControls();
+    void onTimer1();
+
+    ProgramFolder folder_;
+    Options &options_;
+    Playlist list_;
+    QString listTitle_ = kUnsavedListTitle;
+    QString skin_;
+    FlashPlayer *player_ = nullptr;
+    std::unique_ptr<FlashMovie> movie_;
+    std::unique_ptr<Playback> playback_;
+    QListWidget *list2_ = nullptr;
+    QLabel *label28_ = nullptr, *label1_ = nullptr, *label2_ = nullptr, *label5_ = nullptr;
+    QToolButton *play_ = nullptr, *pu_ = nullptr, *st_ = nullptr, *fd_ = nullptr, *bk_ = nullptr;
+    QSlider *slider1_ = nullptr;
+    ProgressStrip *strip_ = nullptr;
+    QWidget *pathBox_ = nullptr;
+    QTimer timer1_, timer2_, timer5_;
+    Form3 *form3_ = nullptr;
+    Form4 *form4_ = nullptr;
+    ListColours colours_;
+    bool saved_ = false;
+    bool sliderBusy_ = false;
+    int listFormMode_ = 0; // 1 save, 2 rename
+};
+
+} // namespace orv

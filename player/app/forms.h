@@ -1,0 +1,66 @@
+#pragma once
+// The player's windows: the settings store Form3, the multi-purpose dialog
+// Form4 (its list forms for now) and the splash Form5.
+#include "player/core/options.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QLabel>
+#include <QTimer>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace orv {
+
+// The settings dialog: one control per settings record, each writing its
+// record through the option store when changed.
+class Form3 : public QDialog {
+    Q_OBJECT
+public:
+    Form3(Options &options, QWidget *parent = nullptr);
+    QWidget *control(int record) const { return controls_.value(record); }
+
+private:
+    void sync(int record);
+    Options &options_;
+    QHash<int, QWidget *> controls_;
+    bool syncing_ = false;
+};
+
+// The multi-purpose dialog in its save-list and rename-list forms.
+class Form4 : public QDialog {
+    Q_OBJECT
+public:
+    explicit Form4(QWidget *parent = nullptr);
+    void showListForm(const QString &caption, const QString &action, const QString &prompt, const QString &name,
+                      const QString &preview, bool selectAll);
+    QLineEdit *nameField() const { return name_; }
+    QPushButton *actionButton() const { return action_; }
+
+signals:
+    void actionPressed(const QString &name);
+
+private:
+    QLabel *prompt_;
+    QLineEdit *name_;
+    QLabel *previewTitle_;
+    QPlainTextEdit *preview_;
+    QPushButton *action_;
+};
+
+// The splash: borderless and black; it closes after four seconds or a click.
+class Form5 : public QLabel {
+    Q_OBJECT
+public:
+    explicit Form5(const QPixmap &picture);
+
+protected:
+    void mousePressEvent(QMouseEvent *) override { close(); }
+
+private:
+    QTimer closeTimer_;
+};
+
+} // namespace orv
