@@ -533,7 +533,7 @@ bool Form2::loadState(const QString &commandLine)
         movie_->setFrame(s.resumeFrame);
         playback_->setPosition(s.resumeFrame);
     }
-    resize(std::max(width(), 7300 / 15), std::max(height(), 4000 / 15));
+    resize(std::max(width(), (7300 + 14) / 15), std::max(height(), (4000 + 14) / 15));
     playback_->applyOpacityAndBackground();
     refreshList();
     timer1_.start();
