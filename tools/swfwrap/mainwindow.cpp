@@ -179,6 +179,7 @@ void cForm::syncTicks()
 void cForm::showFailure()
 {
     QMessageBox box(QMessageBox::NoIcon, msg::kFailedCaption, msg::kFailed, QMessageBox::Ok, this);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     box.exec();
 }
 
