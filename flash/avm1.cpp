@@ -546,14 +546,14 @@ Value Interpreter::execute(QByteArrayView code, Clip *targetClip, const Value &s
                 player_.gotoClipFrame(tc, n - 1 + bias, andPlay);
                 return;
             }
-            auto it = tc->timeline->labels.constFind(s.toLower());
+            auto it = tc->timeline->labels.constFind(labelKey(s));
             if (it != tc->timeline->labels.constEnd())
                 player_.gotoClipFrame(tc, it.value() + bias, andPlay);
             return;
         }
-        const double n = toNumber(frameValue);
-        if (std::isfinite(n))
-            player_.gotoClipFrame(c, int(n) - 1 + bias, andPlay);
+        const int32_t target = int32_t(uint32_t(toInt32(toNumber(frameValue))) - 1u + uint32_t(bias));
+        if (target >= 0)
+            player_.gotoClipFrame(c, target, andPlay);
     };
 
     auto newFromConstructor = [&](const Value &ctor, std::vector<Value> args) -> Value {
@@ -1187,7 +1187,7 @@ Value Interpreter::execute(QByteArrayView code, Clip *targetClip, const Value &s
         case 0x8C: { // GoToLabel
             const QString label = player_.movie().decodeString(b.cstring());
             if (tc && tc->timeline) {
-                auto it = tc->timeline->labels.constFind(label.toLower());
+                auto it = tc->timeline->labels.constFind(labelKey(label));
                 if (it != tc->timeline->labels.constEnd())
                     player_.gotoClipFrame(tc, it.value(), false);
             }
@@ -1359,7 +1359,7 @@ Value Interpreter::execute(QByteArrayView code, Clip *targetClip, const Value &s
                 bool num = false;
                 frame = s.toInt(&num) - 1;
                 if (!num && c && c->timeline)
-                    frame = c->timeline->labels.value(s.toLower(), -1);
+                    frame = c->timeline->labels.value(labelKey(s), -1);
             } else {
                 frame = int(toNumber(f)) - 1;
             }
@@ -1797,18 +1797,26 @@ void Interpreter::setupGlobals()
             Clip *c = clipOf(self);
             if (!c)
                 return Value();
-            const Value f = arg(a, 0);
+            Value f = arg(a, 0);
+            if (f.type == Value::Obj && !f.o->clip) {
+                // An object names its frame through its own toString.
+                const Value ts = get(f.o, QStringLiteral("toString"));
+                if (ts.type == Value::Obj && ts.o->script)
+                    f = Value(toString(call(ts, f, {})));
+            }
             if (f.type == Value::String) {
                 bool isNum = false;
                 const int n = f.s.toInt(&isNum);
                 if (isNum)
                     player_.gotoClipFrame(c, n - 1, play);
-                else if (c->timeline && c->timeline->labels.contains(f.s.toLower()))
-                    player_.gotoClipFrame(c, c->timeline->labels.value(f.s.toLower()), play);
+                else if (c->timeline && c->timeline->labels.contains(labelKey(f.s)))
+                    player_.gotoClipFrame(c, c->timeline->labels.value(labelKey(f.s)), play);
             } else {
-                const double n = toNumber(f);
-                if (std::isfinite(n))
-                    player_.gotoClipFrame(c, int(n) - 1, play);
+                // Frame numbers wrap as 32-bit integers; below the first
+                // frame nothing happens.
+                const int32_t target = int32_t(uint32_t(toInt32(toNumber(f))) - 1u);
+                if (target >= 0)
+                    player_.gotoClipFrame(c, target, play);
             }
             return Value();
         };

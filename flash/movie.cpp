@@ -11,6 +11,15 @@ namespace orv::flash {
 
 using namespace swf;
 
+QString labelKey(const QString &label)
+{
+    QString k = label;
+    for (QChar &c : k)
+        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+            c = QChar(c.unicode() + 32);
+    return k;
+}
+
 QString Movie::decodeString(const QByteArray &bytes) const
 {
     // Movies before version 6 store text in the author's code page; ours is GBK.
@@ -204,7 +213,7 @@ void Movie::parseTags(qsizetype offset, qsizetype end, Timeline &tl, bool topLev
             break;
         case TagCode::FrameLabel: {
             ByteReader r(tag->body);
-            const QString name = decodeString(cstring(r)).toLower();
+            const QString name = labelKey(decodeString(cstring(r)));
             if (!tl.labels.contains(name))
                 tl.labels.insert(name, int(tl.frames.size()));
             break;

@@ -93,6 +93,9 @@ struct Frame {
     std::vector<ControlTag> tags;
 };
 
+// Frame labels match without regard to ASCII letter case only.
+QString labelKey(const QString &label);
+
 struct Timeline {
     std::vector<Frame> frames;
     QHash<QString, int> labels; // lower-case name to frame index

@@ -278,6 +278,8 @@ void Player::placeObject(Clip *c, const ControlTag &tag, bool rebuild)
     int ratio = 0, clipDepth = 0;
     QString name;
     std::vector<ClipAction> actions;
+    int blend = -1;
+    QColor opaque;
     if (tag.code == TagCode::PlaceObject) {
         charId = r.u16();
         d = r.u16();
@@ -333,13 +335,13 @@ void Player::placeObject(Clip *c, const ControlTag &tag, bool rebuild)
                 }
             }
             if (f2 & 0x02)
-                r.u8();
+                blend = r.u8();
             if (f2 & 0x04)
                 r.u8();
             if (f2 & 0x20)
                 r.u8();
             if (f2 & 0x40)
-                r.skip(4);
+                opaque = readRgba(r);
         }
         if (hasActions) {
             r.u16();
@@ -405,6 +407,10 @@ void Player::placeObject(Clip *c, const ControlTag &tag, bool rebuild)
         target->clipDepth = clipDepth;
     if (hasActions)
         target->clipActions = std::move(actions);
+    if (blend >= 0)
+        target->blendMode = blend;
+    if (opaque.isValid())
+        target->opaqueBackground = opaque;
 }
 
 void Player::queueActions(Clip *c, QByteArrayView code)

@@ -46,6 +46,8 @@ public:
     bool visible = true;
     bool removed = false;
     bool scripted = false; // created by a script rather than the timeline
+    int blendMode = 0;     // 0/1 normal, 2 layer, 3 multiply ...
+    QColor opaqueBackground; // invalid: none
     std::vector<ClipAction> clipActions;
     // Scale and rotation as scripts see them, kept apart so that they
     // survive a scale of zero.

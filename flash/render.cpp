@@ -17,6 +17,12 @@ public:
 
 private:
     void drawObject(DisplayObject *o, const QTransform &world, const ColorTransform &cx);
+    // Draws o as if its blend mode were normal, with its colour transform
+    // already combined into `own`.
+    void drawObject(DisplayObject *o, const QTransform &parentWorld, const ColorTransform &parentCx,
+                    const ColorTransform &own, double groupAlpha);
+    QRectF boundsOf(DisplayObject *o);
+    bool inLayer_ = false;
     void drawShape(const ShapeData &data, const BuiltShape &built, const QTransform &world, const ColorTransform &cx);
     void drawText(const TextChar *t, const QTransform &world, const ColorTransform &cx);
     void drawEditText(DisplayObject *o, const EditTextChar *t, const QTransform &world, const ColorTransform &cx);
@@ -72,6 +78,26 @@ QBrush Renderer::brushFor(const FillStyle &f, const ColorTransform &cx, const QT
         QGradientStops stops;
         for (const auto &s : f.stops)
             stops.append({std::clamp(s.first, 0.0, 1.0), cx.apply(s.second)});
+        if (f.interpolation == 1 && stops.size() > 1) {
+            // Linear-light interpolation: sample it finely in sRGB stops.
+            auto toLinear = [](double c) { c /= 255; return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+            auto toSrgb = [](double c) { c = c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055; return std::clamp(int(std::lround(c * 255)), 0, 255); };
+            QGradientStops fine;
+            for (int i = 0; i + 1 < stops.size(); ++i) {
+                const auto &a = stops[i], &b = stops[i + 1];
+                for (int k = 0; k < 16; ++k) {
+                    const double t = k / 16.0;
+                    const QColor ca = a.second, cb = b.second;
+                    const QColor c(toSrgb(toLinear(ca.red()) * (1 - t) + toLinear(cb.red()) * t),
+                                   toSrgb(toLinear(ca.green()) * (1 - t) + toLinear(cb.green()) * t),
+                                   toSrgb(toLinear(ca.blue()) * (1 - t) + toLinear(cb.blue()) * t),
+                                   int(std::lround(ca.alpha() * (1 - t) + cb.alpha() * t)));
+                    fine.append({a.first + (b.first - a.first) * t, c});
+                }
+            }
+            fine.append(stops.last());
+            stops = fine;
+        }
         // Equal ratios would collapse in Qt; nudge them apart.
         for (int i = 1; i < stops.size(); ++i)
             if (stops[i].first <= stops[i - 1].first)
@@ -302,6 +328,56 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
     const ColorTransform cx = parentCx.after(o->cxform);
     if (cx.am <= 0 && cx.aa <= 0)
         return;
+    if (o->opaqueBackground.isValid()) {
+        p_.setTransform(world);
+        p_.fillPath(clipPathOf(o, QTransform()).boundingRect().isEmpty() ? QPainterPath() : [&] {
+            QPainterPath bg;
+            bg.addRect(boundsOf(o));
+            return bg;
+        }(), cx.apply(o->opaqueBackground));
+    }
+    if ((o->blendMode == 11 || o->blendMode == 12) && inLayer_) {
+        // Alpha and erase act on the layer beneath, where the object lies.
+        p_.save();
+        p_.setClipPath(clipPathOf(o, parentWorld), Qt::IntersectClip);
+        p_.setCompositionMode(o->blendMode == 11 ? QPainter::CompositionMode_DestinationIn : QPainter::CompositionMode_DestinationOut);
+        drawObject(o, parentWorld, parentCx, cx, 1);
+        p_.restore();
+        return;
+    }
+    if (o->blendMode >= 2 && o->blendMode != 11 && o->blendMode != 12 && !inLayer_) {
+        // Drawn apart, then laid onto what is below with the blend mode.
+        QPaintDevice *dev = p_.device();
+        QImage layer(dev->width(), dev->height(), QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        {
+            QPainter lp(&layer);
+            lp.setRenderHints(p_.renderHints());
+            Renderer sub(player_, lp, quality_);
+            sub.inLayer_ = true;
+            ColorTransform inner = cx;
+            double groupAlpha = 1;
+            if (o->blendMode == 2) {
+                groupAlpha = std::clamp(cx.am, 0.0, 1.0);
+                inner.am = 1;
+            }
+            sub.drawObject(o, parentWorld, parentCx.isIdentity() && o->blendMode == 2 ? ColorTransform() : parentCx, inner, groupAlpha);
+            lp.end();
+            p_.save();
+            p_.resetTransform();
+            p_.setOpacity(groupAlpha);
+            static const QPainter::CompositionMode modes[] = {
+                QPainter::CompositionMode_SourceOver, QPainter::CompositionMode_SourceOver, QPainter::CompositionMode_SourceOver,
+                QPainter::CompositionMode_Multiply, QPainter::CompositionMode_Screen, QPainter::CompositionMode_Lighten,
+                QPainter::CompositionMode_Darken, QPainter::CompositionMode_Difference, QPainter::CompositionMode_Plus,
+                QPainter::CompositionMode_SourceOver, QPainter::CompositionMode_Exclusion, QPainter::CompositionMode_SourceOver,
+                QPainter::CompositionMode_SourceOver, QPainter::CompositionMode_Overlay, QPainter::CompositionMode_HardLight};
+            p_.setCompositionMode(o->blendMode < 15 ? modes[o->blendMode] : QPainter::CompositionMode_SourceOver);
+            p_.drawImage(0, 0, layer);
+            p_.restore();
+        }
+        return;
+    }
     if (Clip *c = o->asClip()) {
         drawClip(c, world, cx);
         return;
@@ -335,6 +411,71 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
     default:
         break;
     }
+}
+
+void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const ColorTransform &, const ColorTransform &own,
+                          double)
+{
+    const QTransform world = o->matrix * parentWorld;
+    if (Clip *c = o->asClip()) {
+        drawClip(c, world, own);
+        return;
+    }
+    if (!o->character)
+        return;
+    switch (o->character->kind) {
+    case CharKind::Shape: {
+        const auto *s = static_cast<const ShapeChar *>(o->character);
+        drawShape(s->data, s->built, world, own);
+        break;
+    }
+    case CharKind::Morph: {
+        const ShapeData *d = nullptr;
+        const BuiltShape *b = morph(o, &d);
+        drawShape(*d, *b, world, own);
+        break;
+    }
+    case CharKind::Text:
+        drawText(static_cast<const TextChar *>(o->character), world, own);
+        break;
+    case CharKind::EditText:
+        drawEditText(o, static_cast<const EditTextChar *>(o->character), world, own);
+        break;
+    case CharKind::Bitmap:
+        if (const QImage *img = bitmap(o->character->id, own)) {
+            p_.setTransform(QTransform::fromScale(20, 20) * world);
+            p_.drawImage(QPointF(0, 0), *img);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+QRectF Renderer::boundsOf(DisplayObject *o)
+{
+    QRectF b;
+    if (!o->character && !o->asClip())
+        return b;
+    switch (o->kind()) {
+    case CharKind::Shape:
+        return static_cast<const ShapeChar *>(o->character)->data.bounds;
+    case CharKind::Morph:
+        return static_cast<const MorphChar *>(o->character)->data.startBounds;
+    case CharKind::Text: {
+        const auto *t = static_cast<const TextChar *>(o->character);
+        return t->matrix.mapRect(t->bounds);
+    }
+    case CharKind::EditText:
+        return static_cast<const EditTextChar *>(o->character)->bounds;
+    default:
+        break;
+    }
+    if (Clip *c = o->asClip())
+        for (auto &[d, ch] : c->children)
+            if (!ch->removed)
+                b |= ch->matrix.mapRect(boundsOf(ch.get()));
+    return b;
 }
 
 void Renderer::drawClip(Clip *c, const QTransform &world, const ColorTransform &cx)
