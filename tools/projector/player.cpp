@@ -1,5 +1,6 @@
-// The stand-alone player that Swfwrap puts in front of a movie: it finds the
-// movie at the end of its own file and plays it in a window of the movie's size.
+// The player of a projector: it finds the movie at the end of the projector
+// file (its own file, or the one the loader names) and plays it in a window
+// of the movie's size.
 #include "flash/flashplayer.h"
 #include "flash/player.h"
 #include "tools/projector/trailer.h"
@@ -23,13 +24,25 @@ namespace {
 // Hidden option for checks: exit 0 once a frame is on screen, 1 without a
 // movie, 2 when the movie does not load, 3 when nothing is shown in time.
 const char *kSelfTest = "--self-test";
+// Set by the loader: the projector file, and a temporary copy of the player
+// to remove.
+const char *kProjectorFile = "--projector-file";
+const char *kRemoveSelf = "--remove-self";
 
-QByteArray ownMovie()
+QString projectorFile(const QStringList &args)
 {
-    QFile self(QCoreApplication::applicationFilePath());
-    if (!self.open(QIODevice::ReadOnly))
+    const qsizetype i = args.indexOf(QLatin1String(kProjectorFile));
+    if (i > 0 && i + 1 < args.size())
+        return args[i + 1];
+    return QCoreApplication::applicationFilePath();
+}
+
+QByteArray movieIn(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return {};
-    return orv::projector::readMovie(self);
+    return orv::projector::readMovie(file);
 }
 
 QSize windowSizeFor(const orv::FlashPlayer &player)
@@ -71,11 +84,15 @@ private:
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const bool selfTest = app.arguments().contains(QLatin1String(kSelfTest));
-    const QString title = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    const QStringList args = app.arguments();
+    if (args.contains(QLatin1String(kRemoveSelf)))
+        QFile::remove(QCoreApplication::applicationFilePath());
+    const bool selfTest = args.contains(QLatin1String(kSelfTest));
+    const QString file = projectorFile(args);
+    const QString title = QFileInfo(file).completeBaseName();
     QApplication::setApplicationName(title);
 
-    const QByteArray movie = ownMovie();
+    const QByteArray movie = movieIn(file);
     if (movie.isEmpty()) {
         if (selfTest) {
             std::fputs("no movie\n", stderr);
