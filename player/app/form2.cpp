@@ -114,117 +114,439 @@ Form2::~Form2() = default;
 
 void Form2::buildUi()
 {
-    auto *central = new QWidget;
-    auto *outer = new QVBoxLayout(central);
-    outer->setContentsMargins(4, 4, 4, 4);
-    auto *top = new QHBoxLayout;
-    top->addWidget(player_, 1);
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    client_ = new QWidget;
+    client_->setObjectName(QStringLiteral("Form2Client"));
+    client_->setAutoFillBackground(true);
+    setCentralWidget(client_);
+    QWidget *c = client_;
 
-    pathBox_ = new QWidget;
-    pathBox_->setFixedWidth(1800 / 15 + 60);
-    auto *side = new QVBoxLayout(pathBox_);
-    side->setContentsMargins(0, 0, 0, 0);
-    label28_ = new QLabel(kUnsavedListTitle);
+    auto part = [c](const QString &name, SkinPart::Fill fill = SkinPart::Fill::Stretch) { return new SkinPart(name, c, fill); };
+    image1_ = part(QStringLiteral("Image1"), SkinPart::Fill::Tile);
+    image2_ = part(QStringLiteral("Image2"), SkinPart::Fill::Tile);
+    image3_ = part(QStringLiteral("Image3"), SkinPart::Fill::Tile);
+    image4_ = part(QStringLiteral("Image4"), SkinPart::Fill::Tile);
+    corner_ = part(QStringLiteral("Corner"));
+    corner_->setCursor(Qt::SizeFDiagCursor);
+    image2_->setCursor(Qt::SizeHorCursor);
+    image4_->setCursor(Qt::SizeVerCursor);
+    menuBox_ = part(QStringLiteral("MenuBox"), SkinPart::Fill::Tile);
+    menuBar1_ = new QMenuBar(menuBox_);
+    menuBar1_->setObjectName(QStringLiteral("SmartMenuXP1"));
+    menuBar1_->setNativeMenuBar(false);
+    image14_ = part(QStringLiteral("Image14"));
+    image14_->setToolTip(QStringLiteral("窗体最前 [;]"));
+    image10_ = part(QStringLiteral("Image10"));
+    image10_->setToolTip(QStringLiteral("最小化 [Num Del]"));
+    image12_ = part(QStringLiteral("Image12"));
+    image13_ = part(QStringLiteral("Image13"));
+    image13_->setToolTip(QStringLiteral("关闭 [Ctrl+Q]"));
+    bye_ = part(QStringLiteral("Bye"));
+    bye_->setToolTip(QStringLiteral("关闭 [Alt+F4]"));
+    min_ = part(QStringLiteral("MIN"));
+    max_ = part(QStringLiteral("MAX"));
+    putTop_ = part(QStringLiteral("PutTop"));
+    for (SkinPart *sp : {image14_, image10_, image12_, image13_, bye_, min_, max_, putTop_})
+        sp->setSunkenWhilePressed(true);
+
+    // Side panel: the playlist, then the option panel with its pages.
+    pathBack_ = part(QStringLiteral("PATHBOX"));
+    pathBox_ = pathBack_;
+    label28_ = new QLabel(kUnsavedListTitle, pathBack_);
+    label28_->setObjectName(QStringLiteral("Label28"));
     label28_->setAlignment(Qt::AlignCenter);
-    side->addWidget(label28_);
-    auto *listButtons = new QHBoxLayout;
-    auto listButton = [&](const QString &text, const QString &tip, auto slot) {
-        auto *b = new QToolButton;
-        b->setText(text);
-        b->setToolTip(tip);
-        b->setAutoRaise(true);
-        connect(b, &QToolButton::clicked, this, slot);
-        listButtons->addWidget(b);
-        return b;
-    };
-    listButton(QStringLiteral("+F"), QStringLiteral("添加文件 [Ctrl+O]"), [this] {
-        const QStringList files = QFileDialog::getOpenFileNames(
-            this, QStringLiteral("选择文件"), QString(),
-            QStringLiteral("Flash文件 (*.swf);;Jpg文件 (*.jpg);;Flash/Jpg文件 (*.swf *.jpg);;所有文件 (*)"));
-        addFiles(files);
+    const struct {
+        const char *name, *text, *tip;
+    } buttons[] = {{"Label29", "+F", "添加文件 [Ctrl+O]"}, {"Label31", "+D", "添加文件夹 [Ctrl+D]"},
+                   {"Label36", "+W", "添加网络Flash文件 [Ctrl+W]"}, {"Label27", " -", "从列表中清除 [Delete]"},
+                   {"Label37", "-A", ""}};
+    for (const auto &b : buttons) {
+        auto *sp = new SkinPart(QString::fromLatin1(b.name), pathBack_);
+        sp->setText(QString::fromLatin1(b.text));
+        sp->setToolTip(QString::fromUtf8(b.tip));
+        sp->setSunkenWhilePressed(true);
+        listButtons_ << sp;
+    }
+    connect(listButtons_[0], &SkinPart::clicked, this, [this] {
+        addFiles(QFileDialog::getOpenFileNames(this, QStringLiteral("选择文件"), QString(),
+                                               QStringLiteral("Flash文件 (*.swf);;Jpg文件 (*.jpg);;Flash/Jpg文件 (*.swf *.jpg);;所有文件 (*)")));
     });
-    listButton(QStringLiteral("+D"), QStringLiteral("添加文件夹 [Ctrl+D]"), [this] {
+    connect(listButtons_[1], &SkinPart::clicked, this, [this] {
         const QString d = QFileDialog::getExistingDirectory(this, QStringLiteral("选择需要添加的文件夹"));
         if (!d.isEmpty())
             addFolder(d);
     });
-    listButton(QStringLiteral(" -"), QStringLiteral("从列表中清除 [Delete]"), [this] { removeSelected(); });
-    listButton(QStringLiteral("|"), QString(), [this] {
-        const Qt::Alignment a[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
-        static int align = 0;
-        align = (align + 1) % 3;
-        for (int i = 0; i < list2_->count(); ++i)
-            list2_->item(i)->setTextAlignment(a[align] | Qt::AlignVCenter);
-        list2_->setFocus();
-    })->setObjectName(QStringLiteral("Command3"));
-    side->addLayout(listButtons);
-    list2_ = new QListWidget;
+    connect(listButtons_[3], &SkinPart::clicked, this, [this] { removeSelected(); });
+    list2_ = new QListWidget(pathBack_);
     list2_->setObjectName(QStringLiteral("List2"));
     list2_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list2_->setMouseTracking(true);
+    list2_->setFrameShape(QFrame::NoFrame);
     connect(list2_, &QListWidget::itemDoubleClicked, this, [this] { playback_->playSelected(); updateControls(); });
     connect(list2_, &QListWidget::itemEntered, this, [this](QListWidgetItem *it) {
         const int row = list2_->row(it);
         list2_->setToolTip(options_.ticked(Sets::ListFullPathTip) && row >= 0 && row < list_.paths.size() ? list_.paths[row] : QString());
     });
-    side->addWidget(list2_, 1);
-    top->addWidget(pathBox_);
-    outer->addLayout(top, 1);
+    setBox_ = part(QStringLiteral("SETBOX"));
+    label64_ = new SkinPart(QStringLiteral("Label64"), setBox_);
+    image11_ = new SkinPart(QStringLiteral("Image11"), setBox_);
+    image11_->setSunkenWhilePressed(true);
+    connect(image11_, &SkinPart::clicked, this, &Form2::closeOptionPanel);
+    const char *pageNames[] = {"画面", "功能", "模式"};
+    for (int i = 0; i < 3; ++i) {
+        pages_[i] = new SkinPart(QStringLiteral("InSetBox(%1)").arg(i), setBox_);
+        pages_[i]->setVisible(i == 0);
+        tabs_[i] = part(QStringLiteral("Key(%1)").arg(i));
+        tabs_[i]->setText(QString::fromUtf8(pageNames[i]));
+        tabs_[i]->setSunkenWhilePressed(true);
+        connect(tabs_[i], &SkinPart::clicked, this, [this, i] {
+            for (int k = 0; k < 3; ++k) {
+                pages_[k]->setVisible(k == i);
+                tabs_[k]->setBorder(k == i);
+            }
+            label64_->setText(tabs_[i]->findChild<QLabel *>() ? QString() : QString());
+            if (!optionPanelOpen_) {
+                optionPanelOpen_ = true;
+                layoutNow();
+            }
+        });
+    }
+    splitter_ = part(QStringLiteral("Picture14"));
+    splitter_->setToolTip(QStringLiteral("调整面板尺寸"));
+    splitter_->setCursor(Qt::SizeVerCursor);
+    aboutBox_ = new QWidget(c);
+    aboutBox_->setObjectName(QStringLiteral("ABOUTBOX"));
 
-    strip_ = new ProgressStrip(*playback_, this);
-    outer->addWidget(strip_);
-    slider1_ = new QSlider(Qt::Horizontal);
+    player_->setParent(c);
+    player_->setObjectName(QStringLiteral("ShockwaveFlash1"));
+
+    // Control bar: the strip with the transport and the bars, the status area.
+    picShape_ = part(QStringLiteral("picShape"), SkinPart::Fill::Tile);
+    auto transport = [this](const QString &name, const QString &tip, auto slot) {
+        auto *b = new SkinPart(name, picShape_);
+        b->setToolTip(tip);
+        b->setSunkenWhilePressed(true);
+        connect(b, &SkinPart::clicked, this, [this, slot] {
+            slot();
+            updateControls();
+        });
+        return b;
+    };
+    playPic_ = transport(QStringLiteral("PLAY"), QStringLiteral("播放 [Space]"), [this] { playback_->play(); timer1_.start(); });
+    puPic_ = transport(QStringLiteral("PU"), QStringLiteral("暂停 [Space]"), [this] { playback_->pause(); });
+    stPic_ = transport(QStringLiteral("ST"), QStringLiteral("停止 [Esc]"), [this] { playback_->stop(); });
+    bkPic_ = transport(QStringLiteral("BK"), QStringLiteral("快退 [PageUp]"), [this] { playback_->fastBackward(); });
+    fdPic_ = transport(QStringLiteral("FD"), QStringLiteral("快进 [PageDown]"), [this] { playback_->fastForward(); });
+    strip_ = new ProgressStrip(*playback_, picShape_);
+    slider1_ = new QSlider(Qt::Horizontal, picShape_);
     slider1_->setObjectName(QStringLiteral("Slider1"));
+    slider1_->setStyleSheet(QStringLiteral("QSlider::groove:horizontal{height:3px;background:transparent;}"
+                                           "QSlider::handle:horizontal{width:7px;margin:-4px 0;background:#f0f0f0;border-radius:3px;}"));
     connect(slider1_, &QSlider::sliderMoved, this, [this](int v) {
         playback_->seek(v);
         if (slider1_->value() != playback_->position())
             slider1_->setValue(playback_->position());
         updateControls();
     });
-    outer->addWidget(slider1_);
-
-    auto *bar = new QHBoxLayout;
-    auto transport = [&](const QString &name, const QString &text, const QString &tip, auto slot) {
-        auto *b = new QToolButton;
-        b->setObjectName(name);
-        b->setText(text);
-        b->setToolTip(tip);
-        connect(b, &QToolButton::clicked, this, [this, slot] {
-            slot();
-            updateControls();
-        });
-        bar->addWidget(b);
-        return b;
-    };
-    play_ = transport(QStringLiteral("PLAY"), QStringLiteral("▶"), QStringLiteral("播放 [Space]"), [this] { playback_->play(); timer1_.start(); });
-    pu_ = transport(QStringLiteral("PU"), QStringLiteral("❚❚"), QStringLiteral("暂停 [Space]"), [this] { playback_->pause(); });
-    st_ = transport(QStringLiteral("ST"), QStringLiteral("■"), QStringLiteral("停止 [Esc]"), [this] { playback_->stop(); });
-    bk_ = transport(QStringLiteral("BK"), QStringLiteral("◀◀"), QStringLiteral("快退 [PageUp]"), [this] { playback_->fastBackward(); });
-    fd_ = transport(QStringLiteral("FD"), QStringLiteral("▶▶"), QStringLiteral("快进 [PageDown]"), [this] { playback_->fastForward(); });
-    label1_ = new QLabel(QStringLiteral("0/0"));
-    label1_->setObjectName(QStringLiteral("Label1"));
-    label2_ = new QLabel(QStringLiteral("[0%]"));
-    label2_->setObjectName(QStringLiteral("Label2"));
-    label5_ = new QLabel;
+    keys_ = part(QStringLiteral("Keys"), SkinPart::Fill::Tile);
+    label5_ = new QLabel(keys_);
     label5_->setObjectName(QStringLiteral("Label5"));
-    label5_->setMinimumWidth(80);
-    bar->addSpacing(8);
-    bar->addWidget(label1_);
-    bar->addSpacing(2);
-    bar->addWidget(label2_);
-    bar->addSpacing(8);
-    bar->addWidget(label5_, 1);
-    outer->addLayout(bar);
-    setCentralWidget(central);
+    label1_ = new QLabel(QStringLiteral("0/0"), keys_);
+    label1_->setObjectName(QStringLiteral("Label1"));
+    label2_ = new QLabel(QStringLiteral("[0%]"), keys_);
+    label2_->setObjectName(QStringLiteral("Label2"));
+    picture9_ = part(QStringLiteral("Picture9"));
+    picture9_->setToolTip(QStringLiteral("隐藏/显示控制面板 [BackSpace]"));
+    picture9_->setSunkenWhilePressed(true);
+    connect(picture9_, &SkinPart::clicked, this, &Form2::togglePanel);
+
+    // Window commands of the images.
+    for (SkinPart *sp : {image13_, bye_})
+        connect(sp, &SkinPart::clicked, this, &QWidget::close);
+    for (SkinPart *sp : {image10_, min_})
+        connect(sp, &SkinPart::clicked, this, &Form2::minimiseWindow);
+    for (SkinPart *sp : {image14_, putTop_})
+        connect(sp, &SkinPart::clicked, this, [this] { setAlwaysOnTop(!onTop_); });
+
+    // Moving by the caption, the left and top edges and the panel backgrounds.
+    for (SkinPart *sp : {menuBox_, image1_, image3_, pathBack_, setBox_, label64_}) {
+        connect(sp, &SkinPart::pressed, this, [this](QPoint g) { startDrag(Drag::Move, g); });
+        connect(sp, &SkinPart::dragged, this, &Form2::continueDrag);
+        connect(sp, &SkinPart::released, this, &Form2::endDrag);
+    }
+    for (auto [sp, d] : {std::pair{corner_, Drag::ResizeCorner}, std::pair{image2_, Drag::ResizeRight},
+                         std::pair{image4_, Drag::ResizeBottom}, std::pair{splitter_, Drag::Splitter}}) {
+        const Drag kind = d;
+        connect(sp, &SkinPart::pressed, this, [this, kind](QPoint g) { startDrag(kind, g); });
+        connect(sp, &SkinPart::dragged, this, &Form2::continueDrag);
+        connect(sp, &SkinPart::released, this, &Form2::endDrag);
+    }
+    connect(image1_, &SkinPart::doubleClicked, this, &Form2::togglePanel);
+    connect(image3_, &SkinPart::doubleClicked, this, [this] {
+        if (options_.text(Sets::TopEdgeDoubleClick) == QLatin1String("1"))
+            close();
+    });
     setAcceptDrops(false);
-    resize(7300 / 15, 4000 / 15 + 60);
+    resize((9000 + 14) / 15, (6000 + 14) / 15);
+}
+
+bool Form2::applySkin(const QString &skinFile)
+{
+    const QString skins = folder_.path(u"\\skins");
+    Skin next;
+    if (!next.load(skins, skinFile)) {
+        const QStringList all = listSkins(skins);
+        if (all.isEmpty() || !next.load(skins, all.first()))
+            return false;
+    }
+    skin_ = next;
+    const QString dir = skin_.pictureFolder(skins);
+    auto pic = [&](const char *name) { return QPixmap(dir + QLatin1Char('/') + QString::fromLatin1(name)); };
+    for (SkinPart *sp : {image3_, image4_})
+        sp->setPicture(pic("top.jpg"));
+    for (SkinPart *sp : {image1_, image2_, corner_})
+        sp->setPicture(pic("left.jpg"));
+    bye_->setPicture(pic("!END.jpg"));
+    min_->setPicture(pic("!min.jpg"));
+    max_->setPicture(pic("!max.jpg"));
+    putTop_->setPicture(pic("!top.jpg"));
+    image14_->setPicture(pic("menu0.jpg"));
+    image12_->setPicture(pic("menu1.jpg"));
+    image10_->setPicture(pic("menu2.jpg"));
+    image13_->setPicture(pic("menu3.jpg"));
+    image11_->setPicture(pic("menu4.jpg"));
+    label64_->setPicture(pic("title.jpg"));
+    for (SkinPart *sp : {pathBack_, pages_[0], pages_[1], pages_[2]})
+        sp->setPicture(pic("main.jpg"));
+    for (SkinPart *sp : listButtons_)
+        sp->setPicture(pic("key-01.jpg"));
+    for (SkinPart *sp : {tabs_[0], tabs_[1], tabs_[2], splitter_, picture9_})
+        sp->setPicture(pic("key-00.jpg"));
+    playPic_->setPicture(pic("play.jpg"));
+    puPic_->setPicture(pic("pt.jpg"));
+    stPic_->setPicture(pic("stop.jpg"));
+    bkPic_->setPicture(pic("bk.jpg"));
+    fdPic_->setPicture(pic("fd.jpg"));
+    picShape_->setPicture(pic("mainbar.jpg"));
+    keys_->setPicture(pic("bar.jpg"));
+    menuBox_->setPicture(pic("title.jpg"));
+    // Colours: the back colour behind, the text colour on the labels.
+    auto qcolour = [](int platform) { return QColor(platform & 0xFF, (platform >> 8) & 0xFF, (platform >> 16) & 0xFF); };
+    const QColor back = qcolour(skin_.backColour), text = qcolour(skin_.textColour);
+    QPalette pal = client_->palette();
+    pal.setColor(QPalette::Window, back);
+    pal.setColor(QPalette::WindowText, text);
+    pal.setColor(QPalette::Base, back.lighter(104));
+    pal.setColor(QPalette::Text, text);
+    client_->setPalette(pal);
+    list2_->setPalette(pal);
+    for (SkinPart *sp : listButtons_)
+        sp->setTextColour(text);
+    for (SkinPart *sp : tabs_)
+        sp->setTextColour(text);
+    const QString labelStyle = QStringLiteral("color: rgb(%1,%2,%3); background: transparent;");
+    const QColor light = qcolour(0xFFFFFF);
+    for (QLabel *l : {label1_, label2_, label5_})
+        l->setStyleSheet(labelStyle.arg(light.red()).arg(light.green()).arg(light.blue()));
+    label28_->setStyleSheet(labelStyle.arg(text.red()).arg(text.green()).arg(text.blue()));
+    menuBar1_->setStyleSheet(QStringLiteral("QMenuBar{background:transparent;color:rgb(%1,%2,%3);}").arg(text.red()).arg(text.green()).arg(text.blue()));
+    if (options_.ticked(Sets::DefaultTextColour))
+        colours_.selectedText = skin_.textColour;
+    update();
+    return true;
+}
+
+LayoutInput Form2::layoutInput() const
+{
+    LayoutInput in;
+    in.width = width() * 15;
+    in.height = height() * 15;
+    const bool allHidden = !panelShown_ && options_.text(Sets::HidePanelMode) == QLatin1String("1");
+    in.allHidden = allHidden;
+    in.caption = allHidden ? 0 : 375;
+    in.strip = allHidden ? 0 : 330;
+    in.panel = panelShown_ ? 1800 : 0;
+    in.optionPanelOpen = optionPanelOpen_ && panelShown_;
+    in.optionPanelHeight = optionPanelHeight_;
+    in.fixedSize = options_.integer(Sets::SizingRule) == 3;
+    in.fixedWidth = options_.text(Sets::FixedWidth).toInt();
+    in.fixedHeight = options_.text(Sets::FixedHeight).toInt();
+    in.scrollBarWidth = std::clamp(options_.text(Sets::ScrollBarWidth).toInt(), 9, 32);
+    in.hbarHeight = std::clamp(options_.text(Sets::HScrollHeight).toInt(), 12, 32);
+    return in;
+}
+
+void Form2::layoutNow()
+{
+    const LayoutInput in = layoutInput();
+    layout_ = layoutWindow(in);
+    squeezed_ = layout_.squeezed;
+    if (layout_.width != in.width || layout_.height != in.height) {
+        resize((layout_.width + 14) / 15, (layout_.height + 14) / 15);
+        return; // resizeEvent lays out again
+    }
+    auto px = [](const QRect &r) { return QRect(r.x() / 15, r.y() / 15, (r.width() + 14) / 15, (r.height() + 14) / 15); };
+    const Layout &l = layout_;
+    image1_->setGeometry(px(l.leftEdge));
+    image2_->setGeometry(px(l.rightEdge));
+    image3_->setGeometry(px(l.topEdge));
+    image4_->setGeometry(px(l.bottomEdge));
+    corner_->setGeometry(px(QRect(l.corner.x(), l.corner.y(), 150, 150)).translated((600 - 150) / 15, (600 - 150) / 15));
+    const bool allHidden = in.allHidden;
+    menuBox_->setVisible(!allHidden);
+    menuBox_->setGeometry(px(l.captionStrip));
+    menuBar1_->setGeometry(0, 0, std::max(0, menuBox_->width() - 4 * 20 - 8), menuBox_->height());
+    // Caption images sit inside the caption strip, from its right end.
+    const int capW = 20, capH = std::max(1, menuBox_->height() - 2);
+    image13_->setGeometry(menuBox_->x() + menuBox_->width() - 1 * capW - 2, menuBox_->y() + 1, capW, capH);
+    image12_->setGeometry(menuBox_->x() + menuBox_->width() - 2 * capW - 2, menuBox_->y() + 1, capW, capH);
+    image10_->setGeometry(menuBox_->x() + menuBox_->width() - 3 * capW - 2, menuBox_->y() + 1, capW, capH);
+    image14_->setGeometry(menuBox_->x() + menuBox_->width() - 4 * capW - 6, menuBox_->y() + 1, capW, capH);
+    for (SkinPart *sp : {image13_, image12_, image10_, image14_})
+        sp->setVisible(!allHidden);
+    for (SkinPart *sp : {bye_, max_, min_, putTop_})
+        sp->setVisible(allHidden);
+    bye_->setGeometry(width() - 20, 0, 20, 20);
+    max_->setGeometry(width() - 40, 0, 20, 20);
+    min_->setGeometry(width() - 60, 0, 20, 20);
+    putTop_->setGeometry(width() - 84, 0, 20, 20);
+
+    player_->setGeometry(px(l.player));
+    // The side panel sits beside the movie, level with it.
+    const int panelTop = l.player.y() / 15;
+    const int panelW = in.panel / 15;
+    pathBack_->setVisible(panelShown_);
+    const int listH = (l.playlistPanel.height() + 14) / 15;
+    pathBack_->setGeometry(l.leftEdge.width() / 15, panelTop, panelW, std::max(0, listH));
+    label28_->setGeometry(0, 2, panelW, 18);
+    const int bw = panelW / 5;
+    for (int i = 0; i < listButtons_.size(); ++i)
+        listButtons_[i]->setGeometry(i * bw + 1, 22, bw - 2, 18);
+    list2_->setGeometry(2, 44, std::max(0, panelW - 4), std::max(0, pathBack_->height() - 48));
+    const bool options = in.optionPanelOpen;
+    setBox_->setVisible(options);
+    for (SkinPart *t : tabs_)
+        t->setVisible(panelShown_);
+    splitter_->setVisible(options);
+    const int tabsTop = panelTop + pathBack_->height();
+    for (int i = 0; i < 3; ++i)
+        tabs_[i]->setGeometry(l.leftEdge.width() / 15 + i * panelW / 3, tabsTop, panelW / 3, 17);
+    const int optTop = tabsTop + 17;
+    const int optH = std::max(0, (l.strip.y() / 15) - optTop - 2);
+    setBox_->setGeometry(l.leftEdge.width() / 15, optTop, panelW, optH);
+    label64_->setGeometry(0, 0, panelW, 18);
+    image11_->setGeometry(panelW - 17, 1, 16, 16);
+    for (SkinPart *pg : pages_)
+        pg->setGeometry(0, 18, panelW, std::max(0, optH - 18));
+    splitter_->setGeometry(l.leftEdge.width() / 15, tabsTop - 4, panelW, 4);
+    aboutBox_->setGeometry(px(l.filterPanel));
+
+    picShape_->setVisible(in.strip > 0);
+    keys_->setVisible(in.strip > 0);
+    const int stripTop = l.strip.y() / 15, stripH = std::max(1, in.strip / 15);
+    const int stripW = (width() - 2 * (l.leftEdge.width() / 15)) * 5 / 8;
+    picShape_->setGeometry(l.leftEdge.width() / 15, stripTop, stripW, stripH);
+    int x = 22;
+    for (SkinPart *b : {playPic_, stPic_, bkPic_, fdPic_}) {
+        b->setGeometry(x, 0, 26, stripH);
+        x += 27;
+    }
+    puPic_->setGeometry(playPic_->geometry());
+    strip_->setGeometry(x + 6, 2, std::max(10, stripW - x - 10), 8);
+    slider1_->setGeometry(x + 6, 10, std::max(10, stripW - x - 10), std::max(4, stripH - 10));
+    keys_->setGeometry(picShape_->x() + stripW, stripTop, width() - picShape_->x() - stripW - l.leftEdge.width() / 15, stripH);
+    label1_->setGeometry(6, 0, 70, stripH);
+    label2_->setGeometry(label1_->x() + label1_->sizeHint().width() + 2, 0, 44, stripH);
+    label5_->setGeometry(label2_->x() + 46, 0, std::max(0, keys_->width() - label2_->x() - 50), stripH);
+    picture9_->setGeometry(2, stripTop + 2, 16, std::max(4, stripH - 4));
+    picture9_->raise();
+}
+
+void Form2::togglePanel()
+{
+    const bool showing = !panelShown_;
+    const bool allHidden = options_.text(Sets::HidePanelMode) == QLatin1String("1");
+    const QSize twips = togglePanelSize(QSize(width() * 15, height() * 15), showing, allHidden, false);
+    panelShown_ = showing;
+    resize((twips.width() + 14) / 15, (twips.height() + 14) / 15);
+    layoutNow();
+}
+
+void Form2::closeOptionPanel()
+{
+    optionPanelOpen_ = false;
+    layoutNow();
+}
+
+void Form2::setAlwaysOnTop(bool on)
+{
+    onTop_ = on;
+    image14_->setBorder(on);
+    putTop_->setBorder(on);
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (visible)
+        show();
+}
+
+void Form2::minimiseWindow()
+{
+    showMinimized();
+}
+
+void Form2::startDrag(Drag d, QPoint global)
+{
+    drag_ = d;
+    dragStart_ = global;
+    geometryAtPress_ = geometry();
+    timer1_.stop();
+}
+
+void Form2::continueDrag(QPoint global)
+{
+    const QPoint delta = global - dragStart_;
+    switch (drag_) {
+    case Drag::Move:
+        move(geometryAtPress_.topLeft() + delta);
+        break;
+    case Drag::ResizeCorner:
+    case Drag::ResizeRight:
+    case Drag::ResizeBottom: {
+        int w = geometryAtPress_.width() + (drag_ != Drag::ResizeBottom ? delta.x() : 0);
+        int h = geometryAtPress_.height() + (drag_ != Drag::ResizeRight ? delta.y() : 0);
+        w = std::max(w, (7300 + 14) / 15);
+        h = std::max(h, (4000 + 14) / 15);
+        if (options_.integer(Sets::SizingRule) == 2) {
+            const int rw = options_.text(Sets::RatioWidth).toInt(), rh = options_.text(Sets::RatioHeight).toInt();
+            if (rw > 0 && rh > 0)
+                h = std::max((4000 + 14) / 15, w * rh / rw);
+        }
+        resize(w, h);
+        break;
+    }
+    case Drag::Splitter: {
+        const int topTwips = std::clamp((splitter_->y() + delta.y()) * 15, 2000, height() * 15 - 1100);
+        optionPanelHeight_ = std::max(0, optionPanelHeight_ - (topTwips - splitter_->y() * 15));
+        dragStart_ = global;
+        layoutNow();
+        break;
+    }
+    case Drag::None:
+        break;
+    }
+}
+
+void Form2::endDrag()
+{
+    drag_ = Drag::None;
+    timer1_.start();
 }
 
 void Form2::buildMenus()
 {
     // The full menu model arrives with the skinned frame; these items keep
     // the essentials reachable by key meanwhile.
-    QMenu *file = menuBar()->addMenu(QStringLiteral("文件"));
+    QMenu *file = menuBar1_->addMenu(QStringLiteral("文件"));
     QAction *open = file->addAction(QStringLiteral("打开"));
     open->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
     connect(open, &QAction::triggered, this, [this] {
@@ -240,7 +562,7 @@ void Form2::buildMenus()
     QAction *exit = file->addAction(QStringLiteral("退出"));
     exit->setObjectName(QStringLiteral("keyExit"));
     connect(exit, &QAction::triggered, this, &Form2::saveAndExitNow);
-    QMenu *playMenu = menuBar()->addMenu(QStringLiteral("播放"));
+    QMenu *playMenu = menuBar1_->addMenu(QStringLiteral("播放"));
     QAction *pp = playMenu->addAction(QStringLiteral("播放/暂停"));
     pp->setShortcut(Qt::Key_Space);
     connect(pp, &QAction::triggered, this, [this] { playback_->playPause(); updateControls(); });
@@ -304,7 +626,7 @@ void Form2::selectOnly(int row)
 
 bool Form2::listVisible() const
 {
-    return pathBox_->isVisible();
+    return panelShown_;
 }
 
 void Form2::addToHistory(const QString &path)
@@ -442,8 +764,8 @@ void Form2::dropEvent(QDropEvent *e)
 void Form2::updateControls()
 {
     const bool playing = playback_->showsPause();
-    play_->setVisible(!playing);
-    pu_->setVisible(playing);
+    playPic_->setVisible(!playing);
+    puPic_->setVisible(playing);
     if (!slider1_->isSliderDown()) {
         slider1_->setRange(0, std::max(0, playback_->rangeMax()));
         slider1_->setValue(playback_->position());
@@ -482,26 +804,32 @@ bool Form2::loadState(const QString &commandLine)
             setListTitle(lists.files()[s.listIndex].chopped(7));
         }
     }
-    skin_ = s.skin;
-    if (!QFile::exists(folder_.path(QStringLiteral("\\skins\\") + skin_)) || skin_.isEmpty()) {
-        if (!skin_.isEmpty())
-            QMessageBox::information(this, QString(), QStringLiteral("界面文件 - ") + skin_ + QStringLiteral(" 损坏或无法读取"));
-        skin_ = skinFiles.first();
-        s.skin = skin_;
+    skinName_ = s.skin;
+    if (!QFile::exists(folder_.path(QStringLiteral("\\skins\\") + skinName_)) || skinName_.isEmpty()) {
+        if (!skinName_.isEmpty())
+            QMessageBox::information(this, QString(), QStringLiteral("界面文件 - ") + skinName_ + QStringLiteral(" 损坏或无法读取"));
+        skinName_ = skinFiles.first();
+        s.skin = skinName_;
     }
     if (s.hasGeometry) {
         resize(std::max(1, int(s.width / 15)), std::max(1, int(s.height / 15)));
         move(int(s.left / 15), s.top / 15);
     }
+    optionPanelHeight_ = s.optionPanelHeight > 0 ? s.optionPanelHeight : 2000;
     options_.loadAll();
     colours_.load(folder_.path(u"\\DATA\\Color.dat"));
     if (options_.ticked(Sets::CentreOnStart))
         if (QScreen *sc = screen())
             move(sc->availableGeometry().center() - rect().center());
     if (options_.ticked(Sets::RandomSkin)) {
-        skin_ = skinFiles[std::clamp(int(random() * skinFiles.size()), 0, int(skinFiles.size()) - 1)];
-        s.skin = skin_;
+        skinName_ = skinFiles[std::clamp(int(random() * skinFiles.size()), 0, int(skinFiles.size()) - 1)];
+        s.skin = skinName_;
     }
+    if (!applySkin(skinName_)) {
+        QMessageBox::information(this, QStringLiteral("消息"), skinReadError(skinName_));
+        applySkin(skinFiles.first());
+    }
+    skinName_ = skin().file;
     playback_->quality = std::clamp(s.quality, 1, 3);
     playback_->scaleMode = std::clamp(s.scaleMode, 1, 3);
     player_->setScaleMode(playback_->scaleMode - 1);
@@ -534,6 +862,9 @@ bool Form2::loadState(const QString &commandLine)
         playback_->setPosition(s.resumeFrame);
     }
     resize(std::max(width(), (7300 + 14) / 15), std::max(height(), (4000 + 14) / 15));
+    if (s.panelHidden)
+        togglePanel();
+    layoutNow();
     playback_->applyOpacityAndBackground();
     refreshList();
     timer1_.start();
@@ -544,7 +875,7 @@ bool Form2::loadState(const QString &commandLine)
 ExitState Form2::collectState() const
 {
     ExitState s;
-    s.skin = skin_;
+    s.skin = skinName_;
     s.width = width() * 15.0;
     s.height = height() * 15.0;
     s.left = x() * 15.0;
@@ -553,11 +884,18 @@ ExitState Form2::collectState() const
     s.scaleMode = playback_->scaleMode;
     s.moviePath = player_->Movie();
     s.totalFrames = player_->TotalFrames();
-    s.panelHidden = !pathBox_->isVisible() && isVisible();
+    s.panelHidden = !panelShown_;
+    s.optionPanelHeight = squeezed_ ? 620 : optionPanelHeight_;
     s.listTitle = listTitle_;
     s.playlist = list_.paths;
     s.position = playback_->position();
     return s;
+}
+
+void Form2::resizeEvent(QResizeEvent *e)
+{
+    QMainWindow::resizeEvent(e);
+    layoutNow();
 }
 
 void Form2::closeEvent(QCloseEvent *e)

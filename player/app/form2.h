@@ -4,12 +4,16 @@
 #include "flash/flashplayer.h"
 #include "platform/programfolder.h"
 #include "player/app/forms.h"
+#include "player/app/skinpart.h"
 #include "player/core/colordat.h"
+#include "player/core/layout.h"
+#include "player/core/skin.h"
 #include "player/core/playback.h"
 #include "player/core/state.h"
 
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QRandomGenerator>
 #include <QSlider>
 #include <QTimer>
@@ -63,6 +67,19 @@ public:
     void setListTitle(const QString &t);
     void refreshList() override;
 
+    // Window: skin, layout, side panel, move and resize.
+    bool applySkin(const QString &skinFile);
+    const Skin &skin() const { return skin_; }
+    void layoutNow();
+    void togglePanel();
+    bool panelShown() const { return panelShown_; }
+    void setAlwaysOnTop(bool on);
+    bool alwaysOnTop() const { return onTop_; }
+    void closeOptionPanel();
+    void minimiseWindow();
+    LayoutInput layoutInput() const;
+    const Layout &currentLayout() const { return layout_; }
+
     // Playlist operations.
     void addFiles(const QStringList &files);
     void addFolder(const QString &folder);
@@ -84,6 +101,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
     void dragEnterEvent(QDragEnterEvent *) override;
     void dropEvent(QDropEvent *) override;
 
@@ -98,16 +116,36 @@ private:
     Options &options_;
     Playlist list_;
     QString listTitle_ = kUnsavedListTitle;
-    QString skin_;
+    QString skinName_;
     FlashPlayer *player_ = nullptr;
     std::unique_ptr<FlashMovie> movie_;
     std::unique_ptr<Playback> playback_;
     QListWidget *list2_ = nullptr;
     QLabel *label28_ = nullptr, *label1_ = nullptr, *label2_ = nullptr, *label5_ = nullptr;
-    QToolButton *play_ = nullptr, *pu_ = nullptr, *st_ = nullptr, *fd_ = nullptr, *bk_ = nullptr;
     QSlider *slider1_ = nullptr;
     ProgressStrip *strip_ = nullptr;
     QWidget *pathBox_ = nullptr;
+    QWidget *client_ = nullptr;
+    QMenuBar *menuBar1_ = nullptr;
+    SkinPart *image1_ = nullptr, *image2_ = nullptr, *image3_ = nullptr, *image4_ = nullptr, *corner_ = nullptr;
+    SkinPart *menuBox_ = nullptr, *image10_ = nullptr, *image12_ = nullptr, *image13_ = nullptr, *image14_ = nullptr;
+    SkinPart *bye_ = nullptr, *min_ = nullptr, *max_ = nullptr, *putTop_ = nullptr;
+    SkinPart *pathBack_ = nullptr, *setBox_ = nullptr, *label64_ = nullptr, *image11_ = nullptr, *splitter_ = nullptr;
+    SkinPart *pages_[3] = {}, *tabs_[3] = {};
+    SkinPart *picShape_ = nullptr, *keys_ = nullptr, *picture9_ = nullptr;
+    SkinPart *playPic_ = nullptr, *puPic_ = nullptr, *stPic_ = nullptr, *bkPic_ = nullptr, *fdPic_ = nullptr;
+    QList<SkinPart *> listButtons_;
+    QWidget *aboutBox_ = nullptr;
+    Skin skin_;
+    Layout layout_;
+    bool panelShown_ = true, optionPanelOpen_ = true, onTop_ = false, squeezed_ = false;
+    int optionPanelHeight_ = 2000;
+    QPoint dragStart_;
+    QRect geometryAtPress_;
+    enum class Drag { None, Move, ResizeCorner, ResizeRight, ResizeBottom, Splitter } drag_ = Drag::None;
+    void startDrag(Drag d, QPoint global);
+    void continueDrag(QPoint global);
+    void endDrag();
     QTimer timer1_, timer2_, timer5_;
     Form3 *form3_ = nullptr;
     Form4 *form4_ = nullptr;
