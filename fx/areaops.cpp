@@ -18,7 +18,7 @@ namespace {
 void makeOpaque(const Stage &s, int v)
 {
     uint32_t *out = s.outRow(v);
-    for (int u = 0; u < s.w; ++u)
+    for (int u = 0, w = s.w; u < w; ++u)
         out[u] |= 0xFF000000u;
 }
 
@@ -26,22 +26,28 @@ const uint8_t *bytes(const uint32_t *p) { return reinterpret_cast<const uint8_t 
 
 // Shared by relief, raised and sunken relief: the directional difference
 // K = (right + below + below-right) - (left + above + above-left), i.e. the
-// slope seen by a light from the top left. out = base + gain * K, with base
-// the pixel itself or mid-grey, gain in 1/256.
+// slope seen by a light from the top left. out = base + gain * K / 256, with
+// base the pixel itself or mid-grey. Kept in 16-bit lanes so that it
+// vectorises: K * 32 and gain * 8 fit, and the high half of their product is
+// gain * K / 256.
 void directional(const Stage &s, int gain, bool onGrey)
 {
     const int n = s.w * 4;
+    const int16_t g = int16_t(gain * 8);
+    const int16_t keep = onGrey ? 0 : 1;
+    const int16_t grey = onGrey ? 128 : 0;
     for (int v = 0; v < s.h; ++v) {
         const uint8_t *__restrict a = bytes(s.inRow(v - 1));
         const uint8_t *__restrict b = bytes(s.inRow(v));
         const uint8_t *__restrict c = bytes(s.inRow(v + 1));
         uint8_t *__restrict o = reinterpret_cast<uint8_t *>(s.outRow(v));
-        const int keep = onGrey ? 0 : 1;
-        const int grey = onGrey ? 128 : 0;
         for (int i = 0; i < n; ++i) {
-            const int k = b[i + 4] + c[i] + c[i + 4] - b[i - 4] - a[i] - a[i - 4];
-            const int x = keep * b[i] + grey + ((gain * k + 128) >> 8);
-            o[i] = uint8_t(x < 0 ? 0 : x > 255 ? 255 : x);
+            const int16_t k = int16_t(int16_t(b[i + 4] + c[i] + c[i + 4]) - int16_t(b[i - 4] + a[i] + a[i - 4]));
+            const int16_t t = int16_t((int32_t(int16_t(k * 32)) * g) >> 16);
+            int16_t x = int16_t(keep * b[i] + grey + t);
+            x = x < 0 ? int16_t(0) : x;
+            x = x > 255 ? int16_t(255) : x;
+            o[i] = uint8_t(x);
         }
         makeOpaque(s, v);
     }
@@ -51,7 +57,7 @@ int gainOf(double amount)
 {
     if (!std::isfinite(amount))
         return 0;
-    return int(std::lround(std::clamp(amount, -16.0, 16.0) * 256.0));
+    return int(std::lround(std::clamp(amount, -15.99, 15.99) * 256.0));
 }
 
 } // namespace
@@ -73,10 +79,11 @@ void fxBlur(FX_PAIR_ARGS)
         const uint8_t *__restrict c = bytes(s.inRow(v + 1) - 1);
         uint16_t *__restrict t = column.data();
         for (int i = 0; i < n; ++i)
-            t[i] = uint16_t(a[i] + 2 * b[i] + c[i]);
+            t[i] = uint16_t(uint16_t(a[i] + c[i]) + uint16_t(b[i] << 1));
         uint8_t *__restrict o = reinterpret_cast<uint8_t *>(s.outRow(v));
-        for (int i = 0; i < s.w * 4; ++i)
-            o[i] = uint8_t((t[i] + 2 * t[i + 4] + t[i + 8] + 8) >> 4);
+        const int m = s.w * 4;
+        for (int i = 0; i < m; ++i)
+            o[i] = uint8_t(uint16_t(uint16_t(t[i] + t[i + 8]) + uint16_t(t[i + 4] << 1) + 8) >> 4);
         makeOpaque(s, v);
     }
 }

@@ -21,13 +21,16 @@ void drawLines(const Stage &s, int32_t colour, int alpha, int period, bool rows,
                int offset)
 {
     const int a = std::clamp(alpha, 0, 255);
-    const uint32_t c = pixelFromColour(colour);
-    const uint32_t cr = (c >> 16 & 255) * uint32_t(a), cg = (c >> 8 & 255) * uint32_t(a),
-                   cb = (c & 255) * uint32_t(a);
-    const uint32_t keep = uint32_t(255 - a);
+    unsigned char tr[256], tg[256], tb[256];
+    const int cr = (colour & 255) * a, cg = (colour >> 8 & 255) * a, cb = (colour >> 16 & 255) * a;
+    for (int k = 0; k < 256; ++k) {
+        tr[k] = (unsigned char)((k * (255 - a) + cr + 127) / 255);
+        tg[k] = (unsigned char)((k * (255 - a) + cg + 127) / 255);
+        tb[k] = (unsigned char)((k * (255 - a) + cb + 127) / 255);
+    }
     const auto blend = [&](uint32_t p) {
-        return 0xFF000000u | ((p >> 16 & 255) * keep + cr + 127) / 255 << 16
-            | ((p >> 8 & 255) * keep + cg + 127) / 255 << 8 | ((p & 255) * keep + cb + 127) / 255;
+        return 0xFF000000u | uint32_t(tr[p >> 16 & 255]) << 16 | uint32_t(tg[p >> 8 & 255]) << 8
+            | tb[p & 255];
     };
     const auto onLine = [&](int i) {
         const int m = (i - offset) % period;
@@ -35,22 +38,22 @@ void drawLines(const Stage &s, int32_t colour, int alpha, int period, bool rows,
     };
     std::vector<int> lineColumns;
     if (columns)
-        for (int u = 0; u < s.w; ++u)
+        for (int u = 0, w = s.w; u < w; ++u)
             if (onLine(s.u0 + u))
                 lineColumns.push_back(u);
     for (int v = 0; v < s.h; ++v) {
         const uint32_t *in = s.inRow(v);
         uint32_t *out = s.outRow(v);
         if (rows && onLine(s.v0 + v)) {
-            for (int u = 0; u < s.w; ++u)
+            for (int u = 0, w = s.w; u < w; ++u)
                 out[u] = blend(in[u]);
             continue;
         }
         if (out != in)
-            for (int u = 0; u < s.w; ++u)
+            for (int u = 0, w = s.w; u < w; ++u)
                 out[u] = in[u] | 0xFF000000u;
         else
-            for (int u = 0; u < s.w; ++u)
+            for (int u = 0, w = s.w; u < w; ++u)
                 out[u] |= 0xFF000000u;
         for (int u : lineColumns)
             out[u] = blend(in[u]);
@@ -68,22 +71,26 @@ void fxAlphaBlend(FX_PAIR_ARGS, int alpha, int32_t transparent)
         return;
     // Source over destination at alpha / 255 opacity, channel by channel;
     // source pixels of the transparent colour leave the destination as it is.
-    const uint32_t a = uint32_t(std::clamp(alpha, 0, 255)), keep = 255 - a;
+    // The blend runs over bytes in 16-bit lanes: s * a + d * (255 - a) + 127
+    // stays below 65535, where (x + 1 + (x >> 8)) >> 8 is exactly x / 255.
+    const uint16_t a = uint16_t(std::clamp(alpha, 0, 255)), keep = uint16_t(255 - a);
     const bool keyed = transparent >= 0 && transparent <= 0xFFFFFF;
     const uint32_t key = pixelFromColour(transparent) & 0xFFFFFFu;
+    thread_local std::vector<uint32_t> mixedRow;
+    mixedRow.resize(size_t(s.w));
     for (int v = 0; v < s.h; ++v) {
         const uint32_t *in = s.inRow(v);
         uint32_t *out = s.outRow(v);
-        for (int u = 0; u < s.w; ++u) {
-            const uint32_t p = in[u], q = out[u];
-            if (keyed && (p & 0xFFFFFFu) == key) {
-                out[u] = q | 0xFF000000u;
-                continue;
-            }
-            out[u] = 0xFF000000u | ((p >> 16 & 255) * a + (q >> 16 & 255) * keep + 127) / 255 << 16
-                | ((p >> 8 & 255) * a + (q >> 8 & 255) * keep + 127) / 255 << 8
-                | ((p & 255) * a + (q & 255) * keep + 127) / 255;
+        const uint8_t *__restrict ps = reinterpret_cast<const uint8_t *>(in);
+        const uint8_t *__restrict pd = reinterpret_cast<const uint8_t *>(out);
+        uint8_t *__restrict pm = reinterpret_cast<uint8_t *>(mixedRow.data());
+        for (int i = 0, n = s.w * 4; i < n; ++i) {
+            const uint16_t x = uint16_t(uint16_t(ps[i] * a) + uint16_t(pd[i] * keep) + 127);
+            pm[i] = uint8_t((x + 1 + (x >> 8)) >> 8);
         }
+        const uint32_t *mixed = mixedRow.data();
+        for (int u = 0, w = s.w; u < w; ++u)
+            out[u] = 0xFF000000u | (keyed && (in[u] & 0xFFFFFFu) == key ? out[u] : mixed[u]);
     }
 }
 
@@ -136,12 +143,13 @@ void fxLight(const FxPicture *picture, int cx, int cy, int32_t colour, int range
     std::vector<float> dx2(static_cast<size_t>(w));
     for (int x = 0; x < w; ++x)
         dx2[size_t(x)] = float(x - cx) * float(x - cx);
+    std::vector<float> spot(static_cast<size_t>(w));
 
     const ptrdiff_t stride = picture->bytesPerLine / 4;
     for (int y = 0; y < h; ++y) {
         uint32_t *row = picture->bits + y * stride;
         const float dy2 = float(y - cy) * float(y - cy);
-        if (radius <= 0 || dy2 * invR2 > 1.0f) {
+        if (radius <= 0 || dy2 * invR2 >= 1.0f) {
             for (int x = 0; x < w; ++x) {
                 const uint32_t p = row[x];
                 row[x] = 0xFF000000u | uint32_t(dark[p >> 16 & 255]) << 16
@@ -149,15 +157,24 @@ void fxLight(const FxPicture *picture, int cx, int cy, int32_t colour, int range
             }
             continue;
         }
+        float *f = spot.data();
+        const float *d = dx2.data();
+        if (smooth) {
+            for (int x = 0; x < w; ++x) {
+                const float t = std::max(1.0f - (d[x] + dy2) * invR2, 0.0f);
+                f[x] = t * t;
+            }
+        } else {
+            for (int x = 0; x < w; ++x)
+                f[x] = (d[x] + dy2) * invR2 < 1.0f ? 1.0f : 0.0f;
+        }
         for (int x = 0; x < w; ++x) {
-            const float t = 1.0f - (dx2[size_t(x)] + dy2) * invR2;
-            const float f = smooth ? (t > 0.0f ? t * t : 0.0f) : (t >= 0.0f ? 1.0f : 0.0f);
             const uint32_t p = row[x];
-            const float r = float(p >> 16 & 255) * (base + f * lr);
-            const float g = float(p >> 8 & 255) * (base + f * lg);
-            const float b = float(p & 255) * (base + f * lb);
-            row[x] = 0xFF000000u | uint32_t(std::min(r + 0.5f, 255.0f)) << 16
-                | uint32_t(std::min(g + 0.5f, 255.0f)) << 8 | uint32_t(std::min(b + 0.5f, 255.0f));
+            const float r = float(int(p >> 16 & 255)) * (base + f[x] * lr);
+            const float g = float(int(p >> 8 & 255)) * (base + f[x] * lg);
+            const float b = float(int(p & 255)) * (base + f[x] * lb);
+            row[x] = 0xFF000000u | uint32_t(int(std::min(r + 0.5f, 255.0f))) << 16
+                | uint32_t(int(std::min(g + 0.5f, 255.0f))) << 8 | uint32_t(int(std::min(b + 0.5f, 255.0f)));
         }
     }
 }

@@ -41,7 +41,7 @@ QString describe(const std::vector<Call> &calls)
     for (const Call &c : calls) {
         QStringList args;
         for (double v : c.args)
-            args << (v >= 65536 ? QStringLiteral("0x%1").arg(qint64(v), 6, 16, QLatin1Char('0')).toUpper()
+            args << (v >= 65536 ? QStringLiteral("0x") + QString::number(qint64(v), 16).rightJustified(6, u'0').toUpper()
                                 : QString::number(v, 'g', 4));
         parts << QString::fromLatin1(opName(c.op)) + u'(' + args.join(u',') + u')';
     }
@@ -66,6 +66,7 @@ int main(int argc, char **argv)
     cl.addOption({"colour", "filter colour as RRGGBB (default FF9933)", "hex", "FF9933"});
     cl.addOption({"overlay", "overlay picture for the overlay filter", "file"});
     cl.addOption({"columns", "results per row (default 5)", "n", "5"});
+    cl.addOption({"at", "slider values: start (default), mid or max", "where", "start"});
     cl.process(app);
     const QStringList pos = cl.positionalArguments();
     if (pos.size() != 2)
@@ -75,6 +76,11 @@ int main(int argc, char **argv)
     if (in.isNull()) {
         std::fprintf(stderr, "fxsheet: cannot read %s\n", qPrintable(pos[0]));
         return 1;
+    }
+    const QString at = cl.value("at");
+    if (at != u"start" && at != u"mid" && at != u"max") {
+        std::fprintf(stderr, "fxsheet: --at takes start, mid or max\n");
+        return 2;
     }
     const int cellW = std::clamp(cl.value("cell").toInt(), 32, 4096);
     in = in.scaledToWidth(cellW, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
@@ -101,8 +107,13 @@ int main(int argc, char **argv)
     results.push_back({QStringLiteral("原图"), QStringLiteral("(unchanged)"), in});
     for (const Filter &f : dialogFilters()) {
         Settings s;
-        for (size_t k = 0; k < 3; ++k)
-            s.sliders[k] = f.sliders[k].enabled ? f.sliders[k].start : f.sliders[k].min;
+        for (size_t k = 0; k < 3; ++k) {
+            const Slider &sl = f.sliders[k];
+            s.sliders[k] = !sl.enabled ? sl.min
+                : at == u"mid"        ? (sl.min + sl.max) / 2
+                : at == u"max"        ? sl.max
+                                      : sl.start;
+        }
         s.colour = colour;
         s.width = cell.width();
         s.height = cell.height();
@@ -124,9 +135,9 @@ int main(int argc, char **argv)
     p.setFont(font);
     p.setPen(Qt::white);
     p.drawText(QRect(gap, 0, sheet.width() - 2 * gap, titleH), Qt::AlignVCenter,
-               QStringLiteral("fxsheet  %1  %2×%3  colour #%4")
+               QStringLiteral("fxsheet  %1  %2×%3  colour #%4  sliders at %5")
                    .arg(pos[0]).arg(cell.width()).arg(cell.height())
-                   .arg(QString::number(rgb, 16).rightJustified(6, u'0').toUpper()));
+                   .arg(QString::number(rgb, 16).rightJustified(6, u'0').toUpper(), at));
     QFont small = font;
     small.setPixelSize(11);
     for (size_t i = 0; i < results.size(); ++i) {

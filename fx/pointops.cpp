@@ -1,9 +1,13 @@
-// Operations where each pixel depends only on the source pixel under it.
+// Per-pixel operations done by arithmetic.
 #include "fx/orvane.h"
 #include "fx/stage.h"
 
 #include <algorithm>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using namespace orv::fx;
 
@@ -13,75 +17,86 @@ using namespace orv::fx;
     Stage stage;         \
     if (!stage.prepare(dst, {dx, dy, dw, dh}, src, {sx, sy, sw, sh}, Access::Direct)) return
 
+
 namespace {
-
-using Lut = unsigned char[256];
-
-// The same table for all three channels, or one per channel.
-void applyLuts(const Stage &s, const Lut &r, const Lut &g, const Lut &b)
-{
-    for (int v = 0; v < s.h; ++v) {
-        const uint32_t *in = s.inRow(v);
-        uint32_t *out = s.outRow(v);
-        for (int u = 0; u < s.w; ++u) {
-            const uint32_t p = in[u];
-            out[u] = 0xFF000000u | uint32_t(r[p >> 16 & 255]) << 16 | uint32_t(g[p >> 8 & 255]) << 8
-                | b[p & 255];
-        }
-    }
-}
-
-void applyLut(const Stage &s, const Lut &t) { applyLuts(s, t, t, t); }
 
 int red(int32_t colour) { return colour & 255; }
 int green(int32_t colour) { return colour >> 8 & 255; }
 int blue(int32_t colour) { return colour >> 16 & 255; }
 
-// Rec. 601 luma in 16-bit fixed point (the weights sum to 65536).
-inline uint32_t luma(uint32_t p)
+// Hue rotation in HSL. Lightness and saturation depend only on the largest
+// and smallest channel, which a rotation keeps; the hue is a position on the
+// colour hexagon, whose perimeter is 6 * C channel steps for chroma
+// C = max - min. The position moves by turn * C steps (turn in sixths of a
+// circle, rounded to whole steps) and the middle channel is rebuilt from it,
+// so no turn gives back every pixel exactly. rotateHue4 does the same for four
+// pixels at once, step for step, so both give identical results.
+inline uint32_t rotateHue(uint32_t p, float turn)
 {
-    return ((p >> 16 & 255) * 19595u + (p >> 8 & 255) * 38470u + (p & 255) * 7471u + 32768u) >> 16;
+    const int r = int(p >> 16 & 255), g = int(p >> 8 & 255), b = int(p & 255);
+    const int hi = std::max({r, g, b}), lo = std::min({r, g, b});
+    const int chroma = hi - lo, six = 6 * chroma;
+    int pos = hi == r ? g - b + (g < b ? six : 0) : hi == g ? 2 * chroma + b - r : 4 * chroma + r - g;
+    pos += int(turn * float(chroma) + 2048.5f) - 2048; // rounded, within -6C ... 6C
+    pos += pos < 0 ? six : 0;
+    pos -= pos >= six ? six : 0;
+    // Exact: pos / C is never nearer than 1/255 below a whole number.
+    const int sector = int(float(pos) / float(std::max(chroma, 1)));
+    const int within = pos - sector * chroma;
+    const int mid = (sector & 1) ? hi - within : lo + within;
+    const int nr = (sector == 0 || sector == 5) ? hi : (sector == 2 || sector == 3) ? lo : mid;
+    const int ng = (sector == 1 || sector == 2) ? hi : (sector == 4 || sector == 5) ? lo : mid;
+    const int nb = (sector == 3 || sector == 4) ? hi : (sector == 0 || sector == 1) ? lo : mid;
+    return 0xFF000000u | uint32_t(nr) << 16 | uint32_t(ng) << 8 | uint32_t(nb);
 }
+
+#if defined(__SSE2__)
+// Channels sit in 32-bit lanes below 256, so the 16-bit max, min and
+// multiply give the 32-bit results.
+inline __m128i rotateHue4(__m128i p, float turn)
+{
+    const __m128i m255 = _mm_set1_epi32(255), one = _mm_set1_epi32(1);
+    const __m128i r = _mm_and_si128(_mm_srli_epi32(p, 16), m255);
+    const __m128i g = _mm_and_si128(_mm_srli_epi32(p, 8), m255);
+    const __m128i b = _mm_and_si128(p, m255);
+    const __m128i hi = _mm_max_epi16(_mm_max_epi16(r, g), b);
+    const __m128i lo = _mm_min_epi16(_mm_min_epi16(r, g), b);
+    const __m128i c = _mm_sub_epi32(hi, lo);
+    const __m128i c2 = _mm_add_epi32(c, c), c4 = _mm_add_epi32(c2, c2), six = _mm_add_epi32(c4, c2);
+    const __m128i fromR = _mm_add_epi32(_mm_sub_epi32(g, b), _mm_and_si128(_mm_cmplt_epi32(g, b), six));
+    const __m128i fromG = _mm_sub_epi32(_mm_add_epi32(c2, b), r);
+    const __m128i fromB = _mm_sub_epi32(_mm_add_epi32(c4, r), g);
+    const __m128i isR = _mm_cmpeq_epi32(hi, r);
+    const __m128i isG = _mm_andnot_si128(isR, _mm_cmpeq_epi32(hi, g));
+    __m128i pos = _mm_or_si128(_mm_or_si128(_mm_and_si128(isR, fromR), _mm_and_si128(isG, fromG)),
+                               _mm_andnot_si128(_mm_or_si128(isR, isG), fromB));
+    const __m128 moved = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(c), _mm_set1_ps(turn)), _mm_set1_ps(2048.5f));
+    pos = _mm_add_epi32(pos, _mm_sub_epi32(_mm_cvttps_epi32(moved), _mm_set1_epi32(2048)));
+    pos = _mm_add_epi32(pos, _mm_and_si128(_mm_cmplt_epi32(pos, _mm_setzero_si128()), six));
+    pos = _mm_sub_epi32(pos, _mm_andnot_si128(_mm_cmplt_epi32(pos, six), six));
+    const __m128i sector = _mm_cvttps_epi32(
+        _mm_div_ps(_mm_cvtepi32_ps(pos), _mm_cvtepi32_ps(_mm_max_epi16(c, one))));
+    const __m128i within = _mm_sub_epi32(pos, _mm_mullo_epi16(sector, c));
+    const __m128i odd = _mm_cmpeq_epi32(_mm_and_si128(sector, one), one);
+    const __m128i mid = _mm_or_si128(_mm_and_si128(odd, _mm_sub_epi32(hi, within)),
+                                     _mm_andnot_si128(odd, _mm_add_epi32(lo, within)));
+    const auto is = [&](int k) { return _mm_cmpeq_epi32(sector, _mm_set1_epi32(k)); };
+    const __m128i s0 = is(0), s1 = is(1), s2 = is(2), s3 = is(3), s4 = is(4), s5 = is(5);
+    const auto pick = [&](__m128i toHi, __m128i toLo, __m128i toMid) {
+        return _mm_or_si128(_mm_or_si128(_mm_and_si128(toHi, hi), _mm_and_si128(toLo, lo)),
+                            _mm_and_si128(toMid, mid));
+    };
+    const __m128i nr = pick(_mm_or_si128(s0, s5), _mm_or_si128(s2, s3), _mm_or_si128(s1, s4));
+    const __m128i ng = pick(_mm_or_si128(s1, s2), _mm_or_si128(s4, s5), _mm_or_si128(s0, s3));
+    const __m128i nb = pick(_mm_or_si128(s3, s4), _mm_or_si128(s0, s1), _mm_or_si128(s2, s5));
+    return _mm_or_si128(_mm_or_si128(_mm_set1_epi32(int(0xFF000000u)), _mm_slli_epi32(nr, 16)),
+                        _mm_or_si128(_mm_slli_epi32(ng, 8), nb));
+}
+#endif
 
 } // namespace
 
 extern "C" {
-
-void fxBrightness(FX_PAIR_ARGS, int change)
-{
-    FX_STAGE(s);
-    // Brightness shifts every channel by the same amount.
-    Lut t;
-    for (int c = 0; c < 256; ++c)
-        t[c] = (unsigned char)clampByte(c + std::clamp(change, -255, 255));
-    applyLut(s, t);
-}
-
-void fxGamma(FX_PAIR_ARGS, double gamma)
-{
-    FX_STAGE(s);
-    // Power curve out = 255 * (in / 255) ^ (1 / gamma): above 1 brightens the
-    // mid-tones, below 1 darkens them; black and white stay.
-    if (!std::isfinite(gamma))
-        gamma = 1.0;
-    const double e = 1.0 / std::clamp(gamma, 0.01, 100.0);
-    Lut t;
-    for (int c = 0; c < 256; ++c)
-        t[c] = (unsigned char)std::lround(255.0 * std::pow(c / 255.0, e));
-    applyLut(s, t);
-}
-
-void fxInversion(FX_PAIR_ARGS, int level)
-{
-    FX_STAGE(s);
-    // Solarisation: channels brighter than 255 - level are inverted, so 0
-    // leaves the picture alone and 255 turns all but black into its negative.
-    const int threshold = 255 - std::clamp(level, 0, 255);
-    Lut t;
-    for (int c = 0; c < 256; ++c)
-        t[c] = (unsigned char)(c > threshold ? 255 - c : c);
-    applyLut(s, t);
-}
 
 void fxInvert(FX_PAIR_ARGS)
 {
@@ -90,144 +105,28 @@ void fxInvert(FX_PAIR_ARGS)
     for (int v = 0; v < s.h; ++v) {
         const uint32_t *in = s.inRow(v);
         uint32_t *out = s.outRow(v);
-        for (int u = 0; u < s.w; ++u)
+        for (int u = 0, w = s.w; u < w; ++u)
             out[u] = ~in[u] | 0xFF000000u;
-    }
-}
-
-void fxReduceColors(FX_PAIR_ARGS, int level)
-{
-    FX_STAGE(s);
-    // Posterisation: each channel falls into ceil(256 / level) equal bands,
-    // and each band takes one evenly spaced value from black to full.
-    const int step = std::clamp(level, 1, 255);
-    const int bands = (256 + step - 1) / step;
-    Lut t;
-    for (int c = 0; c < 256; ++c)
-        t[c] = (unsigned char)(bands >= 256 ? c : ((c * bands / 256) * 510 / (bands - 1) + 1) / 2);
-    applyLut(s, t);
-}
-
-void fxTone(FX_PAIR_ARGS, int32_t colour, int amount)
-{
-    FX_STAGE(s);
-    // Colour overlay: every pixel moves towards the colour by amount / 255.
-    const int a = std::clamp(amount, 0, 255);
-    Lut t[3];
-    const int target[3] = {red(colour), green(colour), blue(colour)};
-    for (int k = 0; k < 3; ++k)
-        for (int c = 0; c < 256; ++c)
-            t[k][c] = (unsigned char)((c * (255 - a) + target[k] * a + 127) / 255);
-    applyLuts(s, t[0], t[1], t[2]);
-}
-
-void fxAmbientLight(FX_PAIR_ARGS, int32_t colour, int amount)
-{
-    FX_STAGE(s);
-    // Coloured light over the whole picture: the light (colour scaled by
-    // amount / 255) is screened onto each channel, which brightens towards
-    // the light's colour and never clips.
-    const int a = std::clamp(amount, 0, 255);
-    Lut t[3];
-    const int light[3] = {red(colour), green(colour), blue(colour)};
-    for (int k = 0; k < 3; ++k) {
-        const int l = (light[k] * a + 127) / 255;
-        for (int c = 0; c < 256; ++c)
-            t[k][c] = (unsigned char)(c + ((255 - c) * l + 127) / 255);
-    }
-    applyLuts(s, t[0], t[1], t[2]);
-}
-
-void fxGreyscale(FX_PAIR_ARGS)
-{
-    FX_STAGE(s);
-    // Each pixel becomes its Rec. 601 luma (0.299 R + 0.587 G + 0.114 B).
-    for (int v = 0; v < s.h; ++v) {
-        const uint32_t *in = s.inRow(v);
-        uint32_t *out = s.outRow(v);
-        for (int u = 0; u < s.w; ++u)
-            out[u] = 0xFF000000u | luma(in[u]) * 0x010101u;
-    }
-}
-
-void fxSaturation(FX_PAIR_ARGS, int amount)
-{
-    FX_STAGE(s);
-    // Blend with the pixel's own luma: 255 keeps the colour, 0 leaves grey.
-    const int a = std::clamp(amount, 0, 255);
-    for (int v = 0; v < s.h; ++v) {
-        const uint32_t *in = s.inRow(v);
-        uint32_t *out = s.outRow(v);
-        for (int u = 0; u < s.w; ++u) {
-            const uint32_t p = in[u];
-            const int y = int(luma(p));
-            const int r = y + (int(p >> 16 & 255) - y) * a / 255;
-            const int g = y + (int(p >> 8 & 255) - y) * a / 255;
-            const int b = y + (int(p & 255) - y) * a / 255;
-            out[u] = 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
-        }
     }
 }
 
 void fxHue(FX_PAIR_ARGS, double shift)
 {
     FX_STAGE(s);
-    // Hue rotation in HSL by shift * 180 degrees. Lightness and saturation
-    // depend only on the largest and smallest channel, which a rotation keeps,
-    // so only the hue's position on the colour hexagon (in sixths) is moved
-    // and the middle channel rebuilt from it.
     if (!std::isfinite(shift))
         shift = 0;
-    double turn = std::fmod(shift, 2.0);
-    if (turn > 1.0)
-        turn -= 2.0;
-    else if (turn <= -1.0)
-        turn += 2.0;
-    const float offset = float(turn * 3.0);
-    float recip[256];
-    recip[0] = 0;
-    for (int c = 1; c < 256; ++c)
-        recip[c] = 1.0f / float(c);
-
+    const float turn = float(std::fmod(shift, 2.0) * 3.0);
     for (int v = 0; v < s.h; ++v) {
         const uint32_t *in = s.inRow(v);
         uint32_t *out = s.outRow(v);
-        for (int u = 0; u < s.w; ++u) {
-            const uint32_t p = in[u];
-            const int r = p >> 16 & 255, g = p >> 8 & 255, b = p & 255;
-            const int hi = std::max({r, g, b}), lo = std::min({r, g, b});
-            const int chroma = hi - lo;
-            if (chroma == 0) {
-                out[u] = p | 0xFF000000u;
-                continue;
-            }
-            float h;
-            if (hi == r)
-                h = float(g - b) * recip[chroma];
-            else if (hi == g)
-                h = 2.0f + float(b - r) * recip[chroma];
-            else
-                h = 4.0f + float(r - g) * recip[chroma];
-            h += offset;
-            if (h < 0.0f)
-                h += 6.0f;
-            if (h >= 6.0f)
-                h -= 6.0f;
-            const int sector = std::min(int(h), 5);
-            const float f = h - float(sector);
-            const int rising = lo + int(float(chroma) * f + 0.5f);
-            const int falling = hi - int(float(chroma) * f + 0.5f);
-            int nr, ng, nb;
-            switch (sector) {
-            case 0: nr = hi; ng = rising; nb = lo; break;
-            case 1: nr = falling; ng = hi; nb = lo; break;
-            case 2: nr = lo; ng = hi; nb = rising; break;
-            case 3: nr = lo; ng = falling; nb = hi; break;
-            case 4: nr = rising; ng = lo; nb = hi; break;
-            default: nr = hi; ng = lo; nb = falling; break;
-            }
-            out[u] = 0xFF000000u | uint32_t(nr) << 16 | uint32_t(ng) << 8 | uint32_t(nb);
-        }
+        int u = 0;
+#if defined(__SSE2__)
+        for (const int w4 = s.w - 3; u < w4; u += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + u),
+                             rotateHue4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + u)), turn));
+#endif
+        for (; u < s.w; ++u)
+            out[u] = rotateHue(in[u], turn);
     }
 }
 
@@ -242,7 +141,7 @@ void fxReplaceColors(FX_PAIR_ARGS, int32_t colour, int32_t replacement, int tole
     for (int v = 0; v < s.h; ++v) {
         const uint32_t *in = s.inRow(v);
         uint32_t *out = s.outRow(v);
-        for (int u = 0; u < s.w; ++u) {
+        for (int u = 0, w = s.w; u < w; ++u) {
             const uint32_t p = in[u];
             const bool near = std::abs(int(p >> 16 & 255) - tr) <= t
                 && std::abs(int(p >> 8 & 255) - tg) <= t && std::abs(int(p & 255) - tb) <= t;

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -271,6 +272,27 @@ TEST(FxHue, TurnsPrimariesIntoEachOther)
     EXPECT_EQ(hue(qRgb(255, 0, 0), -2.0 / 3), qRgb(0, 0, 255));  // -120 degrees
     EXPECT_EQ(hue(qRgb(200, 50, 50), 1.0), qRgb(50, 200, 200));  // half a turn
     EXPECT_EQ(hue(qRgb(90, 90, 90), 0.5), qRgb(90, 90, 90));     // grey has no hue
+}
+
+TEST(FxHue, KeepsLightnessAndSaturationAndDoesNotDependOnWidth)
+{
+    for (double shift : {0.37, -0.81, 1.0}) {
+        QImage row = noise(37, 5);
+        const QImage before = row.copy();
+        FxPicture p = orv::fxPicture(row);
+        fxHue(&p, 0, 0, 37, 5, &p, 0, 0, 37, 5, shift);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 37; ++x) {
+                const QRgb was = before.pixel(x, y), now = row.pixel(x, y);
+                const auto hi = [](QRgb c) { return std::max({qRed(c), qGreen(c), qBlue(c)}); };
+                const auto lo = [](QRgb c) { return std::min({qRed(c), qGreen(c), qBlue(c)}); };
+                EXPECT_EQ(hi(now), hi(was));
+                EXPECT_EQ(lo(now), lo(was));
+                // The same pixel alone in a picture gives the same colour.
+                EXPECT_EQ(applied(was, [shift](FxPicture *q) { fxHue(q, 0, 0, 3, 3, q, 0, 0, 3, 3, shift); }), now)
+                    << x << "," << y << " shift " << shift;
+            }
+    }
 }
 
 TEST(FxPixels, SmallKnownResults)
