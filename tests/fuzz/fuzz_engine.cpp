@@ -1,0 +1,38 @@
+// Loading any bytes as a movie, running a few frames and drawing them.
+#include "flash/player.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static QGuiApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    QString error;
+    auto movie = orv::flash::Movie::load(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)), &error);
+    if (!movie)
+        return 0;
+    orv::flash::Player player(movie);
+    player.instructionBudget = 20000;
+    QImage img(64, 48, QImage::Format_ARGB32_Premultiplied);
+    for (int i = 0; i < 3; ++i) {
+        player.tick();
+        QPainter p(&img);
+        const QRectF stage = movie->frameRect();
+        QTransform view;
+        if (stage.width() > 0 && stage.height() > 0)
+            view = QTransform::fromScale(64 / stage.width(), 48 / stage.height());
+        player.render(p, view, orv::flash::Quality::Low);
+    }
+    player.mouseDown(QPointF(100, 100));
+    player.mouseUp(QPointF(100, 100));
+    return 0;
+}
