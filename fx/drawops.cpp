@@ -32,10 +32,7 @@ void drawLines(const Stage &s, int32_t colour, int alpha, int period, bool rows,
         return 0xFF000000u | uint32_t(tr[p >> 16 & 255]) << 16 | uint32_t(tg[p >> 8 & 255]) << 8
             | tb[p & 255];
     };
-    const auto onLine = [&](int i) {
-        const int m = (i - offset) % period;
-        return m == 0;
-    };
+    const auto onLine = [&](int i) { return (i - offset) % period == 0; };
     std::vector<int> lineColumns;
     if (columns)
         for (int u = 0, w = s.w; u < w; ++u)
@@ -125,6 +122,8 @@ void fxLight(const FxPicture *picture, int cx, int cy, int32_t colour, int range
     // light, where f falls from 1 at the centre to 0 at the spot's radius
     // ((1 - d^2 / r^2)^2 when smooth) and light is the colour's channel / 255.
     const int w = picture->width, h = picture->height;
+    cx = std::clamp(cx, -(1 << 20), 1 << 20);
+    cy = std::clamp(cy, -(1 << 20), 1 << 20);
     const double far = std::sqrt(double(std::max(std::abs(cx), std::abs(w - 1 - cx)))
                                      * std::max(std::abs(cx), std::abs(w - 1 - cx))
                                  + double(std::max(std::abs(cy), std::abs(h - 1 - cy)))
