@@ -173,8 +173,9 @@ TEST(SwfpeelCli, ExitCodes)
         QString o, e;
         QTextStream out(&o), err(&e);
         EXPECT_EQ(runCli(c.args, out, err), c.code);
-        if (c.code != 0)
+        if (c.code != 0) {
             EXPECT_FALSE(e.isEmpty());
+        }
     }
     EXPECT_EQ(readFile(dir.filePath("p.swf")), QByteArray("CWS\x0A") + "data");
     EXPECT_FALSE(QFile::exists(dir.filePath("q.swf")));

@@ -125,8 +125,9 @@ TEST(SwfwrapConvert, TrailerCases)
         EXPECT_EQ(exeToSwf(in, dst.path()), c.ok);
         const QString out = dst.filePath(QStringLiteral("p.swf"));
         EXPECT_EQ(QFileInfo::exists(out), c.targetWritten);
-        if (c.targetWritten)
+        if (c.targetWritten) {
             EXPECT_EQ(readFile(out), c.target);
+        }
     }
 }
 
