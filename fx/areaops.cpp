@@ -134,51 +134,44 @@ void fxMirror(FX_PAIR_ARGS, int horizontal, int vertical, const FxPicture *work)
 
 void fxMosaic(FX_PAIR_ARGS, int blockSize)
 {
-    // In place is safe: each block is read whole before it is written.
+    // In place is safe: each row of blocks is read whole before it is written.
     Stage s;
     if (!s.prepare(dst, {dx, dy, dw, dh}, src, {sx, sy, sw, sh}, Access::Direct))
         return;
     // Blocks of blockSize x blockSize from the rectangle's top left, each
     // filled with the rounded mean of its pixels.
     const int n = std::clamp(blockSize, 1, std::max(dw, dh));
-    const int firstX = s.u0 / n;
-    const int blocks = (s.u0 + s.w - 1) / n - firstX + 1;
-    std::vector<uint64_t> sum(size_t(blocks) * 3);
-    std::vector<uint32_t> colour(static_cast<size_t>(blocks));
+    const int w = s.w;
+    // Per block row: channel sums down each column, then across each block.
+    std::vector<uint32_t> sums(size_t(w) * 3), row(static_cast<size_t>(w));
+    uint32_t *cr = sums.data(), *cg = cr + w, *cb = cg + w, *line = row.data();
     for (int v = 0; v < s.h;) {
         const int rows = std::min(n - (s.v0 + v) % n, s.h - v);
-        std::fill(sum.begin(), sum.end(), 0);
+        std::fill(sums.begin(), sums.end(), 0u);
         for (int r = 0; r < rows; ++r) {
             const uint32_t *in = s.inRow(v + r);
-            for (int u = 0; u < s.w;) {
-                const int bx = (s.u0 + u) / n - firstX;
-                const int end = std::min(s.w, (bx + firstX + 1) * n - s.u0);
-                uint64_t cr = 0, cg = 0, cb = 0;
-                for (; u < end; ++u) {
-                    cr += in[u] >> 16 & 255;
-                    cg += in[u] >> 8 & 255;
-                    cb += in[u] & 255;
-                }
-                sum[size_t(bx) * 3] += cr;
-                sum[size_t(bx) * 3 + 1] += cg;
-                sum[size_t(bx) * 3 + 2] += cb;
+            for (int u = 0; u < w; ++u) {
+                cr[u] += in[u] >> 16 & 255;
+                cg[u] += in[u] >> 8 & 255;
+                cb[u] += in[u] & 255;
             }
         }
-        for (int bx = 0; bx < blocks; ++bx) {
-            const int left = std::max(0, (bx + firstX) * n - s.u0);
-            const int right = std::min(s.w, (bx + firstX + 1) * n - s.u0);
+        for (int left = 0; left < w;) {
+            const int right = std::min(w, left + n - (s.u0 + left) % n);
+            uint64_t tr = 0, tg = 0, tb = 0;
+            for (int u = left; u < right; ++u) {
+                tr += cr[u];
+                tg += cg[u];
+                tb += cb[u];
+            }
             const uint64_t count = uint64_t(right - left) * uint64_t(rows);
-            const auto mean = [&](int k) { return uint32_t((sum[size_t(bx) * 3 + k] + count / 2) / count); };
-            colour[size_t(bx)] = 0xFF000000u | mean(0) << 16 | mean(1) << 8 | mean(2);
+            const uint32_t colour = 0xFF000000u | uint32_t((tr + count / 2) / count) << 16
+                | uint32_t((tg + count / 2) / count) << 8 | uint32_t((tb + count / 2) / count);
+            std::fill(line + left, line + right, colour);
+            left = right;
         }
-        for (int r = 0; r < rows; ++r) {
-            uint32_t *out = s.outRow(v + r);
-            for (int bx = 0; bx < blocks; ++bx) {
-                const int left = std::max(0, (bx + firstX) * n - s.u0);
-                const int right = std::min(s.w, (bx + firstX + 1) * n - s.u0);
-                std::fill(out + left, out + right, colour[size_t(bx)]);
-            }
-        }
+        for (int r = 0; r < rows; ++r)
+            std::memcpy(s.outRow(v + r), line, size_t(w) * 4);
         v += rows;
     }
 }

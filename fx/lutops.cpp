@@ -40,20 +40,6 @@ int red(int32_t colour) { return colour & 255; }
 int green(int32_t colour) { return colour >> 8 & 255; }
 int blue(int32_t colour) { return colour >> 16 & 255; }
 
-// Rec. 601 luma in 16-bit fixed point (the weights sum to 65536), by table:
-// multiplying in vector lanes costs more than three lookups.
-struct LumaTables {
-    uint32_t r[256], g[256], b[256];
-    LumaTables()
-    {
-        for (uint32_t c = 0; c < 256; ++c) {
-            r[c] = c * 19595u;
-            g[c] = c * 38470u;
-            b[c] = c * 7471u + 32768u;
-        }
-    }
-    uint32_t luma(uint32_t p) const { return (r[p >> 16 & 255] + g[p >> 8 & 255] + b[p & 255]) >> 16; }
-};
 } // namespace
 
 extern "C" {
@@ -135,43 +121,6 @@ void fxAmbientLight(FX_PAIR_ARGS, int32_t colour, int amount)
             t[k][c] = (unsigned char)(c + ((255 - c) * l + 127) / 255);
     }
     applyLuts(s, t[0], t[1], t[2]);
-}
-
-void fxGreyscale(FX_PAIR_ARGS)
-{
-    FX_STAGE(s);
-    // Each pixel becomes its Rec. 601 luma (0.299 R + 0.587 G + 0.114 B).
-    const LumaTables t;
-    for (int v = 0; v < s.h; ++v) {
-        const uint32_t *in = s.inRow(v);
-        uint32_t *out = s.outRow(v);
-        for (int u = 0, w = s.w; u < w; ++u)
-            out[u] = 0xFF000000u | t.luma(in[u]) * 0x010101u;
-    }
-}
-
-void fxSaturation(FX_PAIR_ARGS, int amount)
-{
-    FX_STAGE(s);
-    // Blend with the pixel's own luma: 255 keeps the colour, 0 leaves grey.
-    // Tables: each channel's share of the luma, and (c - luma) * amount / 255.
-    const int a = std::clamp(amount, 0, 255);
-    const LumaTables t;
-    int16_t scaled[511];
-    for (int d = -255; d <= 255; ++d)
-        scaled[d + 255] = int16_t(d * a / 255);
-    const int16_t *k = scaled + 255;
-    for (int v = 0; v < s.h; ++v) {
-        const uint32_t *in = s.inRow(v);
-        uint32_t *out = s.outRow(v);
-        for (int u = 0, w = s.w; u < w; ++u) {
-            const uint32_t p = in[u];
-            const int r = int(p >> 16 & 255), g = int(p >> 8 & 255), b = int(p & 255);
-            const int y = int(t.luma(p));
-            out[u] = 0xFF000000u | uint32_t(y + k[r - y]) << 16 | uint32_t(y + k[g - y]) << 8
-                | uint32_t(y + k[b - y]);
-        }
-    }
 }
 
 } // extern "C"

@@ -24,6 +24,52 @@ int red(int32_t colour) { return colour & 255; }
 int green(int32_t colour) { return colour >> 8 & 255; }
 int blue(int32_t colour) { return colour >> 16 & 255; }
 
+// Rec. 601 luma, 0.299 R + 0.587 G + 0.114 B, in 15-bit fixed point (the
+// weights sum to 32768, so white stays 255).
+constexpr int kLumaR = 9798, kLumaG = 19235, kLumaB = 3735;
+
+inline int luma(uint32_t p)
+{
+    return (int(p >> 16 & 255) * kLumaR + int(p >> 8 & 255) * kLumaG + int(p & 255) * kLumaB + 16384) >> 15;
+}
+
+// Saturation moves each channel from the luma y by k / 512 of its distance
+// (k = amount * 512 / 255 rounded), with the distance scaled by 128 so that
+// the vector code can take the high half of a 16-bit product.
+inline uint32_t saturate(uint32_t p, int k)
+{
+    const int y = luma(p);
+    const auto move = [&](int c) { return uint32_t(y + (((c - y) * 128 * k) >> 16)); };
+    return 0xFF000000u | move(int(p >> 16 & 255)) << 16 | move(int(p >> 8 & 255)) << 8 | move(int(p & 255));
+}
+
+#if defined(__SSE2__)
+// Luma of two pixels widened to 16-bit lanes (B, G, R, A each), spread over
+// all four lanes of its pixel.
+inline __m128i luma2(__m128i px16)
+{
+    const __m128i weights = _mm_setr_epi16(kLumaB, kLumaG, kLumaR, 0, kLumaB, kLumaG, kLumaR, 0);
+    __m128i sum = _mm_madd_epi16(px16, weights); // B*wb + G*wg, R*wr per pixel
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+    sum = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(16384)), 15); // y0 y0 y1 y1
+    const __m128i y16 = _mm_packs_epi32(sum, sum);                         // y0 y0 y1 y1 ...
+    return _mm_unpacklo_epi16(y16, y16);                                  // y0 x4, y1 x4
+}
+
+// Four pixels at once, as saturate() (k = 512 keeps them, 0 turns them grey).
+inline __m128i saturate4(__m128i p, __m128i k)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const auto half = [&](__m128i c) {
+        const __m128i y = luma2(c);
+        const __m128i moved = _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(c, y), 7), k);
+        return _mm_add_epi16(y, moved);
+    };
+    const __m128i out = _mm_packus_epi16(half(_mm_unpacklo_epi8(p, zero)), half(_mm_unpackhi_epi8(p, zero)));
+    return _mm_or_si128(out, _mm_set1_epi32(int(0xFF000000u)));
+}
+#endif
+
 // Hue rotation in HSL. Lightness and saturation depend only on the largest
 // and smallest channel, which a rotation keeps; the hue is a position on the
 // colour hexagon, whose perimeter is 6 * C channel steps for chroma
@@ -107,6 +153,45 @@ void fxInvert(FX_PAIR_ARGS)
         uint32_t *out = s.outRow(v);
         for (int u = 0, w = s.w; u < w; ++u)
             out[u] = ~in[u] | 0xFF000000u;
+    }
+}
+
+void fxGreyscale(FX_PAIR_ARGS)
+{
+    FX_STAGE(s);
+    // Each pixel becomes its luma: saturation taken down to nothing.
+    for (int v = 0; v < s.h; ++v) {
+        const uint32_t *in = s.inRow(v);
+        uint32_t *out = s.outRow(v);
+        int u = 0;
+#if defined(__SSE2__)
+        for (const int w4 = s.w - 3; u < w4; u += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + u),
+                             saturate4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + u)),
+                                       _mm_setzero_si128()));
+#endif
+        for (; u < s.w; ++u)
+            out[u] = 0xFF000000u | uint32_t(luma(in[u])) * 0x010101u;
+    }
+}
+
+void fxSaturation(FX_PAIR_ARGS, int amount)
+{
+    FX_STAGE(s);
+    // A blend with the pixel's own luma: 255 keeps the colour, 0 leaves grey.
+    const int k = (std::clamp(amount, 0, 255) * 512 + 127) / 255;
+    for (int v = 0; v < s.h; ++v) {
+        const uint32_t *in = s.inRow(v);
+        uint32_t *out = s.outRow(v);
+        int u = 0;
+#if defined(__SSE2__)
+        const __m128i kv = _mm_set1_epi16(int16_t(k));
+        for (const int w4 = s.w - 3; u < w4; u += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + u),
+                             saturate4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + u)), kv));
+#endif
+        for (; u < s.w; ++u)
+            out[u] = saturate(in[u], k);
     }
 }
 

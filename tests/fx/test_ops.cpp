@@ -274,23 +274,43 @@ TEST(FxHue, TurnsPrimariesIntoEachOther)
     EXPECT_EQ(hue(qRgb(90, 90, 90), 0.5), qRgb(90, 90, 90));     // grey has no hue
 }
 
-TEST(FxHue, KeepsLightnessAndSaturationAndDoesNotDependOnWidth)
+TEST(FxHue, KeepsLightnessAndSaturation)
 {
     for (double shift : {0.37, -0.81, 1.0}) {
-        QImage row = noise(37, 5);
-        const QImage before = row.copy();
-        FxPicture p = orv::fxPicture(row);
+        QImage img = noise(37, 5);
+        const QImage before = img.copy();
+        FxPicture p = orv::fxPicture(img);
         fxHue(&p, 0, 0, 37, 5, &p, 0, 0, 37, 5, shift);
+        const auto hi = [](QRgb c) { return std::max({qRed(c), qGreen(c), qBlue(c)}); };
+        const auto lo = [](QRgb c) { return std::min({qRed(c), qGreen(c), qBlue(c)}); };
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 37; ++x) {
-                const QRgb was = before.pixel(x, y), now = row.pixel(x, y);
-                const auto hi = [](QRgb c) { return std::max({qRed(c), qGreen(c), qBlue(c)}); };
-                const auto lo = [](QRgb c) { return std::min({qRed(c), qGreen(c), qBlue(c)}); };
-                EXPECT_EQ(hi(now), hi(was));
-                EXPECT_EQ(lo(now), lo(was));
-                // The same pixel alone in a picture gives the same colour.
-                EXPECT_EQ(applied(was, [shift](FxPicture *q) { fxHue(q, 0, 0, 3, 3, q, 0, 0, 3, 3, shift); }), now)
-                    << x << "," << y << " shift " << shift;
+                EXPECT_EQ(hi(img.pixel(x, y)), hi(before.pixel(x, y)));
+                EXPECT_EQ(lo(img.pixel(x, y)), lo(before.pixel(x, y)));
+            }
+    }
+}
+
+// Wide rows go through vector code, narrow ones not; both give the same.
+TEST(FxPixels, ResultsDoNotDependOnThePictureWidth)
+{
+    using Whole = std::function<void(FxPicture *, int, int)>;
+    const Whole ops[] = {
+        [](FxPicture *p, int w, int h) { fxHue(p, 0, 0, w, h, p, 0, 0, w, h, 0.37); },
+        [](FxPicture *p, int w, int h) { fxHue(p, 0, 0, w, h, p, 0, 0, w, h, -0.81); },
+        [](FxPicture *p, int w, int h) { fxSaturation(p, 0, 0, w, h, p, 0, 0, w, h, 128); },
+        [](FxPicture *p, int w, int h) { fxSaturation(p, 0, 0, w, h, p, 0, 0, w, h, 30); },
+        [](FxPicture *p, int w, int h) { fxGreyscale(p, 0, 0, w, h, p, 0, 0, w, h); },
+    };
+    for (size_t i = 0; i < std::size(ops); ++i) {
+        QImage wide = noise(37, 5);
+        const QImage before = wide.copy();
+        whole(wide, ops[i]);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 37; ++x) {
+                QImage one = solid(1, 1, before.pixel(x, y));
+                whole(one, ops[i]);
+                EXPECT_EQ(one.pixel(0, 0), wide.pixel(x, y)) << "op " << i << " at " << x << "," << y;
             }
     }
 }
