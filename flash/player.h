@@ -164,6 +164,8 @@ public:
     Clip *duplicate(DisplayObject *o, const QString &name, int depth);
     QPointF mouseTwips() const { return mouse_; }
     QHash<QString, as::ObjectPtr> &intervals() { return intervals_; }
+    // Bitmaps seen through a colour transform, kept from frame to frame.
+    QHash<quint64, QImage> &tintCache() { return tintCache_; }
     int64_t instructionBudget = 200000;
     double elapsedMs = 0;
 
@@ -192,6 +194,7 @@ private:
     Clip *hoverButton_ = nullptr;
     Clip *pressedButton_ = nullptr;
     QHash<QString, as::ObjectPtr> intervals_;
+    QHash<quint64, QImage> tintCache_;
     bool initActionsDone_ = false;
     int instanceCounter_ = 0;
     friend class Renderer;

@@ -34,7 +34,6 @@ private:
     Player &player_;
     QPainter &p_;
     Quality quality_;
-    QHash<quint64, QImage> tinted_;
 };
 
 namespace {
@@ -56,18 +55,25 @@ const QImage *Renderer::bitmap(uint16_t id, const ColorTransform &cx)
     if (cx.isIdentity())
         return &img;
     const quint64 k = cxKey(id, cx);
-    auto it = tinted_.find(k);
-    if (it != tinted_.end())
+    auto &cache = player_.tintCache();
+    auto it = cache.find(k);
+    if (it != cache.end())
         return &it.value();
+    if (cache.size() > 64)
+        cache.clear();
     QImage t = img.convertToFormat(QImage::Format_ARGB32);
+    // Per channel: value * multiplier + addition, in 8.8 fixed point.
+    const int rm = int(cx.rm * 256), gm = int(cx.gm * 256), bm = int(cx.bm * 256), am = int(cx.am * 256);
+    const int ra = int(cx.ra * 256), ga = int(cx.ga * 256), ba = int(cx.ba * 256), aa = int(cx.aa * 256);
+    auto ch = [](int v) { return std::clamp(v >> 8, 0, 255); };
     for (int y = 0; y < t.height(); ++y) {
         QRgb *line = reinterpret_cast<QRgb *>(t.scanLine(y));
         for (int x = 0; x < t.width(); ++x) {
-            const QColor c2 = cx.apply(QColor::fromRgba(line[x]));
-            line[x] = c2.rgba();
+            const QRgb p = line[x];
+            line[x] = qRgba(ch(qRed(p) * rm + ra), ch(qGreen(p) * gm + ga), ch(qBlue(p) * bm + ba), ch(qAlpha(p) * am + aa));
         }
     }
-    return &tinted_.insert(k, t.convertToFormat(QImage::Format_ARGB32_Premultiplied)).value();
+    return &cache.insert(k, t.convertToFormat(QImage::Format_ARGB32_Premultiplied)).value();
 }
 
 QBrush Renderer::brushFor(const FillStyle &f, const ColorTransform &cx, const QTransform &)
