@@ -13,7 +13,6 @@ using R = LabelRule;
 
 constexpr Slider on(const char *label, int min, int max, int start) { return {true, label, min, max, start}; }
 constexpr Slider on(int min, int max, int start) { return {true, nullptr, min, max, start}; }
-constexpr Slider off() { return {}; }
 constexpr Slider offLabelled(const char *label) { return {false, label, 0, 0, 0}; }
 
 constexpr R num(const char *prefix) { return {R::Value, prefix, 0}; }
@@ -36,21 +35,21 @@ constexpr std::array<Preset, 5> presets(const Preset (&list)[N])
 }
 
 // Calls shared by several entries.
-const Step kEngrave0{Op::Engrave, {S(0).over(100)}};
-const Step kEmboss0{Op::Emboss, {S(0).over(100)}};
-const Step kEmboss1{Op::Emboss, {S(1).over(100)}};
-const Step kGamma1{Op::Gamma, {S(1).over(100)}};
-const Step kGamma2{Op::Gamma, {S(2).over(100)}};
-const Step kLight{Op::Light, {centreX(), centreY(), colour(), S(2), S(0), S(1), value(1)}, Source::None};
-const Step kGrid{Op::Gridelines, {colour(), S(0), S(1)}};
-const Step kScan{Op::Scanlines, {colour(), S(0), S(1), value(-1), value(0), value(0)}};
-const Step kShadow{Op::ReplaceColors, {colour(), value(kBlack), S(0)}};
-const Step kBleach{Op::ReplaceColors, {colour(), value(kWhite), S(0)}};
-const Step kMirrorH{Op::Mirror, {value(-1), value(0)}};
-const Step kMirrorV{Op::Mirror, {value(0), value(-1)}};
-const Step kMirrorHV{Op::Mirror, {value(-1), value(-1)}};
+constexpr Step kEngrave0{Op::Engrave, {S(0).over(100)}};
+constexpr Step kEmboss0{Op::Emboss, {S(0).over(100)}};
+constexpr Step kEmboss1{Op::Emboss, {S(1).over(100)}};
+constexpr Step kGamma1{Op::Gamma, {S(1).over(100)}};
+constexpr Step kGamma2{Op::Gamma, {S(2).over(100)}};
+constexpr Step kLight{Op::Light, {centreX(), centreY(), colour(), S(2), S(0), S(1), value(1)}, Source::None};
+constexpr Step kGrid{Op::Gridelines, {colour(), S(0), S(1)}};
+constexpr Step kScan{Op::Scanlines, {colour(), S(0), S(1), value(-1), value(0), value(0)}};
+constexpr Step kShadow{Op::ReplaceColors, {colour(), value(kBlack), S(0)}};
+constexpr Step kBleach{Op::ReplaceColors, {colour(), value(kWhite), S(0)}};
+constexpr Step kMirrorH{Op::Mirror, {value(-1), value(0)}};
+constexpr Step kMirrorV{Op::Mirror, {value(0), value(-1)}};
+constexpr Step kMirrorHV{Op::Mirror, {value(-1), value(-1)}};
 
-const Filter kFilters[] = {
+constexpr Filter kFilters[] = {
     {"突起浮雕", {on("高度:0", 0, 255, 85)}, false, false, {num("高度:")}, {kEngrave0}},
     {"凹陷浮雕", {on("深度:0", 0, 255, 85)}, false, false, {num("深度:")}, {kEmboss0}},
     {"浮雕", {on("浮雕", 0, 0, 0)}, false, false, {fixed("浮雕")}, {{Op::Relief, {}}}},
@@ -92,7 +91,7 @@ const Filter kFilters[] = {
      {{Op::AlphaBlend, {S(0), value(kWhite)}, Source::Overlay}}},
 };
 
-const Effect kEffects[] = {
+constexpr Effect kEffects[] = {
     {1000, "边框", true, {on("透明度", 0, 255, 240)}, false, {reverse("透明", 255)},
      {{Op::AlphaBlend, {S(0), value(kWhite)}, Source::Overlay}},
      presets({overlay("\\skins\\§Frame§\\Frame1.gif"), overlay("\\skins\\§Frame§\\Frame2.gif"),
@@ -159,7 +158,7 @@ const Effect kEffects[] = {
 };
 
 // Ring order; the page of each effect other than the seven fixed ones is ours.
-const Page kPages[] = {
+constexpr Page kPages[] = {
     {"颜色类", {1150, 1010, 1190, 1230, 1080, 1250}, 6},
     {"色调类", {1100, 1210, 1110, 1120}, 4},
     {"浮雕类", {1050, 1060, 1160, 1180, 1260}, 5},

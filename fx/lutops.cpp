@@ -15,7 +15,6 @@ using namespace orv::fx;
     Stage stage;         \
     if (!stage.prepare(dst, {dx, dy, dw, dh}, src, {sx, sy, sw, sh}, Access::Direct)) return
 
-
 namespace {
 
 using Lut = unsigned char[256];
