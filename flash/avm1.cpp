@@ -40,6 +40,29 @@ int32_t toInt32(double d)
 
 struct Abort {};
 
+// A frame named by text: a number, a label, or either after "path:".
+void gotoFrameText(Player &player, Clip *c, QString s, bool play, int bias = 0)
+{
+    const qsizetype colon = s.lastIndexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        DisplayObject *d = player.resolveTarget(s.left(colon), c);
+        c = d ? d->asClip() : nullptr;
+        s = s.mid(colon + 1);
+    }
+    if (!c || !c->timeline)
+        return;
+    bool isNum = false;
+    const int n = s.toInt(&isNum);
+    if (isNum) {
+        if (n - 1 + bias >= 0)
+            player.gotoClipFrame(c, n - 1 + bias, play);
+        return;
+    }
+    auto it = c->timeline->labels.constFind(labelKey(s));
+    if (it != c->timeline->labels.constEnd())
+        player.gotoClipFrame(c, it.value() + bias, play);
+}
+
 } // namespace
 
 Interpreter::Interpreter(Player &player) : player_(player)
@@ -530,25 +553,7 @@ Value Interpreter::execute(QByteArrayView code, Clip *targetClip, const Value &s
         if (!c)
             return;
         if (frameValue.type == Value::String) {
-            QString s = frameValue.s;
-            Clip *tc = c;
-            const qsizetype colon = s.lastIndexOf(QLatin1Char(':'));
-            if (colon >= 0) {
-                DisplayObject *d = player_.resolveTarget(s.left(colon), c);
-                tc = d ? d->asClip() : nullptr;
-                s = s.mid(colon + 1);
-            }
-            if (!tc || !tc->timeline)
-                return;
-            bool isNum = false;
-            const int n = s.toInt(&isNum);
-            if (isNum) {
-                player_.gotoClipFrame(tc, n - 1 + bias, andPlay);
-                return;
-            }
-            auto it = tc->timeline->labels.constFind(labelKey(s));
-            if (it != tc->timeline->labels.constEnd())
-                player_.gotoClipFrame(tc, it.value() + bias, andPlay);
+            gotoFrameText(player_, c, frameValue.s, andPlay, bias);
             return;
         }
         const int32_t target = int32_t(uint32_t(toInt32(toNumber(frameValue))) - 1u + uint32_t(bias));
@@ -876,8 +881,22 @@ Value Interpreter::execute(QByteArrayView code, Clip *targetClip, const Value &s
         case 0x3D: { // CallFunction
             const QString name = toString(pop());
             std::vector<Value> args = popArgs(int(toNumber(pop())));
-            const Value fn = getVariable(name);
-            push(call(fn, Value(), std::move(args)));
+            // A function found on a clip (or a with-object) runs on it.
+            Value fn;
+            ObjectPtr owner;
+            Value thisValue;
+            if (!name.contains(QLatin1Char('.')) && !name.contains(QLatin1Char(':')) && !name.contains(QLatin1Char('/'))
+                && lookup(name, &fn, &owner)) {
+                if (owner && owner != global_ && owner->clip)
+                    thisValue = Value(owner);
+                else if (owner && owner != global_ && !activation)
+                    thisValue = Value(owner);
+            } else {
+                fn = getVariable(name);
+            }
+            if (thisValue.isUndefined() && fn.type == Value::Obj && fn.o->native && targetClipNow())
+                thisValue = Value(targetClipNow()->object());
+            push(call(fn, thisValue, std::move(args)));
             break;
         }
         case 0x3E: // Return
@@ -1805,12 +1824,7 @@ void Interpreter::setupGlobals()
                     f = Value(toString(call(ts, f, {})));
             }
             if (f.type == Value::String) {
-                bool isNum = false;
-                const int n = f.s.toInt(&isNum);
-                if (isNum)
-                    player_.gotoClipFrame(c, n - 1, play);
-                else if (c->timeline && c->timeline->labels.contains(labelKey(f.s)))
-                    player_.gotoClipFrame(c, c->timeline->labels.value(labelKey(f.s)), play);
+                gotoFrameText(player_, c, f.s, play);
             } else {
                 // Frame numbers wrap as 32-bit integers; below the first
                 // frame nothing happens.
