@@ -266,151 +266,157 @@ void Player::applyFrame(Clip *c, int frame, bool runScripts, bool placements)
     }
 }
 
-void Player::placeObject(Clip *c, const ControlTag &tag, bool rebuild)
+Placement Player::parsePlacement(const ControlTag &tag) const
 {
+    Placement pl;
     ByteReader r(tag.body);
-    int d = 0;
-    uint16_t charId = 0;
-    bool move = false, hasChar = false, hasMatrix = false, hasCx = false, hasRatio = false, hasName = false,
-         hasClipDepth = false, hasActions = false;
-    QTransform m;
-    ColorTransform cx;
-    int ratio = 0, clipDepth = 0;
-    QString name;
-    std::vector<ClipAction> actions;
-    int blend = -1;
-    QColor opaque;
     if (tag.code == TagCode::PlaceObject) {
-        charId = r.u16();
-        d = r.u16();
-        m = readMatrix(r);
-        hasChar = hasMatrix = true;
+        pl.charId = r.u16();
+        pl.depth = r.u16();
+        pl.matrix = readMatrix(r);
+        pl.hasChar = pl.hasMatrix = true;
         if (!r.atEnd()) {
-            cx = readCxform(r, false);
-            hasCx = true;
+            pl.cxform = readCxform(r, false);
+            pl.hasCx = true;
         }
-    } else {
-        const uint8_t f = r.u8();
-        uint8_t f2 = 0;
-        if (tag.code == TagCode::PlaceObject3)
-            f2 = r.u8();
-        hasActions = f & 0x80;
-        hasClipDepth = f & 0x40;
-        hasName = f & 0x20;
-        hasRatio = f & 0x10;
-        hasCx = f & 0x08;
-        hasMatrix = f & 0x04;
-        hasChar = f & 0x02;
-        move = f & 0x01;
-        d = r.u16();
-        if (f2 & 0x08 || ((f2 & 0x10) && hasChar))
-            r.cstring(); // class name
-        if (hasChar)
-            charId = r.u16();
-        if (hasMatrix)
-            m = readMatrix(r);
-        if (hasCx)
-            cx = readCxform(r, true);
-        if (hasRatio)
-            ratio = r.u16();
-        if (hasName)
-            name = movie_->decodeString(r.cstring());
-        if (hasClipDepth)
-            clipDepth = r.u16();
-        if (tag.code == TagCode::PlaceObject3) {
-            if (f2 & 0x01) { // filters
-                const int n = r.u8();
-                for (int i = 0; i < n && !r.overrun(); ++i) {
-                    const int type = r.u8();
-                    static const int fixed[] = {23, 9, 15, 27, -1, -1, 80, -1};
-                    if (type >= 0 && type < 8 && fixed[type] > 0) {
-                        r.skip(fixed[type]);
-                    } else if (type == 4 || type == 7) {
-                        const int colours = r.u8();
-                        r.skip(colours * 5 + 19);
-                    } else if (type == 5) {
-                        const int cols = r.u8(), rows = r.u8();
-                        r.skip(8 + qsizetype(cols) * rows * 4 + 5);
-                    }
+        return pl;
+    }
+    const uint8_t f = r.u8();
+    uint8_t f2 = 0;
+    if (tag.code == TagCode::PlaceObject3)
+        f2 = r.u8();
+    const bool hasActions = f & 0x80, hasClipDepth = f & 0x40, hasName = f & 0x20, hasRatio = f & 0x10;
+    pl.hasCx = f & 0x08;
+    pl.hasMatrix = f & 0x04;
+    pl.hasChar = f & 0x02;
+    pl.move = f & 0x01;
+    pl.depth = r.u16();
+    if (f2 & 0x08 || ((f2 & 0x10) && pl.hasChar))
+        r.cstring(); // class name
+    if (pl.hasChar)
+        pl.charId = r.u16();
+    if (pl.hasMatrix)
+        pl.matrix = readMatrix(r);
+    if (pl.hasCx)
+        pl.cxform = readCxform(r, true);
+    if (hasRatio) {
+        pl.hasRatio = true;
+        pl.ratio = r.u16();
+    }
+    if (hasName) {
+        pl.hasName = true;
+        pl.name = movie_->decodeString(r.cstring());
+    }
+    if (hasClipDepth) {
+        pl.hasClipDepth = true;
+        pl.clipDepth = r.u16();
+    }
+    if (tag.code == TagCode::PlaceObject3) {
+        if (f2 & 0x01) { // filters: skipped by their sizes
+            const int n = r.u8();
+            for (int i = 0; i < n && !r.overrun(); ++i) {
+                const int type = r.u8();
+                static const int fixed[] = {23, 9, 15, 27, -1, -1, 80, -1};
+                if (type >= 0 && type < 8 && fixed[type] > 0) {
+                    r.skip(fixed[type]);
+                } else if (type == 4 || type == 7) {
+                    const int colours = r.u8();
+                    r.skip(colours * 5 + 19);
+                } else if (type == 5) {
+                    const int cols = r.u8(), rows = r.u8();
+                    r.skip(8 + qsizetype(cols) * rows * 4 + 5);
                 }
             }
-            if (f2 & 0x02)
-                blend = r.u8();
-            if (f2 & 0x04)
-                r.u8();
-            if (f2 & 0x20)
-                r.u8();
-            if (f2 & 0x40)
-                opaque = readRgba(r);
         }
-        if (hasActions) {
-            r.u16();
-            const bool wide = movie_->version() >= 6;
-            wide ? r.u32() : r.u16();
-            while (!r.overrun()) {
-                const uint32_t ev = wide ? r.u32() : r.u16();
-                if (ev == 0)
-                    break;
-                uint32_t size = r.u32();
-                ClipAction a;
-                a.events = ev;
-                if (ev & ClipEvent::KeyPress) {
-                    a.key = r.u8();
-                    size = size ? size - 1 : 0;
-                }
-                a.actions = r.bytes(qsizetype(size));
-                actions.push_back(a);
+        if (f2 & 0x02)
+            pl.blend = r.u8();
+        if (f2 & 0x04)
+            r.u8();
+        if (f2 & 0x20)
+            r.u8();
+        if (f2 & 0x40)
+            pl.opaque = readRgba(r);
+    }
+    if (hasActions) {
+        pl.hasActions = true;
+        r.u16();
+        const bool wide = movie_->version() >= 6;
+        wide ? r.u32() : r.u16();
+        while (!r.overrun()) {
+            const uint32_t ev = wide ? r.u32() : r.u16();
+            if (ev == 0)
+                break;
+            uint32_t size = r.u32();
+            ClipAction a;
+            a.events = ev;
+            if (ev & ClipEvent::KeyPress) {
+                a.key = r.u8();
+                size = size ? size - 1 : 0;
             }
+            a.actions = r.bytes(qsizetype(size));
+            pl.actions.push_back(a);
         }
     }
-    DisplayObject *existing = c->childAt(d);
+    return pl;
+}
+
+void Player::applyProperties(DisplayObject *target, const Placement &pl)
+{
+    if (pl.hasMatrix && !target->transformFromScript)
+        target->setMatrixFromPlacement(pl.matrix);
+    if (pl.hasCx)
+        target->cxform = pl.cxform;
+    if (pl.hasRatio)
+        target->ratio = pl.ratio;
+    if (pl.hasName)
+        target->name = pl.name;
+    if (pl.hasClipDepth)
+        target->clipDepth = pl.clipDepth;
+    if (pl.hasActions)
+        target->clipActions = pl.actions;
+    if (pl.blend >= 0)
+        target->blendMode = pl.blend;
+    if (pl.opaque.isValid())
+        target->opaqueBackground = pl.opaque;
+}
+
+void Player::placeObject(Clip *c, const ControlTag &tag, bool)
+{
+    applyPlacement(c, parsePlacement(tag));
+}
+
+void Player::applyPlacement(Clip *c, const Placement &pl)
+{
+    DisplayObject *existing = c->childAt(pl.depth);
     DisplayObject *target = nullptr;
-    // Replaying the timeline keeps an instance already standing there.
-    if (rebuild && hasChar && existing && existing->characterId() == charId)
-        move = true;
-    if (hasChar && (!move || !existing || existing->characterId() != charId)) {
-        auto o = instantiate(movie_->character(charId), c);
+    if (pl.hasChar && (!pl.move || !existing || existing->characterId() != pl.charId)) {
+        auto o = instantiate(movie_->character(pl.charId), c);
         if (!o)
             return;
-        o->depth = d;
+        o->depth = pl.depth;
         if (existing) {
             // Replacing keeps what this tag does not set.
-            if (!hasMatrix)
+            if (!pl.hasMatrix)
                 o->setMatrixFromPlacement(existing->matrix);
-            if (!hasCx)
+            if (!pl.hasCx)
                 o->cxform = existing->cxform;
-            if (move && !hasName)
+            if (pl.move && !pl.hasName)
                 o->name = existing->name;
-            c->removeChild(d);
+            c->removeChild(pl.depth);
         }
         target = o.get();
         Clip *oc = o->asClip();
-        c->children[d] = std::move(o);
-        if (!hasName && oc && !oc->isButton())
+        c->children[pl.depth] = std::move(o);
+        if (!pl.hasName && oc && !oc->isButton())
             target->name = QStringLiteral("instance%1").arg(++instanceCounter_);
         if (oc)
             pendingInit_.push_back(oc);
-    } else if (existing && move) {
+    } else if (existing && pl.move) {
         target = existing;
     } else {
         return;
     }
-    if (hasMatrix && !target->transformFromScript)
-        target->setMatrixFromPlacement(m);
-    if (hasCx)
-        target->cxform = cx;
-    if (hasRatio)
-        target->ratio = ratio;
-    if (hasName)
-        target->name = name;
-    if (hasClipDepth)
-        target->clipDepth = clipDepth;
-    if (hasActions)
-        target->clipActions = std::move(actions);
-    if (blend >= 0)
-        target->blendMode = blend;
-    if (opaque.isValid())
-        target->opaqueBackground = opaque;
+    applyProperties(target, pl);
 }
 
 void Player::queueActions(Clip *c, QByteArrayView code)
@@ -562,77 +568,55 @@ void Player::gotoFrame(int frame, bool andPlay)
 
 void Player::rebuildTo(Clip *c, int target)
 {
-    // Replays the placements of frames 0..target without scripts, keeping
-    // the instances that would stand at the same depth anyway.
-    struct Placement {
-        uint16_t charId = 0;
-        bool placedAgain = false;
-    };
-    std::map<int, uint16_t> wanted;
+    // The net placements of frames 0..target: what stands at each depth.
+    std::map<int, Placement> net;
     for (int f = 0; f <= target && f < int(c->timeline->frames.size()); ++f) {
         for (const ControlTag &tag : c->timeline->frames[size_t(f)].tags) {
-            ByteReader r(tag.body);
-            if (tag.code == TagCode::PlaceObject) {
-                const uint16_t id = r.u16();
-                wanted[r.u16()] = id;
-            } else if (tag.code == TagCode::PlaceObject2 || tag.code == TagCode::PlaceObject3) {
-                const uint8_t fl = r.u8();
-                if (tag.code == TagCode::PlaceObject3) {
-                    const uint8_t f2 = r.u8();
-                    const int d = r.u16();
-                    if (f2 & 0x08 || ((f2 & 0x10) && (fl & 2)))
-                        r.cstring();
-                    if (fl & 2)
-                        wanted[d] = r.u16();
-                } else {
-                    const int d = r.u16();
-                    if (fl & 2)
-                        wanted[d] = r.u16();
+            if (tag.code == TagCode::PlaceObject || tag.code == TagCode::PlaceObject2 || tag.code == TagCode::PlaceObject3) {
+                Placement pl = parsePlacement(tag);
+                auto it = net.find(pl.depth);
+                if (pl.hasChar && (!pl.move || it == net.end() || it->second.charId != pl.charId)) {
+                    net[pl.depth] = pl;
+                } else if (it != net.end()) {
+                    Placement &old = it->second;
+                    if (pl.hasMatrix) { old.hasMatrix = true; old.matrix = pl.matrix; }
+                    if (pl.hasCx) { old.hasCx = true; old.cxform = pl.cxform; }
+                    if (pl.hasRatio) { old.hasRatio = true; old.ratio = pl.ratio; }
+                    if (pl.hasName) { old.hasName = true; old.name = pl.name; }
+                    if (pl.hasClipDepth) { old.hasClipDepth = true; old.clipDepth = pl.clipDepth; }
+                    if (pl.hasActions) { old.hasActions = true; old.actions = pl.actions; }
+                    if (pl.blend >= 0) old.blend = pl.blend;
+                    if (pl.opaque.isValid()) old.opaque = pl.opaque;
                 }
-            } else if (tag.code == TagCode::RemoveObject) {
-                r.u16();
-                wanted.erase(r.u16());
-            } else if (tag.code == TagCode::RemoveObject2) {
-                wanted.erase(r.u16());
+            } else if (tag.code == TagCode::RemoveObject || tag.code == TagCode::RemoveObject2) {
+                ByteReader r(tag.body);
+                if (tag.code == TagCode::RemoveObject)
+                    r.u16();
+                net.erase(r.u16());
             }
         }
     }
+    // Instances that would not stand there go; the rest stay as they are.
     std::vector<int> drop;
-    for (auto &[d, o] : c->children)
-        if (!o->scripted && (!wanted.count(d) || wanted[d] != o->characterId()))
+    for (auto &[d, o] : c->children) {
+        if (o->scripted)
+            continue;
+        auto it = net.find(d);
+        if (it == net.end() || it->second.charId != o->characterId())
             drop.push_back(d);
+    }
     for (int d : drop)
         c->removeChild(d);
-    // Re-apply placements: kept instances get their properties back, the
-    // missing ones are made.
-    for (int f = 0; f <= target && f < int(c->timeline->frames.size()); ++f)
-        for (const ControlTag &tag : c->timeline->frames[size_t(f)].tags) {
-            if (tag.code == TagCode::PlaceObject || tag.code == TagCode::PlaceObject2 || tag.code == TagCode::PlaceObject3) {
-                ByteReader r(tag.body);
-                int d;
-                if (tag.code == TagCode::PlaceObject) {
-                    r.u16();
-                    d = r.u16();
-                } else {
-                    r.u8();
-                    if (tag.code == TagCode::PlaceObject3)
-                        r.u8();
-                    d = r.u16();
-                }
-                Q_UNUSED(d);
-                placeObject(c, tag, true);
-            } else if (tag.code == TagCode::RemoveObject || tag.code == TagCode::RemoveObject2) {
-                if (f < target) {
-                    ByteReader r(tag.body);
-                    if (tag.code == TagCode::RemoveObject)
-                        r.u16();
-                    const int d = r.u16();
-                    DisplayObject *o = c->childAt(d);
-                    if (o && !o->scripted && !(wanted.count(d) && wanted[d] == o->characterId()))
-                        c->removeChild(d);
-                }
-            }
+    for (auto &[d, pl] : net) {
+        DisplayObject *o = c->childAt(d);
+        if (o && o->characterId() == pl.charId) {
+            applyProperties(o, pl);
+        } else {
+            Placement fresh = pl;
+            fresh.move = false;
+            applyPlacement(c, fresh);
         }
+    }
     // New children enter their first frame (scripts of the target frame
     // are queued by the caller).
     std::vector<Clip *> batch(pendingInit_.begin(), pendingInit_.end());

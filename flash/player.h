@@ -101,6 +101,20 @@ public:
 
 enum class Quality { Low, Medium, High };
 
+// One PlaceObject tag, parsed.
+struct Placement {
+    int depth = 0;
+    uint16_t charId = 0;
+    bool move = false, hasChar = false, hasMatrix = false, hasCx = false, hasRatio = false, hasName = false,
+         hasClipDepth = false, hasActions = false;
+    QTransform matrix;
+    ColorTransform cxform;
+    int ratio = 0, clipDepth = 0, blend = -1;
+    QString name;
+    QColor opaque;
+    std::vector<ClipAction> actions;
+};
+
 struct SoundStart {
     int frame;          // root frame when it started
     uint16_t soundId;   // 0 for the stream
@@ -176,6 +190,9 @@ private:
     void buttonTransition(Clip *b, int newState, uint16_t condition);
     void rebuildTo(Clip *c, int frame);
     void placeObject(Clip *c, const ControlTag &tag, bool rebuild);
+    Placement parsePlacement(const ControlTag &tag) const;
+    void applyPlacement(Clip *c, const Placement &pl);
+    void applyProperties(DisplayObject *o, const Placement &pl);
 
     std::shared_ptr<Movie> movie_;
     std::unique_ptr<Clip> root_;
