@@ -262,6 +262,14 @@ void Interpreter::set(const ObjectPtr &o, const QString &nameIn, const Value &v)
             player_.setProperty(o->clip, idx, v);
             return;
         }
+        if (nameIn.compare(QLatin1String("opaqueBackground"), Qt::CaseInsensitive) == 0) {
+            if (v.type == Value::Undefined || v.type == Value::Null) {
+                o->clip->opaqueBackground = QColor();
+            } else {
+                const int rgb = toInt32(toNumber(v));
+                o->clip->opaqueBackground = QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+            }
+        }
     }
     const QString name = key(nameIn);
     if (o->isArray) {

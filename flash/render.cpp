@@ -335,12 +335,11 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
     if (cx.am <= 0 && cx.aa <= 0)
         return;
     if (o->opaqueBackground.isValid()) {
-        p_.setTransform(world);
-        p_.fillPath(clipPathOf(o, QTransform()).boundingRect().isEmpty() ? QPainterPath() : [&] {
-            QPainterPath bg;
-            bg.addRect(boundsOf(o));
-            return bg;
-        }(), cx.apply(o->opaqueBackground));
+        const QRectF b = boundsOf(o);
+        if (!b.isEmpty()) {
+            p_.setTransform(world);
+            p_.fillRect(b, cx.apply(o->opaqueBackground));
+        }
     }
     if ((o->blendMode == 11 || o->blendMode == 12) && inLayer_) {
         // Alpha and erase act on the layer beneath, where the object lies.
