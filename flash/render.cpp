@@ -84,6 +84,25 @@ QBrush Renderer::brushFor(const FillStyle &f, const ColorTransform &cx, const QT
         QGradientStops stops;
         for (const auto &s : f.stops)
             stops.append({std::clamp(s.first, 0.0, 1.0), cx.apply(s.second)});
+        // Runs of equal ratios: at the start the last one counts, at the end
+        // the first, in between the run is a hard step.
+        QGradientStops merged;
+        for (int i = 0; i < stops.size();) {
+            int j = i;
+            while (j + 1 < stops.size() && stops[j + 1].first == stops[i].first)
+                ++j;
+            if (stops[i].first <= 0.0)
+                merged.append(stops[j]);
+            else if (stops[i].first >= 1.0)
+                merged.append(stops[i]);
+            else {
+                merged.append(stops[i]);
+                if (j > i)
+                    merged.append(stops[j]);
+            }
+            i = j + 1;
+        }
+        stops = merged;
         if (f.interpolation == 1 && stops.size() > 1) {
             // Linear-light interpolation: sample it finely in sRGB stops.
             auto toLinear = [](double c) { c /= 255; return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
