@@ -262,6 +262,13 @@ void Interpreter::set(const ObjectPtr &o, const QString &nameIn, const Value &v)
             player_.setProperty(o->clip, idx, v);
             return;
         }
+        if (nameIn.compare(QLatin1String("scrollRect"), Qt::CaseInsensitive) == 0) {
+            if (v.type == Value::Obj)
+                o->clip->scrollRect = QRectF(toNumber(get(v.o, QStringLiteral("x"))) * 20, toNumber(get(v.o, QStringLiteral("y"))) * 20,
+                                             toNumber(get(v.o, QStringLiteral("width"))) * 20, toNumber(get(v.o, QStringLiteral("height"))) * 20);
+            else
+                o->clip->scrollRect = QRectF();
+        }
         if (nameIn.compare(QLatin1String("opaqueBackground"), Qt::CaseInsensitive) == 0) {
             if (v.type == Value::Undefined || v.type == Value::Null) {
                 o->clip->opaqueBackground = QColor();
@@ -1941,8 +1948,34 @@ void Interpreter::setupGlobals()
         }
         return Value(false);
     }));
+    def(clipProto_, "setMask", fn([clipOf](Interpreter &, const Value &self, std::vector<Value> &a) {
+        Clip *c = clipOf(self);
+        if (!c)
+            return Value();
+        if (c->maskObject && c->maskObject->clip)
+            --c->maskObject->clip->maskUsers;
+        c->maskObject = nullptr;
+        if (!a.empty() && a[0].type == Value::Obj && a[0].o->clip && a[0].o->clip != c) {
+            c->maskObject = a[0].o;
+            ++a[0].o->clip->maskUsers;
+        }
+        return Value();
+    }));
+    // flash.geom.Rectangle, enough for scroll rectangles.
+    auto flashNs = newObject();
+    auto geom = newObject();
+    def(global_, "flash", Value(flashNs));
+    def(flashNs, "geom", Value(geom));
+    def(geom, "Rectangle", fn([this, num](Interpreter &, const Value &self, std::vector<Value> &a) {
+        ObjectPtr r = self.type == Value::Obj && !self.o->clip ? self.o : newObject();
+        set(r, QStringLiteral("x"), Value(a.size() > 0 ? num(a, 0) : 0.0));
+        set(r, QStringLiteral("y"), Value(a.size() > 1 ? num(a, 1) : 0.0));
+        set(r, QStringLiteral("width"), Value(a.size() > 2 ? num(a, 2) : 0.0));
+        set(r, QStringLiteral("height"), Value(a.size() > 3 ? num(a, 3) : 0.0));
+        return Value(r);
+    }));
     auto noop = fn([](Interpreter &, const Value &, std::vector<Value> &) { return Value(); });
-    for (const char *n : {"startDrag", "stopDrag", "setMask", "loadMovie", "unloadMovie", "loadVariables", "createTextField",
+    for (const char *n : {"startDrag", "stopDrag", "loadMovie", "unloadMovie", "loadVariables", "createTextField",
                           "lineStyle", "beginFill", "endFill", "moveTo", "lineTo", "curveTo", "clear"})
         def(clipProto_, n, noop);
     def(clipProto_, "getURL", fn([this, arg](Interpreter &, const Value &, std::vector<Value> &a) {

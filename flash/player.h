@@ -47,6 +47,9 @@ public:
     bool removed = false;
     bool scripted = false; // created by a script rather than the timeline
     int blendMode = 0;     // 0/1 normal, 2 layer, 3 multiply ...
+    QRectF scrollRect;     // empty: none
+    as::ObjectPtr maskObject; // set by setMask
+    int maskUsers = 0;     // clips this one masks (it is then not drawn)
     QColor opaqueBackground; // invalid: none
     std::vector<ClipAction> clipActions;
     // Scale and rotation as scripts see them, kept apart so that they

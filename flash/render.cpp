@@ -14,6 +14,7 @@ public:
     Renderer(Player &p, QPainter &painter, Quality q) : player_(p), p_(painter), quality_(q) {}
 
     void drawClip(Clip *c, const QTransform &world, const ColorTransform &cx);
+    void setRootView(const QTransform &v) { rootView_ = v; }
 
 private:
     void drawObject(DisplayObject *o, const QTransform &world, const ColorTransform &cx);
@@ -23,6 +24,7 @@ private:
                     const ColorTransform &own, double groupAlpha);
     QRectF boundsOf(DisplayObject *o);
     bool inLayer_ = false;
+    QTransform rootView_; // the view of the stage, for masks set by scripts
     void drawShape(const ShapeData &data, const BuiltShape &built, const QTransform &world, const ColorTransform &cx);
     void drawText(const TextChar *t, const QTransform &world, const ColorTransform &cx);
     void drawEditText(DisplayObject *o, const EditTextChar *t, const QTransform &world, const ColorTransform &cx);
@@ -314,6 +316,18 @@ QPainterPath Renderer::clipPathOf(DisplayObject *o, const QTransform &world)
 {
     QPainterPath out;
     out.setFillRule(Qt::WindingFill);
+    if (!o->scrollRect.isEmpty()) {
+        // Content shifted by the rectangle's corner and cut to its size.
+        const QRectF sr = o->scrollRect;
+        o->scrollRect = QRectF();
+        const QTransform inner = o->matrix.inverted() * QTransform::fromTranslate(-sr.x(), -sr.y()) * o->matrix * world;
+        QPainterPath content = clipPathOf(o, o->matrix.inverted() * QTransform::fromTranslate(-sr.x(), -sr.y()) * o->matrix * world);
+        Q_UNUSED(inner);
+        o->scrollRect = sr;
+        QPainterPath box;
+        box.addRect(QRectF(0, 0, sr.width(), sr.height()));
+        return content.intersected((o->matrix * world).map(box));
+    }
     const QTransform w = o->matrix * world;
     if (!o->character && !o->asClip())
         return out;
@@ -347,10 +361,31 @@ QPainterPath Renderer::clipPathOf(DisplayObject *o, const QTransform &world)
 
 void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const ColorTransform &parentCx)
 {
-    if (!o->visible || o->removed)
+    if (!o->visible || o->removed || o->maskUsers > 0)
         return;
-    const QTransform world = o->matrix * parentWorld;
+    QTransform world = o->matrix * parentWorld;
     const ColorTransform cx = parentCx.after(o->cxform);
+    DisplayObject *mask = o->maskObject ? o->maskObject->clip : nullptr;
+    if ((mask && !mask->removed) || !o->scrollRect.isEmpty()) {
+        // A script mask or a scroll rectangle: clip, then draw as usual.
+        p_.save();
+        if (mask && !mask->removed)
+            p_.setClipPath(clipPathOf(mask, mask->parent ? mask->parent->worldTransform() * rootView_ : rootView_), Qt::IntersectClip);
+        if (!o->scrollRect.isEmpty()) {
+            p_.setTransform(world);
+            p_.setClipRect(QRectF(0, 0, o->scrollRect.width(), o->scrollRect.height()), Qt::IntersectClip);
+            world = QTransform::fromTranslate(-o->scrollRect.x(), -o->scrollRect.y()) * world;
+        }
+        const as::ObjectPtr keepMask = o->maskObject;
+        const QRectF keepScroll = o->scrollRect;
+        o->maskObject = nullptr;
+        o->scrollRect = QRectF();
+        drawObject(o, o->matrix.inverted() * world, parentCx);
+        o->maskObject = keepMask;
+        o->scrollRect = keepScroll;
+        p_.restore();
+        return;
+    }
     if (cx.am <= 0 && cx.aa <= 0)
         return;
     if (o->opaqueBackground.isValid()) {
@@ -540,6 +575,7 @@ void Player::render(QPainter &p, const QTransform &view, Quality q, bool drawBac
         p.fillRect(movie_->frameRect(), movie_->background);
     }
     Renderer r(*this, p, q);
+    r.setRootView(view);
     r.drawClip(root_.get(), root_->matrix * view, root_->cxform);
     p.restore();
 }
