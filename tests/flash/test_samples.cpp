@@ -59,6 +59,7 @@ TEST(EngineSamples, RendersAndTracesMatchReferences)
     if (dir.isEmpty())
         GTEST_SKIP() << "no sample movies";
     int pictures = 0, picturesClose = 0, traces = 0, tracesSame = 0, loaded = 0, movies = 0;
+    int avm2Pictures = 0, avm2Close = 0;
     QDirIterator it(dir, {"*.swf"}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
@@ -73,7 +74,7 @@ TEST(EngineSamples, RendersAndTracesMatchReferences)
         for (int i = 1; i < frames && i < 2000; ++i)
             p.tick();
         const QString expectedPng = base + ".output.expected.png";
-        if (QFile::exists(expectedPng) && !movie->isAvm2) {
+        if (QFile::exists(expectedPng)) {
             const QImage ref = QImage(expectedPng).convertToFormat(QImage::Format_RGB32);
             QImage img(ref.size(), QImage::Format_RGB32);
             img.fill(Qt::white);
@@ -82,9 +83,15 @@ TEST(EngineSamples, RendersAndTracesMatchReferences)
             p.render(painter, QTransform::fromTranslate(-stage.x(), -stage.y()) * QTransform::fromScale(ref.width() / stage.width(), ref.height() / stage.height()), Quality::High);
             painter.end();
             const double s = similarity(img, ref);
-            ++pictures;
-            picturesClose += s >= 0.95;
-            std::printf("picture %-60s %5.1f%%\n", qPrintable(QFileInfo(path).fileName()), s * 100);
+            // Script-driven AVM2 movies are drawn from their timelines only.
+            if (movie->isAvm2) {
+                ++avm2Pictures;
+                avm2Close += s >= 0.95;
+            } else {
+                ++pictures;
+                picturesClose += s >= 0.95;
+            }
+            std::printf("picture %-60s %5.1f%%%s\n", qPrintable(QFileInfo(path).fileName()), s * 100, movie->isAvm2 ? " (AVM2)" : "");
         }
         const QString expectedTrace = base + ".output.txt";
         if (QFile::exists(expectedTrace) && !movie->isAvm2 && QFileInfo(path).fileName().startsWith("avm1")) {
@@ -97,8 +104,9 @@ TEST(EngineSamples, RendersAndTracesMatchReferences)
             std::printf("trace   %-60s %s\n", qPrintable(QFileInfo(path).fileName()), want == got ? "same" : "differs");
         }
     }
-    std::printf("loaded %d of %d movies; pictures within tolerance: %d of %d; traces identical: %d of %d\n", loaded,
-                movies, picturesClose, pictures, tracesSame, traces);
+    std::printf("loaded %d of %d movies; AVM1 pictures within tolerance: %d of %d; AVM2 pictures (timeline only): %d of %d; "
+                "traces identical: %d of %d\n",
+                loaded, movies, picturesClose, pictures, avm2Close, avm2Pictures, tracesSame, traces);
     EXPECT_GE(loaded, movies * 9 / 10);
     // Floors under today's figures, so a regression shows.
     EXPECT_GE(picturesClose * 5, pictures);
