@@ -70,6 +70,30 @@ Interpreter::Interpreter(Player &player) : player_(player)
     setupGlobals();
 }
 
+Interpreter::~Interpreter()
+{
+    // Script objects point at each other (prototypes, closures); cut every
+    // link so that they all go with the movie.
+    for (const auto &w : objects_)
+        if (ObjectPtr o = w.lock()) {
+            o->props.clear();
+            o->proto.reset();
+            o->script.reset();
+            o->native = nullptr;
+        }
+}
+
+ObjectPtr Interpreter::makeObject()
+{
+    auto o = std::make_shared<Object>();
+    if (objects_.size() >= objectsPrunedAt_ * 2) {
+        objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](const auto &w) { return w.expired(); }), objects_.end());
+        objectsPrunedAt_ = std::max<size_t>(objects_.size(), 1024);
+    }
+    objects_.push_back(o);
+    return o;
+}
+
 int Interpreter::version() const
 {
     return player_.movie().version();
@@ -82,7 +106,7 @@ QString Interpreter::key(const QString &name) const
 
 ObjectPtr Interpreter::newObject(const QString &cls)
 {
-    auto o = std::make_shared<Object>();
+    auto o = makeObject();
     o->className = cls;
     o->proto = objectProto_;
     return o;
@@ -90,7 +114,7 @@ ObjectPtr Interpreter::newObject(const QString &cls)
 
 ObjectPtr Interpreter::newArray(const std::vector<Value> &items)
 {
-    auto o = std::make_shared<Object>();
+    auto o = makeObject();
     o->className = QStringLiteral("Array");
     o->isArray = true;
     o->proto = arrayProto_;
@@ -1421,20 +1445,20 @@ Value Interpreter::execute(QByteArrayView code, Clip *targetClip, const Value &s
 
 void Interpreter::setupGlobals()
 {
-    objectProto_ = std::make_shared<Object>();
-    global_ = std::make_shared<Object>();
+    objectProto_ = makeObject();
+    global_ = makeObject();
     global_->proto = objectProto_;
-    functionProto_ = std::make_shared<Object>();
+    functionProto_ = makeObject();
     functionProto_->proto = objectProto_;
-    arrayProto_ = std::make_shared<Object>();
+    arrayProto_ = makeObject();
     arrayProto_->proto = objectProto_;
-    stringProto_ = std::make_shared<Object>();
+    stringProto_ = makeObject();
     stringProto_->proto = objectProto_;
-    clipProto_ = std::make_shared<Object>();
+    clipProto_ = makeObject();
     clipProto_->proto = objectProto_;
 
     auto fn = [this](Native f) {
-        auto o = std::make_shared<Object>();
+        auto o = makeObject();
         o->className = QStringLiteral("Function");
         o->proto = functionProto_;
         o->native = std::move(f);

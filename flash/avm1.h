@@ -78,6 +78,9 @@ struct Script {
 class Interpreter {
 public:
     explicit Interpreter(Player &player);
+    ~Interpreter();
+    Interpreter(const Interpreter &) = delete;
+    Interpreter &operator=(const Interpreter &) = delete;
 
     // Runs a block of actions on a clip's timeline.
     void runActions(Clip *target, QByteArrayView code);
@@ -116,6 +119,9 @@ private:
     ObjectPtr global_;
     ObjectPtr objectProto_, arrayProto_, clipProto_, stringProto_, functionProto_;
     int callDepth_ = 0;
+    ObjectPtr makeObject();
+    std::vector<std::weak_ptr<Object>> objects_;
+    size_t objectsPrunedAt_ = 1024;
 };
 
 } // namespace as
