@@ -367,7 +367,7 @@ void Movie::define(const swf::Tag &tag)
             break;
         auto *f = static_cast<FontChar *>(it->second.get());
         const int len = r.u8();
-        f->name = decodeString(QByteArray(r.bytes(len).data(), len));
+        f->name = decodeString(r.bytes(len).toByteArray());
         const uint8_t flags = r.u8();
         f->italic = flags & 4;
         f->bold = flags & 2;
@@ -394,7 +394,7 @@ void Movie::define(const swf::Tag &tag)
         f->bold = flags & 0x01;
         r.u8(); // language
         const int len = r.u8();
-        f->name = decodeString(QByteArray(r.bytes(len).data(), len)).remove(QChar(0));
+        f->name = decodeString(r.bytes(len).toByteArray()).remove(QChar(0));
         const int n = r.u16();
         const qsizetype base = r.pos();
         std::vector<uint32_t> offsets;

@@ -205,6 +205,12 @@ TEST(Engine, DamagedInputLoadsOrFailsCleanly)
             draw(p);
         }
     }
+    // A font whose name runs past the end of its tag.
+    SwfWriter font(8);
+    font.tag(48, SwfWriter::u16(1) + QByteArray::fromHex("0000ff") + "ab");
+    font.showFrame();
+    ASSERT_TRUE(Movie::load(font.fws(), &error));
+
     QByteArray cws = SwfWriter(6).cws();
     cws[4] = cws[5] = cws[6] = char(0xFF);
     auto m = Movie::load(cws, &error);
