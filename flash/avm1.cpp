@@ -40,6 +40,14 @@ int32_t toInt32(double d)
 
 struct Abort {};
 
+// Numbers used as counts and indices: NaN is 0, the rest is kept in range.
+int clampInt(double d)
+{
+    if (std::isnan(d))
+        return 0;
+    return int(std::clamp(d, -1073741824.0, 1073741823.0));
+}
+
 // A frame named by text: a number, a label, or either after "path:".
 void gotoFrameText(Player &player, Clip *c, QString s, bool play, int bias = 0)
 {
@@ -211,7 +219,7 @@ QString Interpreter::toString(const Value &v) const
         }
         if (o.isArray) {
             QStringList parts;
-            const int n = int(toNumber(o.props.value(QStringLiteral("length"))));
+            const int n = clampInt(toNumber(o.props.value(QStringLiteral("length"))));
             for (int i = 0; i < n && i < 100000; ++i) {
                 const Value e = o.props.value(QString::number(i));
                 parts << (e.isUndefined() ? QString() : toString(e));
@@ -307,8 +315,8 @@ void Interpreter::set(const ObjectPtr &o, const QString &nameIn, const Value &v)
         bool isIndex = false;
         const int i = nameIn.toInt(&isIndex);
         if (name == QLatin1String("length")) {
-            const int n = int(toNumber(v));
-            const int old = int(toNumber(o->props.value(QStringLiteral("length"))));
+            const int n = clampInt(toNumber(v));
+            const int old = clampInt(toNumber(o->props.value(QStringLiteral("length"))));
             for (int k = n; k < old; ++k)
                 o->props.remove(QString::number(k));
             o->props.insert(QStringLiteral("length"), Value(double(std::max(0, n))));
@@ -766,8 +774,8 @@ Value Interpreter::execute(QByteArrayView code, Clip *targetClip, const Value &s
             break;
         case 0x15:
         case 0x35: { // StringExtract
-            const int count = int(toNumber(pop()));
-            const int index = int(toNumber(pop()));
+            const int count = clampInt(toNumber(pop()));
+            const int index = clampInt(toNumber(pop()));
             const QString s = toString(pop());
             push(Value(s.mid(std::max(0, index - 1), count < 0 ? -1 : count)));
             break;
@@ -802,7 +810,7 @@ Value Interpreter::execute(QByteArrayView code, Clip *targetClip, const Value &s
             break;
         }
         case 0x22: { // GetProperty
-            const int idx = int(toNumber(pop()));
+            const int idx = clampInt(toNumber(pop()));
             const Value t = pop();
             DisplayObject *d = t.type == Value::Obj && t.o->clip ? t.o->clip : resolvePath(toString(t));
             push(d ? player_.getProperty(d, idx) : Value());
@@ -810,7 +818,7 @@ Value Interpreter::execute(QByteArrayView code, Clip *targetClip, const Value &s
         }
         case 0x23: { // SetProperty
             const Value v = pop();
-            const int idx = int(toNumber(pop()));
+            const int idx = clampInt(toNumber(pop()));
             const Value t = pop();
             DisplayObject *d = t.type == Value::Obj && t.o->clip ? t.o->clip : resolvePath(toString(t));
             if (d)
@@ -818,7 +826,7 @@ Value Interpreter::execute(QByteArrayView code, Clip *targetClip, const Value &s
             break;
         }
         case 0x24: { // CloneSprite
-            const int dp = int(toNumber(pop()));
+            const int dp = clampInt(toNumber(pop()));
             const QString name = toString(pop());
             const Value src = pop();
             DisplayObject *d = src.type == Value::Obj && src.o->clip ? src.o->clip : resolvePath(toString(src));
@@ -865,13 +873,13 @@ Value Interpreter::execute(QByteArrayView code, Clip *targetClip, const Value &s
             break;
         }
         case 0x2C: { // ImplementsOp
-            const int n = int(toNumber(pop()));
+            const int n = clampInt(toNumber(pop()));
             popArgs(n);
             pop();
             break;
         }
         case 0x30: { // RandomNumber
-            const int mx = int(toNumber(pop()));
+            const int mx = clampInt(toNumber(pop()));
             push(Value(mx > 0 ? double(QRandomGenerator::global()->bounded(mx)) : 0.0));
             break;
         }
@@ -883,7 +891,7 @@ Value Interpreter::execute(QByteArrayView code, Clip *targetClip, const Value &s
         }
         case 0x33:
         case 0x37: // AsciiToChar
-            push(Value(QString(QChar(char16_t(int(toNumber(pop())) & 0xFFFF)))));
+            push(Value(QString(QChar(char16_t(clampInt(toNumber(pop())) & 0xFFFF)))));
             break;
         case 0x34:
             push(Value(player_.elapsedMs));
@@ -919,7 +927,7 @@ Value Interpreter::execute(QByteArrayView code, Clip *targetClip, const Value &s
         }
         case 0x3D: { // CallFunction
             const QString name = toString(pop());
-            std::vector<Value> args = popArgs(int(toNumber(pop())));
+            std::vector<Value> args = popArgs(clampInt(toNumber(pop())));
             // A function found on a clip (or a with-object) runs on it.
             Value fn;
             ObjectPtr owner;
@@ -947,7 +955,7 @@ Value Interpreter::execute(QByteArrayView code, Clip *targetClip, const Value &s
         }
         case 0x40: { // NewObject
             const QString name = toString(pop());
-            std::vector<Value> args = popArgs(int(toNumber(pop())));
+            std::vector<Value> args = popArgs(clampInt(toNumber(pop())));
             push(newFromConstructor(getVariable(name), std::move(args)));
             break;
         }
@@ -959,12 +967,12 @@ Value Interpreter::execute(QByteArrayView code, Clip *targetClip, const Value &s
             break;
         }
         case 0x42: { // InitArray
-            std::vector<Value> items = popArgs(int(toNumber(pop())));
+            std::vector<Value> items = popArgs(clampInt(toNumber(pop())));
             push(Value(newArray(items)));
             break;
         }
         case 0x43: { // InitObject
-            const int n = std::clamp(int(toNumber(pop())), 0, 4096);
+            const int n = std::clamp(clampInt(toNumber(pop())), 0, 4096);
             ObjectPtr o = newObject();
             for (int i = 0; i < n; ++i) {
                 const Value v = pop();
@@ -1001,7 +1009,7 @@ Value Interpreter::execute(QByteArrayView code, Clip *targetClip, const Value &s
             push(Value::null());
             if (v.type == Value::Obj) {
                 if (v.o->isArray) {
-                    const int n = int(toNumber(v.o->props.value(QStringLiteral("length"))));
+                    const int n = clampInt(toNumber(v.o->props.value(QStringLiteral("length"))));
                     for (int i = n - 1; i >= 0; --i)
                         push(Value(QString::number(i)));
                 }
@@ -1131,7 +1139,7 @@ Value Interpreter::execute(QByteArrayView code, Clip *targetClip, const Value &s
         case 0x52: { // CallMethod
             const Value nameV = pop();
             const Value o = pop();
-            std::vector<Value> args = popArgs(int(toNumber(pop())));
+            std::vector<Value> args = popArgs(clampInt(toNumber(pop())));
             const QString name = nameV.isUndefined() ? QString() : toString(nameV);
             if (name.isEmpty()) {
                 push(call(o, Value(), std::move(args)));
@@ -1148,7 +1156,7 @@ Value Interpreter::execute(QByteArrayView code, Clip *targetClip, const Value &s
         case 0x53: { // NewMethod
             const Value nameV = pop();
             const Value o = pop();
-            std::vector<Value> args = popArgs(int(toNumber(pop())));
+            std::vector<Value> args = popArgs(clampInt(toNumber(pop())));
             const QString name = nameV.isUndefined() ? QString() : toString(nameV);
             const Value ctor = name.isEmpty() ? o : (o.type == Value::Obj ? get(o.o, name) : Value());
             push(newFromConstructor(ctor, std::move(args)));
@@ -1419,7 +1427,7 @@ Value Interpreter::execute(QByteArrayView code, Clip *targetClip, const Value &s
                 if (!num && c && c->timeline)
                     frame = c->timeline->labels.value(labelKey(s), -1);
             } else {
-                frame = int(toNumber(f)) - 1;
+                frame = clampInt(toNumber(f)) - 1;
             }
             if (c && c->timeline && frame >= 0 && frame < int(c->timeline->frames.size()))
                 for (const ControlTag &t : c->timeline->frames[size_t(frame)].tags)
@@ -1506,7 +1514,7 @@ void Interpreter::setupGlobals()
     def(global_, "Boolean", fn([this, arg](Interpreter &, const Value &, std::vector<Value> &a) { return Value(toBool(arg(a, 0))); }));
     def(global_, "parseInt", fn([this, arg, num](Interpreter &, const Value &, std::vector<Value> &a) {
         QString s = toString(arg(a, 0)).trimmed();
-        int radix = a.size() > 1 ? int(num(a, 1)) : 10;
+        int radix = a.size() > 1 ? clampInt(num(a, 1)) : 10;
         bool neg = false;
         if (s.startsWith(QLatin1Char('-'))) {
             neg = true;
@@ -1649,12 +1657,12 @@ void Interpreter::setupGlobals()
     auto thisString = [this](const Value &self) { return toString(self); };
     def(stringProto_, "charAt", fn([thisString, num](Interpreter &, const Value &self, std::vector<Value> &a) {
         const QString s = thisString(self);
-        const int i = int(num(a, 0));
+        const int i = clampInt(num(a, 0));
         return Value(i >= 0 && i < s.size() ? QString(s[i]) : QString());
     }));
     def(stringProto_, "charCodeAt", fn([thisString, num](Interpreter &, const Value &self, std::vector<Value> &a) {
         const QString s = thisString(self);
-        const int i = int(num(a, 0));
+        const int i = clampInt(num(a, 0));
         return Value(i >= 0 && i < s.size() ? double(s[i].unicode()) : std::numeric_limits<double>::quiet_NaN());
     }));
     def(stringProto_, "indexOf", fn([this, thisString, arg, num](Interpreter &, const Value &self, std::vector<Value> &a) {
@@ -1665,16 +1673,16 @@ void Interpreter::setupGlobals()
     }));
     def(stringProto_, "substr", fn([thisString, num](Interpreter &, const Value &self, std::vector<Value> &a) {
         const QString s = thisString(self);
-        int start = int(num(a, 0));
+        int start = clampInt(num(a, 0));
         if (start < 0)
             start = std::max(0, int(s.size()) + start);
-        const int len = a.size() > 1 ? int(num(a, 1)) : int(s.size());
+        const int len = a.size() > 1 ? clampInt(num(a, 1)) : int(s.size());
         return Value(s.mid(start, std::max(0, len)));
     }));
     def(stringProto_, "substring", fn([thisString, num](Interpreter &, const Value &self, std::vector<Value> &a) {
         const QString s = thisString(self);
-        int x = std::clamp(int(num(a, 0)), 0, int(s.size()));
-        int y = a.size() > 1 ? std::clamp(int(num(a, 1)), 0, int(s.size())) : int(s.size());
+        int x = std::clamp(clampInt(num(a, 0)), 0, int(s.size()));
+        int y = a.size() > 1 ? std::clamp(clampInt(num(a, 1)), 0, int(s.size())) : int(s.size());
         if (x > y)
             std::swap(x, y);
         return Value(s.mid(x, y - x));
@@ -1682,7 +1690,7 @@ void Interpreter::setupGlobals()
     def(stringProto_, "slice", fn([thisString, num](Interpreter &, const Value &self, std::vector<Value> &a) {
         const QString s = thisString(self);
         const int n = int(s.size());
-        int x = int(num(a, 0)), y = a.size() > 1 ? int(num(a, 1)) : n;
+        int x = clampInt(num(a, 0)), y = a.size() > 1 ? clampInt(num(a, 1)) : n;
         if (x < 0) x += n;
         if (y < 0) y += n;
         x = std::clamp(x, 0, n);
@@ -1716,7 +1724,7 @@ void Interpreter::setupGlobals()
     }));
 
     // Array.prototype
-    auto len = [this](const ObjectPtr &o) { return int(toNumber(o->props.value(QStringLiteral("length")))); };
+    auto len = [this](const ObjectPtr &o) { return clampInt(toNumber(o->props.value(QStringLiteral("length")))); };
     auto items = [this, len](const ObjectPtr &o) {
         std::vector<Value> v;
         for (int i = 0; i < len(o) && i < 1000000; ++i)
@@ -1724,7 +1732,7 @@ void Interpreter::setupGlobals()
         return v;
     };
     auto store = [this](const ObjectPtr &o, const std::vector<Value> &v) {
-        const int old = int(toNumber(o->props.value(QStringLiteral("length"))));
+        const int old = clampInt(toNumber(o->props.value(QStringLiteral("length"))));
         for (int i = int(v.size()); i < old; ++i)
             o->props.remove(QString::number(i));
         for (size_t i = 0; i < v.size(); ++i)
@@ -1791,7 +1799,7 @@ void Interpreter::setupGlobals()
             return Value();
         auto v = items(self.o);
         const int n = int(v.size());
-        int x = a.empty() ? 0 : int(num(a, 0)), y = a.size() > 1 ? int(num(a, 1)) : n;
+        int x = a.empty() ? 0 : clampInt(num(a, 0)), y = a.size() > 1 ? clampInt(num(a, 1)) : n;
         if (x < 0) x += n;
         if (y < 0) y += n;
         x = std::clamp(x, 0, n);
@@ -1803,10 +1811,10 @@ void Interpreter::setupGlobals()
             return Value();
         auto v = items(self.o);
         const int n = int(v.size());
-        int start = int(num(a, 0));
+        int start = clampInt(num(a, 0));
         if (start < 0) start += n;
         start = std::clamp(start, 0, n);
-        const int count = a.size() > 1 ? std::clamp(int(num(a, 1)), 0, n - start) : n - start;
+        const int count = a.size() > 1 ? std::clamp(clampInt(num(a, 1)), 0, n - start) : n - start;
         std::vector<Value> removed(v.begin() + start, v.begin() + start + count);
         v.erase(v.begin() + start, v.begin() + start + count);
         if (a.size() > 2)
@@ -1904,12 +1912,12 @@ void Interpreter::setupGlobals()
     }));
     def(clipProto_, "attachMovie", fn([this, clipOf, arg, num](Interpreter &, const Value &self, std::vector<Value> &a) {
         Clip *c = clipOf(self);
-        Clip *n = c ? player_.attachMovie(c, toString(arg(a, 0)), toString(arg(a, 1)), int(num(a, 2)) + 16384) : nullptr;
+        Clip *n = c ? player_.attachMovie(c, toString(arg(a, 0)), toString(arg(a, 1)), clampInt(num(a, 2)) + 16384) : nullptr;
         return n ? Value(n->object()) : Value();
     }));
     def(clipProto_, "duplicateMovieClip", fn([this, clipOf, arg, num](Interpreter &, const Value &self, std::vector<Value> &a) {
         Clip *c = clipOf(self);
-        Clip *n = c ? player_.duplicate(c, toString(arg(a, 0)), int(num(a, 1)) + 16384) : nullptr;
+        Clip *n = c ? player_.duplicate(c, toString(arg(a, 0)), clampInt(num(a, 1)) + 16384) : nullptr;
         return n ? Value(n->object()) : Value();
     }));
     def(clipProto_, "createEmptyMovieClip", fn([this, clipOf, arg, num](Interpreter &, const Value &self, std::vector<Value> &a) {
@@ -1917,7 +1925,7 @@ void Interpreter::setupGlobals()
         if (!c)
             return Value();
         static const Timeline empty;
-        const int d = int(num(a, 1)) + 16384;
+        const int d = clampInt(num(a, 1)) + 16384;
         auto o = std::make_unique<Clip>(player_, nullptr, c, &empty);
         o->depth = d;
         o->name = toString(arg(a, 0));
@@ -1945,7 +1953,7 @@ void Interpreter::setupGlobals()
         if (t.type == Value::Obj && t.o->clip && t.o->clip->parent == p)
             other = t.o->clip->depth;
         else
-            other = int(num(a, 0)) + 16384;
+            other = clampInt(num(a, 0)) + 16384;
         if (other == c->depth)
             return Value();
         auto mine = std::move(p->children[c->depth]);
