@@ -1,6 +1,7 @@
 #include "player/core/state.h"
 
 #include "platform/programfolder.h"
+#include "platform/filewrite.h"
 #include "player/core/listfile.h"
 
 #include <QFile>
@@ -83,6 +84,14 @@ QString chooseStartMovie(const ProgramFolder &folder, const Options &options, co
     if (!options.ticked(Sets::Resume) || retried || s.moviePath.endsWith(QLatin1String("jpg")) || s.moviePath.isEmpty())
         return logo;
     return s.moviePath;
+}
+
+bool restoreDefaults(const ProgramFolder &folder)
+{
+    QFile factory(folder.path(u"\\DATA\\BKSETS.OVDATE"));
+    if (!factory.open(QIODevice::ReadOnly))
+        return false;
+    return writeFileAtomically(folder.path(u"\\DATA\\SETS.OVDATE"), factory.readAll());
 }
 
 QString pathFromCommandLine(const QString &arg, bool *quoted)

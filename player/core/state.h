@@ -49,6 +49,12 @@ StartState readStartState(const ProgramFolder &folder);
 // off, the last movie is a picture, or there is none.
 QString chooseStartMovie(const ProgramFolder &folder, const Options &options, const StartState &s, bool retried);
 
+// "恢复默认设置": the factory settings replace the settings file (the program
+// then ends without saving, so they count from the next start).
+bool restoreDefaults(const ProgramFolder &folder);
+inline const QString kRestoreQuestion = QStringLiteral("是否确认将所有设置都恢复到初始状态？\n(注意：该操作需要立即退出程序，并在下次启动时才会生效)");
+inline const QString kRestoreTitle = QStringLiteral("默认设置");
+
 // The command line: a quoted path loses its quotes.
 QString pathFromCommandLine(const QString &arg, bool *quoted);
 

@@ -317,6 +317,12 @@ TEST(ExitState, SavedAndReadBackAsTheOptionsAllow)
     back.moviePath = "/pics/x.jpg";
     EXPECT_TRUE(chooseStartMovie(folder, o, back, false).endsWith("logo.jpg"));
 
+    // Restoring the factory settings.
+    QFile::copy(folder.path(u"\\DATA\\SETS.OVDATE"), dir.filePath("DATA/BKSETS.OVDATE"));
+    o.set(Sets::FlashOpacity, 33);
+    ASSERT_TRUE(restoreDefaults(folder));
+    EXPECT_NE(records::read(folder.path(u"\\DATA\\SETS.OVDATE"), Sets::FlashOpacity), RecordValue::int16(33));
+
     bool quoted = false;
     EXPECT_EQ(pathFromCommandLine("\"/a b/c.swf\"", &quoted), "/a b/c.swf");
     EXPECT_TRUE(quoted);
