@@ -97,6 +97,44 @@ QList<QKeySequence> keySequencesFor(int modifiers, int virtualKey)
     return out;
 }
 
+QString keyText(int modifiers, int virtualKey)
+{
+    if (virtualKey == 0)
+        return {};
+    QString name;
+    if (virtualKey >= 'A' && virtualKey <= 'Z')
+        name = QChar(virtualKey);
+    else if (virtualKey >= '0' && virtualKey <= '9')
+        name = QChar(virtualKey);
+    else if (virtualKey >= 112 && virtualKey <= 135)
+        name = QStringLiteral("F%1").arg(virtualKey - 111);
+    else if (virtualKey >= 96 && virtualKey <= 105)
+        name = QStringLiteral("Num %1").arg(virtualKey - 96);
+    else {
+        static const struct {
+            int vk;
+            const char *name;
+        } names[] = {{106, "Num *"}, {107, "Num +"}, {109, "Num -"}, {110, "Num Del"}, {111, "Num /"},
+                     {8, "Backspace"}, {9, "Tab"}, {13, "Enter"}, {27, "Esc"}, {32, "Space"}, {33, "PageUp"},
+                     {34, "PageDown"}, {35, "End"}, {36, "Home"}, {45, "Insert"}, {46, "Delete"}, {186, ";"},
+                     {187, "="}, {188, ","}, {189, "-"}, {190, "."}, {191, "/"}, {192, "`"}, {219, "["},
+                     {220, "\\"}, {221, "]"}, {222, "'"}};
+        for (const auto &n : names)
+            if (n.vk == virtualKey)
+                name = QLatin1String(n.name);
+    }
+    if (name.isEmpty())
+        return {};
+    QString prefix;
+    if (modifiers & MenuMod::Ctrl)
+        prefix += QLatin1String("Ctrl+");
+    if (modifiers & MenuMod::Alt)
+        prefix += QLatin1String("Alt+");
+    if (modifiers & MenuMod::Shift)
+        prefix += QLatin1String("Shift+");
+    return prefix + name;
+}
+
 SmartMenu::SmartMenu(const QString &name, QMenuBar *bar, QWidget *window, QObject *parent)
     : QObject(parent), name_(name), bar_(bar), window_(window)
 {
@@ -145,7 +183,11 @@ void SmartMenu::clear()
 QMenu *SmartMenu::ensureMenu(Item &item)
 {
     if (!item.menu) {
-        auto *m = new QMenu(window_);
+        // A sub-menu belongs to the menu holding its head, so that it looks
+        // like its root.
+        const Item *holder = find(item.parent);
+        QWidget *owner = holder && holder->menu ? static_cast<QWidget *>(holder->menu.data()) : window_.data();
+        auto *m = new QMenu(owner);
         m->setTitle(shown(item.caption));
         item.action->setMenu(m);
         item.menu = m;
@@ -184,6 +226,8 @@ int SmartMenu::addItem(const QString &parentKey, const QString &key, int style, 
         auto *m = bar_ ? new QMenu(shown(item.caption), bar_) : new QMenu(shown(item.caption), window_);
         if (bar_)
             bar_->addMenu(m);
+        else if (!styleSheet_.isEmpty())
+            m->setStyleSheet(styleSheet_);
         item.menu = m;
         item.action = m->menuAction();
     } else if (style == MenuStyle::Separator) {
@@ -196,6 +240,8 @@ int SmartMenu::addItem(const QString &parentKey, const QString &key, int style, 
         }
         const QList<QKeySequence> keys = keySequencesFor(modifiers, virtualKey);
         if (!keys.isEmpty()) {
+            // Shown the way the key tables name them ("Ctrl+Num 4").
+            a->setText(shown(item.caption) + QLatin1Char('\t') + keyText(modifiers, virtualKey));
             a->setShortcuts(keys);
             a->setShortcutContext(Qt::WindowShortcut);
             if (window_)
@@ -271,6 +317,17 @@ void SmartMenu::setVisible(bool on)
     visible_ = on;
     if (bar_)
         bar_->setVisible(on);
+}
+
+void SmartMenu::setStyleSheet(const QString &sheet)
+{
+    styleSheet_ = sheet;
+    if (bar_)
+        bar_->setStyleSheet(sheet);
+    else
+        for (Item &it : items_)
+            if (!it.parent && it.menu)
+                it.menu->setStyleSheet(sheet);
 }
 
 void SmartMenu::setTop(int twips)

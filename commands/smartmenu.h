@@ -31,6 +31,8 @@ enum : int { Plain = 0, Plain2 = 1, Check = 2, Separator = 3 };
 // with no key here). Some codes give two sequences (Enter: Return and the
 // keypad's Enter).
 QList<QKeySequence> keySequencesFor(int modifiers, int virtualKey);
+// The accelerator as the menus show it: "Ctrl+O", "Num +", "Alt+F4".
+QString keyText(int modifiers, int virtualKey);
 
 class SmartMenu : public QObject {
     Q_OBJECT
@@ -57,6 +59,8 @@ public:
     void setVisible(bool on);
     bool isVisible() const { return visible_; }
     void setTop(int twips);
+    // The look of the bar and all its menus (the skin's colours).
+    void setStyleSheet(const QString &sheet);
 
     // Inspection.
     int count() const { return int(items_.size()); }
@@ -94,6 +98,7 @@ private:
     std::vector<Item> items_;
     int nextId_ = 1;
     bool visible_ = true;
+    QString styleSheet_;
 };
 
 } // namespace orv

@@ -4,13 +4,15 @@
 #include "player/core/listfile.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QProcess>
+#include <QUrl>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QActionGroup>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -59,6 +61,201 @@ private:
     Playback &pb_;
 };
 
+namespace {
+// The menus wear the skin's colours.
+QString menuStyleSheet(const QColor &back, const QColor &text)
+{
+    const QColor hover = back.lightness() > 128 ? back.darker(125) : back.lighter(160);
+    auto c = [](const QColor &q) { return q.name(); };
+    return QStringLiteral("QMenuBar{background:transparent;color:%2;}"
+                          "QMenuBar::item{background:transparent;padding:2px 4px;}"
+                          "QMenuBar::item:selected{background:%3;}"
+                          "QMenu{background:%1;color:%2;border:1px solid %3;padding:2px;}"
+                          "QMenu::item{padding:3px 18px 3px 22px;}"
+                          "QMenu::item:selected{background:%3;}"
+                          "QMenu::separator{height:1px;background:%3;margin:3px 6px;}")
+        .arg(c(back), c(text), c(hover));
+}
+} // namespace
+
+// The window as the menu commands see it.
+class Form2CommandHost : public CommandHost {
+public:
+    explicit Form2CommandHost(Form2 &w) : w_(w) {}
+
+    void message(const QString &text, const QString &title, Icon icon) override
+    {
+        QMessageBox box(icon == Icon::Error ? QMessageBox::Critical : QMessageBox::Information, title, text,
+                        QMessageBox::Ok, &w_);
+        box.exec();
+    }
+    Answer ask(const QString &text, const QString &title, bool withCancel) override
+    {
+        QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
+        if (withCancel)
+            buttons |= QMessageBox::Cancel;
+        switch (QMessageBox::question(&w_, title, text, buttons)) {
+        case QMessageBox::Yes: return Answer::Yes;
+        case QMessageBox::No: return Answer::No;
+        default: return Answer::Cancel;
+        }
+    }
+    QString saveFileName(const QString &title, const QString &filter, const QString &preset) override
+    {
+        return QFileDialog::getSaveFileName(&w_, title, preset, filter);
+    }
+
+    Playlist &playlist() override { return w_.list_; }
+    QString listTitle() const override { return w_.listTitle_; }
+    void setListTitle(const QString &t) override { w_.setListTitle(t); }
+    int playOrder() const override { return w_.playback_->playOrder; }
+    void setPlayOrder(int order) override { w_.playback_->playOrder = order; }
+    void refreshList() override { w_.refreshList(); }
+    QList<int> selectedRows() const override
+    {
+        QList<int> rows;
+        for (QListWidgetItem *it : w_.list2_->selectedItems())
+            rows << w_.list2_->row(it);
+        return rows;
+    }
+    void selectOnly(int row) override { w_.selectOnly(row); }
+    void selectRows(ListSelection how) override
+    {
+        QListWidget *l = w_.list2_;
+        switch (how) {
+        case ListSelection::All: l->selectAll(); break;
+        case ListSelection::None: l->clearSelection(); break;
+        case ListSelection::Invert:
+            for (int i = 0; i < l->count(); ++i)
+                l->item(i)->setSelected(!l->item(i)->isSelected());
+            break;
+        }
+    }
+    void playSelected() override
+    {
+        w_.playback_->playSelected();
+        w_.updateControls();
+    }
+    void addFiles() override { w_.chooseAndAddFiles(); }
+    void addFolder() override { w_.chooseAndAddFolder(); }
+    void saveList() override { w_.saveList(); }
+    void renameList() override { w_.renameList(); }
+    void deleteListFile(const QString &name) override { w_.deleteListFile(name); }
+    void loadSavedList(int index) override { w_.loadSavedList(index); }
+
+    QString quality2() const override { return w_.player_->Quality2(); }
+    void setQuality2(const QString &q) override
+    {
+        w_.player_->setQuality2(q);
+        w_.playback_->quality = q == QLatin1String("low") ? 1 : q == QLatin1String("medium") ? 2 : 3;
+    }
+    int scaleMode() const override { return w_.player_->ScaleMode(); }
+    void setScaleMode(int mode) override
+    {
+        w_.player_->setScaleMode(mode);
+        w_.playback_->scaleMode = mode + 1;
+    }
+    QString property(int p) const override { return w_.player_->TGetProperty(QStringLiteral("/"), p); }
+    void setProperty(int p, const QString &v) override { w_.player_->TSetProperty(QStringLiteral("/"), p, v); }
+    void zoom(int percent) override { w_.player_->Zoom(percent); }
+    QString currentMovie() const override { return w_.player_->Movie(); }
+    void loadMovie(const QString &path) override
+    {
+        w_.playback_->showMovie(path);
+        w_.updateControls();
+    }
+    void playMovie() override { w_.movie_->play(); }
+    int hScale() const override { return w_.playback_->hScale; }
+    void setHScale(int p) override { w_.playback_->hScale = p; }
+    int vScale() const override { return w_.playback_->vScale; }
+    void setVScale(int p) override { w_.playback_->vScale = p; }
+
+    void playPause() override { transport([this] { w_.playback_->playPause(); }); }
+    void stop() override { transport([this] { w_.playback_->stop(); }); }
+    void fastForward() override { transport([this] { w_.playback_->fastForward(); }); }
+    void fastBackward() override { transport([this] { w_.playback_->fastBackward(); }); }
+    void setLoopStart() override { transport([this] { w_.playback_->setLoopStart(); }); }
+    void setLoopEnd() override { transport([this] { w_.playback_->setLoopEnd(); }); }
+    // The player's own volume stands in for the speaker volume (0 ... 1000).
+    int speakerVolume() const override { return w_.speakerVolume_; }
+    void setSpeakerVolume(int v) override
+    {
+        w_.speakerVolume_ = std::clamp(v, 0, 1000);
+        w_.player_->setVolume(w_.speakerVolume_ / 10);
+    }
+
+    int panelWidth() const override { return w_.panelShown_ ? 1800 : 0; }
+    void togglePanel() override { w_.togglePanel(); }
+    void openPage(int page) override { w_.openTab(page == 0 ? 1 : page == 1 ? 0 : 2); }
+    bool alwaysOnTop() const override { return w_.onTop_; }
+    void setAlwaysOnTop(bool on) override { w_.setAlwaysOnTop(on); }
+    void minimise() override { w_.minimiseWindow(); }
+    void showMainWindow() override { w_.show(); }
+    void exitProgram() override { w_.saveAndExitNow(); }
+    void stopPositionTimer() override { w_.timer1_.stop(); }
+    void startPositionTimer() override { w_.timer1_.start(); }
+    QString currentSkin() const override { return w_.skinName_; }
+    void loadSkin(const QString &name) override
+    {
+        if (w_.applySkin(name))
+            w_.skinName_ = w_.skin().file;
+        w_.layoutNow();
+    }
+    void setSelectedTextColour(int colour) override { w_.colours_.selectedText = colour; }
+
+    bool fileExists(const QString &path) const override { return w_.fileExists(path); }
+    void openFolder(const QString &path) override { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+    void startTool(const QString &name) override
+    {
+        QProcess::startDetached(w_.folder_.path(QStringLiteral("\\tools\\") + name), {});
+    }
+
+    bool drawing() const override { return w_.playback_->modes.drawing; }
+    bool filterDisplay() const override { return w_.playback_->modes.filters; }
+
+    void pressButton(PanelButton b) override
+    {
+        switch (b) {
+        case PanelButton::Settings:
+            w_.form3_->show();
+            w_.form3_->raise();
+            break;
+        case PanelButton::FastPlay: fastPlay(); break;
+        default: break; // the windows behind the other buttons come later
+        }
+    }
+    void openSettings(int) override { pressButton(PanelButton::Settings); }
+
+private:
+    template <typename F>
+    void transport(F f)
+    {
+        f();
+        w_.updateControls();
+    }
+    void fastPlay()
+    {
+        Playback &pb = *w_.playback_;
+        if (pb.modes.drawing)
+            return;
+        if (pb.modes.filters) {
+            message(QStringLiteral("在滤镜效果下不能启动快速播放功能"), QStringLiteral("Orvane - 消息"), Icon::Information);
+            return;
+        }
+        w_.timer2_.setInterval(std::clamp(w_.options_.integer(Sets::FastPlayInterval), 1, 100));
+        if (pb.modes.fastPlay) {
+            w_.timer2_.stop();
+            pb.stopFastPlay(true);
+        } else {
+            pb.startFastPlay();
+            w_.timer2_.start();
+        }
+        w_.updateControls();
+    }
+
+    Form2 &w_;
+};
+
 Form2::Form2(const ProgramFolder &folder, Options &options, QWidget *parent)
     : QMainWindow(parent), folder_(folder), options_(options)
 {
@@ -95,6 +292,7 @@ Form2::Form2(const ProgramFolder &folder, Options &options, QWidget *parent)
         }
         form4_->close();
         show();
+        menus_->RebuildMenus();
     });
     wireOptions();
     timer1_.setInterval(50);
@@ -134,6 +332,10 @@ void Form2::buildUi()
     menuBar1_ = new QMenuBar(menuBox_);
     menuBar1_->setObjectName(QStringLiteral("SmartMenuXP1"));
     menuBar1_->setNativeMenuBar(false);
+    menuBar3_ = new QMenuBar(menuBox_);
+    menuBar3_->setObjectName(QStringLiteral("SmartMenuXP3"));
+    menuBar3_->setNativeMenuBar(false);
+    menuBar3_->hide();
     image14_ = part(QStringLiteral("Image14"));
     image14_->setToolTip(QStringLiteral("窗体最前 [;]"));
     image10_ = part(QStringLiteral("Image10"));
@@ -167,22 +369,27 @@ void Form2::buildUi()
         sp->setSunkenWhilePressed(true);
         listButtons_ << sp;
     }
-    connect(listButtons_[0], &SkinPart::clicked, this, [this] {
-        addFiles(QFileDialog::getOpenFileNames(this, QStringLiteral("选择文件"), QString(),
-                                               QStringLiteral("Flash文件 (*.swf);;Jpg文件 (*.jpg);;Flash/Jpg文件 (*.swf *.jpg);;所有文件 (*)")));
-    });
-    connect(listButtons_[1], &SkinPart::clicked, this, [this] {
-        const QString d = QFileDialog::getExistingDirectory(this, QStringLiteral("选择需要添加的文件夹"));
-        if (!d.isEmpty())
-            addFolder(d);
-    });
+    connect(listButtons_[0], &SkinPart::clicked, this, &Form2::chooseAndAddFiles);
+    connect(listButtons_[1], &SkinPart::clicked, this, &Form2::chooseAndAddFolder);
     connect(listButtons_[3], &SkinPart::clicked, this, [this] { removeSelected(); });
+    connect(listButtons_[4], &SkinPart::clicked, this, [this] {
+        menus_->openPopup(QStringLiteral("keyListRemove"), QCursor::pos().x(), QCursor::pos().y());
+    });
+    label28_->installEventFilter(this);
     list2_ = new QListWidget(pathBack_);
     list2_->setObjectName(QStringLiteral("List2"));
     list2_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list2_->setMouseTracking(true);
     list2_->setFrameShape(QFrame::NoFrame);
     connect(list2_, &QListWidget::itemDoubleClicked, this, [this] { playback_->playSelected(); updateControls(); });
+    // A right press on a row opens the list menu alone.
+    list2_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list2_, &QListWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        if (!list2_->itemAt(at))
+            return;
+        const QPoint g = list2_->viewport()->mapToGlobal(at);
+        menus_->openPopup(QStringLiteral("keyList"), g.x(), g.y());
+    });
     connect(list2_, &QListWidget::itemEntered, this, [this](QListWidgetItem *it) {
         const int row = list2_->row(it);
         list2_->setToolTip(options_.ticked(Sets::ListFullPathTip) && row >= 0 && row < list_.paths.size() ? list_.paths[row] : QString());
@@ -199,17 +406,7 @@ void Form2::buildUi()
         tabs_[i] = part(QStringLiteral("Key(%1)").arg(i));
         tabs_[i]->setText(QString::fromUtf8(pageNames[i]));
         tabs_[i]->setSunkenWhilePressed(true);
-        connect(tabs_[i], &SkinPart::clicked, this, [this, i] {
-            for (int k = 0; k < 3; ++k) {
-                pages_[k]->setVisible(k == i);
-                tabs_[k]->setBorder(k == i);
-            }
-            label64_->setText(tabs_[i]->findChild<QLabel *>() ? QString() : QString());
-            if (!optionPanelOpen_) {
-                optionPanelOpen_ = true;
-                layoutNow();
-            }
-        });
+        connect(tabs_[i], &SkinPart::clicked, this, [this, i] { openTab(i); });
     }
     splitter_ = part(QStringLiteral("Picture14"));
     splitter_->setToolTip(QStringLiteral("调整面板尺寸"));
@@ -281,6 +478,8 @@ void Form2::buildUi()
         connect(sp, &SkinPart::dragged, this, &Form2::continueDrag);
         connect(sp, &SkinPart::released, this, &Form2::endDrag);
     }
+    for (SkinPart *sp : {pathBack_, setBox_, pages_[0], pages_[1], pages_[2]})
+        connect(sp, &SkinPart::rightPressed, this, [this](QPoint g) { menus_->openPopup(QStringLiteral("keyRightMenu"), g.x(), g.y()); });
     connect(image1_, &SkinPart::doubleClicked, this, &Form2::togglePanel);
     connect(image3_, &SkinPart::doubleClicked, this, [this] {
         if (options_.text(Sets::TopEdgeDoubleClick) == QLatin1String("1"))
@@ -349,7 +548,9 @@ bool Form2::applySkin(const QString &skinFile)
     for (QLabel *l : {label1_, label2_, label5_})
         l->setStyleSheet(labelStyle.arg(light.red()).arg(light.green()).arg(light.blue()));
     label28_->setStyleSheet(labelStyle.arg(text.red()).arg(text.green()).arg(text.blue()));
-    menuBar1_->setStyleSheet(QStringLiteral("QMenuBar{background:transparent;color:rgb(%1,%2,%3);}").arg(text.red()).arg(text.green()).arg(text.blue()));
+    const QString menuSheet = menuStyleSheet(back, text);
+    for (SmartMenu *m : {smartMenu1_.get(), smartMenu2_.get(), smartMenu3_.get()})
+        m->setStyleSheet(menuSheet);
     if (options_.ticked(Sets::DefaultTextColour))
         colours_.selectedText = skin_.textColour;
     update();
@@ -396,6 +597,7 @@ void Form2::layoutNow()
     menuBox_->setVisible(!allHidden);
     menuBox_->setGeometry(px(l.captionStrip));
     menuBar1_->setGeometry(0, 0, std::max(0, menuBox_->width() - 4 * 20 - 8), menuBox_->height());
+    menuBar3_->setGeometry(menuBar1_->geometry());
     // Caption images sit inside the caption strip, from its right end.
     const int capW = 20, capH = std::max(1, menuBox_->height() - 2);
     image13_->setGeometry(menuBox_->x() + menuBox_->width() - 1 * capW - 2, menuBox_->y() + 1, capW, capH);
@@ -470,6 +672,7 @@ void Form2::togglePanel()
     panelShown_ = showing;
     resize((twips.width() + 14) / 15, (twips.height() + 14) / 15);
     layoutNow();
+    menus_->RebuildMenus();
 }
 
 void Form2::closeOptionPanel()
@@ -487,6 +690,7 @@ void Form2::setAlwaysOnTop(bool on)
     setWindowFlag(Qt::WindowStaysOnTopHint, on);
     if (visible)
         show();
+    menus_->setMainChecked(QStringLiteral("keyOnTop"), on);
 }
 
 void Form2::minimiseWindow()
@@ -544,41 +748,50 @@ void Form2::endDrag()
 
 void Form2::buildMenus()
 {
-    // The full menu model arrives with the skinned frame; these items keep
-    // the essentials reachable by key meanwhile.
-    QMenu *file = menuBar1_->addMenu(QStringLiteral("文件"));
-    QAction *open = file->addAction(QStringLiteral("打开"));
-    open->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
-    connect(open, &QAction::triggered, this, [this] {
-        addFiles(QFileDialog::getOpenFileNames(this, QStringLiteral("选择文件"), QString(),
-                                               QStringLiteral("Flash文件 (*.swf);;所有文件 (*)")));
-    });
-    QAction *saveList = file->addAction(QStringLiteral("保存列表"));
-    connect(saveList, &QAction::triggered, this, &Form2::saveList);
-    QAction *renameList = file->addAction(QStringLiteral("重命名列表"));
-    connect(renameList, &QAction::triggered, this, &Form2::renameList);
-    QAction *settings = file->addAction(QStringLiteral("设置"));
-    connect(settings, &QAction::triggered, this, [this] { form3_->show(); });
-    QAction *exit = file->addAction(QStringLiteral("退出"));
-    exit->setObjectName(QStringLiteral("keyExit"));
-    connect(exit, &QAction::triggered, this, &Form2::saveAndExitNow);
-    QMenu *playMenu = menuBar1_->addMenu(QStringLiteral("播放"));
-    QAction *pp = playMenu->addAction(QStringLiteral("播放/暂停"));
-    pp->setShortcut(Qt::Key_Space);
-    connect(pp, &QAction::triggered, this, [this] { playback_->playPause(); updateControls(); });
-    QAction *stop = playMenu->addAction(QStringLiteral("停止"));
-    stop->setShortcut(Qt::Key_Escape);
-    connect(stop, &QAction::triggered, this, [this] { playback_->stop(); updateControls(); });
-    QMenu *order = playMenu->addMenu(QStringLiteral("播放顺序"));
-    const QString names[] = {QStringLiteral("正常播放"), QStringLiteral("顺序播放"), QStringLiteral("循环播放"), QStringLiteral("随机播放")};
-    auto *group = new QActionGroup(this);
-    for (int i = 0; i < 4; ++i) {
-        QAction *a = order->addAction(names[i]);
-        a->setCheckable(true);
-        a->setChecked(i == 0);
-        group->addAction(a);
-        connect(a, &QAction::triggered, this, [this, i] { playback_->playOrder = i; });
+    // Three menu controls: the main bar, the popups and the drawing bar.
+    // The main bar's accelerators belong to the window, so they work while
+    // the bar is out of sight; they are the window's only keys.
+    commandHost_ = std::make_unique<Form2CommandHost>(*this);
+    smartMenu1_ = std::make_unique<SmartMenu>(QStringLiteral("SmartMenuXP1"), menuBar1_, this);
+    smartMenu2_ = std::make_unique<SmartMenu>(QStringLiteral("SmartMenuXP2"), nullptr, this);
+    smartMenu3_ = std::make_unique<SmartMenu>(QStringLiteral("SmartMenuXP3"), menuBar3_, nullptr);
+    menus_ = std::make_unique<MenuCommands>(*commandHost_, options_, folder_, *smartMenu1_, *smartMenu2_, *smartMenu3_);
+}
+
+void Form2::openTab(int i)
+{
+    for (int k = 0; k < 3; ++k) {
+        pages_[k]->setVisible(k == i);
+        tabs_[k]->setBorder(k == i);
     }
+    if (!optionPanelOpen_) {
+        optionPanelOpen_ = true;
+        layoutNow();
+    }
+}
+
+bool Form2::eventFilter(QObject *watched, QEvent *event)
+{
+    // The list title opens the list management menu below itself.
+    if (watched == label28_ && event->type() == QEvent::MouseButtonRelease) {
+        const QPoint g = label28_->mapToGlobal(QPoint(0, label28_->height()));
+        menus_->openPopup(QStringLiteral("keyListShortcut"), g.x(), g.y());
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Form2::chooseAndAddFiles()
+{
+    addFiles(QFileDialog::getOpenFileNames(this, QStringLiteral("选择文件"), QString(),
+                                           QStringLiteral("Flash文件 (*.swf);;Jpg文件 (*.jpg);;Flash/Jpg文件 (*.swf *.jpg);;所有文件 (*)")));
+}
+
+void Form2::chooseAndAddFolder()
+{
+    const QString d = QFileDialog::getExistingDirectory(this, QStringLiteral("选择需要添加的文件夹"));
+    if (!d.isEmpty())
+        addFolder(d);
 }
 
 void Form2::wireOptions()
@@ -635,7 +848,12 @@ void Form2::addToHistory(const QString &path)
         return;
     bool ok = false;
     const int n = options_.text(Sets::HistoryLength).toInt(&ok);
-    History::add(folder_.path(u"\\DATA\\HISTORY.OVDATE"), path, ok ? n : 20);
+    const QString file = folder_.path(u"\\DATA\\HISTORY.OVDATE");
+    const QString newest = records::read(file, 1).text();
+    History::add(file, path, ok ? n : 20);
+    // The first entry of an empty history shows from the next rebuild on.
+    if (!newest.isEmpty() && newest != path)
+        menus_->RebuildMenus();
 }
 
 bool Form2::fileExists(const QString &path) const
@@ -867,6 +1085,7 @@ bool Form2::loadState(const QString &commandLine)
     layoutNow();
     playback_->applyOpacityAndBackground();
     refreshList();
+    menus_->RebuildMenus();
     timer1_.start();
     updateControls();
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the main player, the playlist panel, the control bar
 // and the timers that keep them in step.
+#include "commands/commands.h"
 #include "flash/flashplayer.h"
 #include "platform/programfolder.h"
 #include "player/app/forms.h"
@@ -46,6 +47,7 @@ private:
 };
 
 class ProgressStrip;
+class Form2CommandHost;
 
 class Form2 : public QMainWindow, public PlaybackHost {
     Q_OBJECT
@@ -89,6 +91,12 @@ public:
     void deleteListFile(const QString &name);
     void loadSavedList(int index);
     void takeDroppedFiles(const QStringList &paths);
+    void chooseAndAddFiles();  // the "+F" button
+    void chooseAndAddFolder(); // the "+D" button
+
+    // The menus: every command and every key of the window.
+    MenuCommands &menus() { return *menus_; }
+    SmartMenu &menuControl(int n) const { return n == 1 ? *smartMenu1_ : n == 2 ? *smartMenu2_ : *smartMenu3_; }
 
     // PlaybackHost
     void showError(const QString &text, const QString &title) override;
@@ -106,8 +114,11 @@ protected:
     void dropEvent(QDropEvent *) override;
 
 private:
+    friend class Form2CommandHost;
     void buildUi();
     void buildMenus();
+    void openTab(int tab);
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void wireOptions();
     void updateControls();
     void onTimer1();
@@ -126,7 +137,7 @@ private:
     ProgressStrip *strip_ = nullptr;
     QWidget *pathBox_ = nullptr;
     QWidget *client_ = nullptr;
-    QMenuBar *menuBar1_ = nullptr;
+    QMenuBar *menuBar1_ = nullptr, *menuBar3_ = nullptr;
     SkinPart *image1_ = nullptr, *image2_ = nullptr, *image3_ = nullptr, *image4_ = nullptr, *corner_ = nullptr;
     SkinPart *menuBox_ = nullptr, *image10_ = nullptr, *image12_ = nullptr, *image13_ = nullptr, *image14_ = nullptr;
     SkinPart *bye_ = nullptr, *min_ = nullptr, *max_ = nullptr, *putTop_ = nullptr;
@@ -153,6 +164,10 @@ private:
     bool saved_ = false;
     bool sliderBusy_ = false;
     int listFormMode_ = 0; // 1 save, 2 rename
+    int speakerVolume_ = 1000;
+    std::unique_ptr<Form2CommandHost> commandHost_;
+    std::unique_ptr<SmartMenu> smartMenu1_, smartMenu2_, smartMenu3_;
+    std::unique_ptr<MenuCommands> menus_;
 };
 
 } // namespace orv

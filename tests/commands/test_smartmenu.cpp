@@ -29,7 +29,7 @@ TEST(SmartMenu, ItemsAreFoundByKeyAndKeepTheirCaptions)
     // On the bar the root shows its caption; "&" shows as itself.
     ASSERT_EQ(bar.actions().size(), 1);
     EXPECT_EQ(bar.actions()[0]->text(), "文件  ");
-    EXPECT_EQ(m.actionOf(open)->text(), "打开&&Flash     ");
+    EXPECT_EQ(m.actionOf(open)->text(), "打开&&Flash     \tCtrl+O");
     EXPECT_EQ(m.actionOf(open)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
     EXPECT_TRUE(m.actionOf(sep)->isSeparator());
 
@@ -55,44 +55,46 @@ TEST(SmartMenu, CheckMarksChangeOnlyWhenSet)
     EXPECT_FALSE(m.actionOf(item)->isChecked());
 }
 
-TEST(SmartMenu, VirtualKeysBecomeKeySequences)
+TEST(SmartMenu, VirtualKeysBecomeKeySequencesAndNames)
 {
     const struct {
         int mods, vk;
         QKeyCombination key;
+        const char *text;
     } cases[] = {
-        {2, 'O', QKeyCombination(Qt::ControlModifier, Qt::Key_O)},
-        {6, 'S', QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_S)},
-        {4, 115, QKeyCombination(Qt::AltModifier, Qt::Key_F4)},
-        {0, 123, QKeyCombination(Qt::Key_F12)},
-        {2, '7', QKeyCombination(Qt::ControlModifier, Qt::Key_7)},
-        {0, 100, QKeyCombination(Qt::KeypadModifier, Qt::Key_4)},
-        {2, 107, QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)},
-        {0, 109, QKeyCombination(Qt::KeypadModifier, Qt::Key_Minus)},
-        {0, 106, QKeyCombination(Qt::KeypadModifier, Qt::Key_Asterisk)},
-        {0, 111, QKeyCombination(Qt::KeypadModifier, Qt::Key_Slash)},
-        {0, 110, QKeyCombination(Qt::KeypadModifier, Qt::Key_Period)},
-        {0, 32, QKeyCombination(Qt::Key_Space)},
-        {0, 27, QKeyCombination(Qt::Key_Escape)},
-        {0, 33, QKeyCombination(Qt::Key_PageUp)},
-        {0, 34, QKeyCombination(Qt::Key_PageDown)},
-        {0, 36, QKeyCombination(Qt::Key_Home)},
-        {0, 35, QKeyCombination(Qt::Key_End)},
-        {0, 46, QKeyCombination(Qt::Key_Delete)},
-        {0, 8, QKeyCombination(Qt::Key_Backspace)},
-        {0, 45, QKeyCombination(Qt::Key_Insert)},
-        {0, 186, QKeyCombination(Qt::Key_Semicolon)},
-        {0, 188, QKeyCombination(Qt::Key_Comma)},
-        {0, 190, QKeyCombination(Qt::Key_Period)},
-        {0, 191, QKeyCombination(Qt::Key_Slash)},
-        {0, 219, QKeyCombination(Qt::Key_BracketLeft)},
-        {0, 221, QKeyCombination(Qt::Key_BracketRight)},
-        {0, 222, QKeyCombination(Qt::Key_Apostrophe)},
+        {2, 'O', QKeyCombination(Qt::ControlModifier, Qt::Key_O), "Ctrl+O"},
+        {6, 'S', QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_S), "Ctrl+Alt+S"},
+        {4, 115, QKeyCombination(Qt::AltModifier, Qt::Key_F4), "Alt+F4"},
+        {0, 123, QKeyCombination(Qt::Key_F12), "F12"},
+        {2, '7', QKeyCombination(Qt::ControlModifier, Qt::Key_7), "Ctrl+7"},
+        {0, 100, QKeyCombination(Qt::KeypadModifier, Qt::Key_4), "Num 4"},
+        {2, 107, QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus), "Ctrl+Num +"},
+        {0, 109, QKeyCombination(Qt::KeypadModifier, Qt::Key_Minus), "Num -"},
+        {0, 106, QKeyCombination(Qt::KeypadModifier, Qt::Key_Asterisk), "Num *"},
+        {0, 111, QKeyCombination(Qt::KeypadModifier, Qt::Key_Slash), "Num /"},
+        {0, 110, QKeyCombination(Qt::KeypadModifier, Qt::Key_Period), "Num Del"},
+        {0, 32, QKeyCombination(Qt::Key_Space), "Space"},
+        {0, 27, QKeyCombination(Qt::Key_Escape), "Esc"},
+        {0, 33, QKeyCombination(Qt::Key_PageUp), "PageUp"},
+        {0, 34, QKeyCombination(Qt::Key_PageDown), "PageDown"},
+        {0, 36, QKeyCombination(Qt::Key_Home), "Home"},
+        {0, 35, QKeyCombination(Qt::Key_End), "End"},
+        {0, 46, QKeyCombination(Qt::Key_Delete), "Delete"},
+        {0, 8, QKeyCombination(Qt::Key_Backspace), "Backspace"},
+        {0, 45, QKeyCombination(Qt::Key_Insert), "Insert"},
+        {0, 186, QKeyCombination(Qt::Key_Semicolon), ";"},
+        {0, 188, QKeyCombination(Qt::Key_Comma), ","},
+        {0, 190, QKeyCombination(Qt::Key_Period), "."},
+        {0, 191, QKeyCombination(Qt::Key_Slash), "/"},
+        {0, 219, QKeyCombination(Qt::Key_BracketLeft), "["},
+        {0, 221, QKeyCombination(Qt::Key_BracketRight), "]"},
+        {0, 222, QKeyCombination(Qt::Key_Apostrophe), "'"},
     };
     for (const auto &c : cases) {
         const QList<QKeySequence> seqs = keySequencesFor(c.mods, c.vk);
         ASSERT_FALSE(seqs.isEmpty()) << c.vk;
         EXPECT_EQ(seqs[0], QKeySequence(c.key)) << c.mods << " " << c.vk;
+        EXPECT_EQ(keyText(c.mods, c.vk), QLatin1String(c.text));
     }
     // Enter answers both Enter keys; code 0 is no key.
     EXPECT_EQ(keySequencesFor(0, 13),
