@@ -428,4 +428,11 @@ TEST(Dispatch, PopupCopiesThePlayOrderMarks)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(f.popups.checked(f.popups.idOfKey(kOrderKeys[i])), i == 2);
     f.popups.menuOf(f.popups.idOfKey("keyListShortcut"))->close();
+    // The list sub-menu of the general context menu also opens alone.
+    f.commands.openPopup("keyList", 10, 10);
+    QMenu *list = f.popups.menuOf(f.popups.idOfKey("keyList"));
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_FALSE(f.popups.menuOf(f.popups.idOfKey("keyRightMenu"))->isVisible());
+    list->close();
 }
