@@ -376,11 +376,20 @@ void Form2::buildUi()
         menus_->openPopup(QStringLiteral("keyListRemove"), QCursor::pos().x(), QCursor::pos().y());
     });
     label28_->installEventFilter(this);
-    list2_ = new QListWidget(pathBack_);
+    list2_ = new BrelwickList(pathBack_);
     list2_->setObjectName(QStringLiteral("List2"));
-    list2_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list2_->setMouseTracking(true);
-    list2_->setFrameShape(QFrame::NoFrame);
+    // HScroll3 moves the rows sideways; "|" (Command3) turns the alignment.
+    hscroll3_ = new QScrollBar(Qt::Horizontal, pathBack_);
+    hscroll3_->setObjectName(QStringLiteral("HScroll3"));
+    connect(hscroll3_, &QScrollBar::valueChanged, this, [this](int v) { list2_->setHorizontalOffset(1 - v * 10); });
+    command3_ = new SkinPart(QStringLiteral("Command3"), pathBack_);
+    command3_->setText(QStringLiteral("|"));
+    command3_->setSunkenWhilePressed(true);
+    command3_->setVisible(false);
+    connect(command3_, &SkinPart::clicked, this, [this] {
+        list2_->setRowAlignment((list2_->rowAlignment() + 1) % 3);
+        list2_->setFocus();
+    });
     connect(list2_, &QListWidget::itemDoubleClicked, this, [this] { playback_->playSelected(); updateControls(); });
     // A right press on a row opens the list menu alone.
     list2_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -551,8 +560,10 @@ bool Form2::applySkin(const QString &skinFile)
     const QString menuSheet = menuStyleSheet(back, text);
     for (SmartMenu *m : {smartMenu1_.get(), smartMenu2_.get(), smartMenu3_.get()})
         m->setStyleSheet(menuSheet);
-    if (options_.ticked(Sets::DefaultTextColour))
+    if (options_.ticked(Sets::DefaultTextColour)) {
         colours_.selectedText = skin_.textColour;
+        list2_->setHighlightColours(colours_);
+    }
     update();
     return true;
 }
@@ -624,7 +635,18 @@ void Form2::layoutNow()
     const int bw = panelW / 5;
     for (int i = 0; i < listButtons_.size(); ++i)
         listButtons_[i]->setGeometry(i * bw + 1, 22, bw - 2, 18);
-    list2_->setGeometry(2, 44, std::max(0, panelW - 4), std::max(0, pathBack_->height() - 48));
+    {
+        // The horizontal bar is record 56 pixels high; the alignment button
+        // sits at its right, as wide as the vertical scroll bar.
+        const int barH = std::clamp(options_.text(Sets::HScrollHeight).toInt(), 12, 32);
+        const int sbw = std::clamp(options_.text(Sets::ScrollBarWidth).toInt(), 9, 32);
+        const int listH = std::max(0, pathBack_->height() - 48 - barH);
+        list2_->setGeometry(2, 44, std::max(0, panelW - 4), listH);
+        const bool align = list2_->alignmentAllowed();
+        hscroll3_->setGeometry(2, 44 + listH, std::max(0, panelW - 4 - (align ? sbw : 0)), barH);
+        command3_->setGeometry(panelW - 2 - sbw, 44 + listH, sbw, barH);
+        command3_->setVisible(align);
+    }
     const bool options = in.optionPanelOpen;
     setBox_->setVisible(options);
     for (SkinPart *t : tabs_)
@@ -802,6 +824,14 @@ void Form2::wireOptions()
     options_.onChange(Sets::LockProgress, [this](const QVariant &v) { slider1_->setEnabled(v.toInt() != 1); });
     options_.onChange(Sets::NoFlashMenu, [this](const QVariant &v) { player_->setMenu(v.toInt() != 1); });
     options_.onChange(Sets::AllowDrop, [this](const QVariant &v) { setAcceptDrops(v.toInt() == 1); });
+    options_.onChange(Sets::HighlightStyle, [this](const QVariant &v) { list2_->setHighlightStyle(BrelwickList::styleForOption(v.toInt())); });
+    options_.onChange(Sets::HighlightPicture, [this](const QVariant &v) { list2_->setHighlightPicture(QPixmap(v.toString())); });
+    options_.onChange(Sets::AllowAlignment, [this](const QVariant &v) {
+        list2_->setAlignmentAllowed(v.toInt() == 1);
+        layoutNow();
+    });
+    options_.onChange(Sets::HScrollHeight, [this](const QVariant &) { layoutNow(); });
+    options_.onChange(Sets::ScrollBarWidth, [this](const QVariant &) { layoutNow(); });
     options_.onChange(Sets::ScrollBarWidth, [this](const QVariant &v) {
         const int w = std::clamp(v.toInt(), 9, 32);
         list2_->setStyleSheet(QStringLiteral("QScrollBar:vertical { width: %1px; }").arg(w));
@@ -814,6 +844,16 @@ void Form2::setListTitle(const QString &t)
     label28_->setText(t);
 }
 
+void Form2::updateHScroll3()
+{
+    // Maximum: nearest integer of (longest row × font size ÷ 1.5 ÷ 10).
+    qsizetype longest = 0;
+    for (const QString &n : list_.displayNames())
+        longest = std::max(longest, n.size());
+    const double pt = list2_->font().pointSizeF() > 0 ? list2_->font().pointSizeF() : 9;
+    hscroll3_->setMaximum(int(std::nearbyint(longest * pt / 1.5 / 10)));
+}
+
 void Form2::refreshList()
 {
     const int row = list2_->currentRow();
@@ -821,6 +861,7 @@ void Form2::refreshList()
     list2_->addItems(list_.displayNames());
     if (row >= 0 && row < list2_->count())
         list2_->setCurrentRow(row);
+    updateHScroll3();
 }
 
 int Form2::listCurrentRow() const
@@ -1036,6 +1077,7 @@ bool Form2::loadState(const QString &commandLine)
     optionPanelHeight_ = s.optionPanelHeight > 0 ? s.optionPanelHeight : 2000;
     options_.loadAll();
     colours_.load(folder_.path(u"\\DATA\\Color.dat"));
+    list2_->setHighlightColours(colours_);
     if (options_.ticked(Sets::CentreOnStart))
         if (QScreen *sc = screen())
             move(sc->availableGeometry().center() - rect().center());

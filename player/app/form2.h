@@ -5,6 +5,7 @@
 #include "flash/flashplayer.h"
 #include "platform/programfolder.h"
 #include "player/app/forms.h"
+#include "player/app/brelwicklist.h"
 #include "player/app/skinpart.h"
 #include "player/core/colordat.h"
 #include "player/core/layout.h"
@@ -13,6 +14,7 @@
 #include "player/core/state.h"
 
 #include <QListWidget>
+#include <QScrollBar>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QRandomGenerator>
@@ -131,7 +133,10 @@ private:
     FlashPlayer *player_ = nullptr;
     std::unique_ptr<FlashMovie> movie_;
     std::unique_ptr<Playback> playback_;
-    QListWidget *list2_ = nullptr;
+    BrelwickList *list2_ = nullptr;
+    QScrollBar *hscroll3_ = nullptr;
+    SkinPart *command3_ = nullptr;
+    void updateHScroll3();
     QLabel *label28_ = nullptr, *label1_ = nullptr, *label2_ = nullptr, *label5_ = nullptr;
     QSlider *slider1_ = nullptr;
     ProgressStrip *strip_ = nullptr;
