@@ -600,7 +600,8 @@ void Form2::layoutNow()
     auto px = [](const QRect &r) { return QRect(r.x() / 15, r.y() / 15, (r.width() + 14) / 15, (r.height() + 14) / 15); };
     const Layout &l = layout_;
     image1_->setGeometry(px(l.leftEdge));
-    image2_->setGeometry(px(l.rightEdge));
+    const int edgePx = l.leftEdge.width() / 15;
+    image2_->setGeometry(width() - edgePx, 0, edgePx, height());
     image3_->setGeometry(px(l.topEdge));
     image4_->setGeometry(px(l.bottomEdge));
     corner_->setGeometry(px(QRect(l.corner.x(), l.corner.y(), 150, 150)).translated((600 - 150) / 15, (600 - 150) / 15));
@@ -624,7 +625,12 @@ void Form2::layoutNow()
     min_->setGeometry(width() - 60, 0, 20, 20);
     putTop_->setGeometry(width() - 84, 0, 20, 20);
 
-    player_->setGeometry(px(l.player));
+    {
+        // Whole pixels: the movie reaches the right edge exactly.
+        QRect pr = px(l.player);
+        pr.setRight(width() - edgePx - l.filterPanel.width() / 15 - 1);
+        player_->setGeometry(pr);
+    }
     // The side panel sits beside the movie, level with it.
     const int panelTop = l.player.y() / 15;
     const int panelW = in.panel / 15;
