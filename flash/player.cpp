@@ -134,6 +134,12 @@ std::unique_ptr<DisplayObject> Player::instantiate(const Character *ch, Clip *pa
 {
     if (!ch)
         return nullptr;
+    // A character that holds itself (directly or deeper down) would nest
+    // without end; so would absurdly deep trees.
+    int levels = 0;
+    for (const DisplayObject *a = parent; a; a = a->parent, ++levels)
+        if (levels > 64 || (a->character == ch && (ch->kind == CharKind::Sprite || ch->kind == CharKind::Button)))
+            return nullptr;
     if (ch->kind == CharKind::Sprite) {
         auto c = std::make_unique<Clip>(*this, ch, parent, &static_cast<const SpriteChar *>(ch)->timeline);
         return c;

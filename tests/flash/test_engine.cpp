@@ -205,6 +205,16 @@ TEST(Engine, DamagedInputLoadsOrFailsCleanly)
             draw(p);
         }
     }
+    // A sprite that places itself.
+    SwfWriter self(6);
+    self.tag(39, defineSprite(3, 1, tagBytes(26, placeObject2(1, 3)) + tagBytes(1, {})));
+    self.tag(26, placeObject2(1, 3));
+    self.showFrame();
+    {
+        Player p(load(self.fws()));
+        p.tick();
+    }
+
     // A font whose name runs past the end of its tag.
     SwfWriter font(8);
     font.tag(48, SwfWriter::u16(1) + QByteArray::fromHex("0000ff") + "ab");
