@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 #include <unistd.h>
 
@@ -723,6 +724,36 @@ void Form2::setAlwaysOnTop(bool on)
 
 void Form2::minimiseWindow()
 {
+    // To the notification area when asked and the desktop has one.
+    if (options_.ticked(Sets::MinimiseToTray) && QSystemTrayIcon::isSystemTrayAvailable()) {
+        if (!tray_) {
+            tray_ = new QSystemTrayIcon(this);
+            QPixmap icon(32, 32);
+            icon.fill(Qt::transparent);
+            QPainter p(&icon);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setBrush(QColor(0x4A, 0x9B, 0xF0));
+            p.setPen(Qt::NoPen);
+            p.drawEllipse(1, 1, 30, 30);
+            p.setBrush(Qt::white);
+            const QPointF tri[] = {{12, 8}, {25, 16}, {12, 24}};
+            p.drawPolygon(tri, 3);
+            p.end();
+            tray_->setIcon(QIcon(icon));
+            tray_->setToolTip(QStringLiteral("Orvane(Orvane)"));
+            connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+                if (r != QSystemTrayIcon::Trigger && r != QSystemTrayIcon::DoubleClick)
+                    return;
+                tray_->hide();
+                showNormal();
+                raise();
+                activateWindow();
+            });
+        }
+        tray_->show();
+        hide();
+        return;
+    }
     showMinimized();
 }
 

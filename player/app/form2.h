@@ -15,6 +15,7 @@
 
 #include <QListWidget>
 #include <QScrollBar>
+#include <QSystemTrayIcon>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QRandomGenerator>
@@ -134,6 +135,7 @@ private:
     std::unique_ptr<FlashMovie> movie_;
     std::unique_ptr<Playback> playback_;
     BrelwickList *list2_ = nullptr;
+    QSystemTrayIcon *tray_ = nullptr;
     QScrollBar *hscroll3_ = nullptr;
     SkinPart *command3_ = nullptr;
     void updateHScroll3();

@@ -37,6 +37,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvane"));
     const ProgramFolder folder = ProgramFolder::current();
+    // The interface style: the manifest file beside the program selects the
+    // desktop's own look; without it the classic (Fusion) look is used.
+    if (!QFile::exists(folder.path(u"\\Orvane.exe.manifest")))
+        QApplication::setStyle(QStringLiteral("Fusion"));
     Options options(folder.path(u"\\DATA\\SETS.OVDATE"));
 
     // 1. One instance only, when the option says so.
