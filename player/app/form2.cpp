@@ -32,34 +32,117 @@ public:
     ProgressStrip(Playback &pb, QWidget *parent) : QWidget(parent), pb_(pb) { setFixedHeight(14); }
 
 protected:
+    double scale() const { return width() / 3600.0; }
+    int x(int twips) const { return int((twips - Playback::kStripLeft) * scale()); }
+    int twips(double px) const { return int(px / scale()) + Playback::kStripLeft; }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        const double scale = width() / 3600.0;
-        auto x = [&](int twips) { return int((twips - Playback::kStripLeft) * scale); };
         p.fillRect(rect(), QColor(0x30, 0x30, 0x30));
         p.fillRect(QRect(0, 4, x(Playback::kStripLeft + pb_.playedWidth()), 6), QColor(0x4A, 0x90, 0xE2));
         p.fillRect(QRect(x(pb_.remainderLeft()), 4, width(), 6), QColor(0x70, 0x70, 0x70));
-        p.setBrush(pb_.loopStartSet() ? QColor(0xF5, 0xA6, 0x23) : QColor(0xDD, 0xDD, 0xDD));
         p.setPen(Qt::NoPen);
-        p.drawRect(QRect(x(pb_.startMarkerLeft()), 0, 9, 14));
+        // aa: the loop start marker; bb: the end marker at the remainder bar.
+        p.setBrush(pb_.loopStartSet() ? QColor(0xF5, 0xA6, 0x23) : QColor(0xDD, 0xDD, 0xDD));
+        p.drawRect(QRect(x(pb_.startMarkerLeft()), 0, 9, pb_.handlesShown() ? 9 : 14));
         if (pb_.loopEndSet()) {
             p.setBrush(QColor(0xD0, 0x02, 0x1B));
-            p.drawRect(QRect(x(pb_.remainderLeft()), 0, 9, 14));
+            p.drawRect(QRect(x(pb_.remainderLeft()), 0, 9, 9));
+        }
+        if (pb_.handlesShown()) {
+            // MoveAA and MoveBB, the drag handles under the markers.
+            p.setBrush(QColor(0xF0, 0xF0, 0xF0));
+            p.drawRect(QRect(x(pb_.startMarkerLeft()), 10, 9, 4));
+            p.drawRect(QRect(x(pb_.remainderLeft()), 10, 9, 4));
         }
     }
     void mousePressEvent(QMouseEvent *e) override
     {
-        // Left half of the strip sets the start marker, right half the end.
-        if (e->position().x() < width() / 2.0)
+        const double px = e->position().x();
+        const bool onStart = std::abs(px - x(pb_.startMarkerLeft()) - 4) <= 7;
+        const bool onEnd = std::abs(px - x(pb_.remainderLeft()) - 4) <= 7;
+        if (pb_.handlesShown() && e->position().y() >= 9 && (onStart || onEnd)) {
+            dragging_ = onStart ? 1 : 2;
+            return;
+        }
+        if (onStart)
             pb_.setLoopStart();
-        else
+        else if (onEnd || pb_.loopStartSet())
             pb_.setLoopEnd();
+        else
+            pb_.setLoopStart();
+        update();
+    }
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        if (dragging_ == 1)
+            pb_.dragStartHandle(twips(e->position().x()));
+        else if (dragging_ == 2)
+            pb_.dragEndHandle(twips(e->position().x()) + 135);
+        update();
+    }
+    void mouseReleaseEvent(QMouseEvent *) override
+    {
+        if (dragging_ == 1)
+            pb_.releaseStartHandle();
+        else if (dragging_ == 2)
+            pb_.releaseEndHandle();
+        dragging_ = 0;
         update();
     }
 
 private:
     Playback &pb_;
+    int dragging_ = 0;
+};
+
+// The "局部动态放大" box: a drag in it shows that part of the movie.
+class MagnifierBox : public QWidget {
+public:
+    MagnifierBox(QWidget *parent, std::function<void(QPoint, QPoint)> onDrag) : QWidget(parent), onDrag_(std::move(onDrag))
+    {
+        setObjectName(QStringLiteral("SIZE"));
+        setToolTip(QStringLiteral("局部动态放大"));
+        setCursor(Qt::CrossCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0, 0, 0, 60));
+        p.setPen(QColor(255, 255, 255, 150));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        if (dragging_) {
+            p.setPen(QPen(Qt::white, 1, Qt::DashLine));
+            p.drawRect(QRect(press_, now_).normalized());
+        }
+    }
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        dragging_ = true;
+        press_ = now_ = e->position().toPoint();
+        update();
+    }
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        if (!dragging_)
+            return;
+        now_ = e->position().toPoint();
+        onDrag_(press_ * 15, now_ * 15);
+        update();
+    }
+    void mouseReleaseEvent(QMouseEvent *) override
+    {
+        dragging_ = false;
+        update();
+    }
+
+private:
+    std::function<void(QPoint, QPoint)> onDrag_;
+    bool dragging_ = false;
+    QPoint press_, now_;
 };
 
 namespace {
@@ -418,6 +501,7 @@ void Form2::buildUi()
         tabs_[i]->setSunkenWhilePressed(true);
         connect(tabs_[i], &SkinPart::clicked, this, [this, i] { openTab(i); });
     }
+    buildPicturePage();
     splitter_ = part(QStringLiteral("Picture14"));
     splitter_->setToolTip(QStringLiteral("调整面板尺寸"));
     splitter_->setCursor(Qt::SizeVerCursor);
@@ -499,6 +583,76 @@ void Form2::buildUi()
     resize((9000 + 14) / 15, (6000 + 14) / 15);
 }
 
+void Form2::buildPicturePage()
+{
+    SkinPart *page = pages_[0];
+    // Zoom and stretch: one step at once, then steadily while held.
+    holdTimer_.setInterval(150);
+    connect(&holdTimer_, &QTimer::timeout, this, [this] {
+        if (holdStep_)
+            holdStep_();
+    });
+    const struct {
+        const char *text, *tip;
+        int kind;
+    } buttons[] = {{"+", "放大 [Num +]", 0}, {"-", "缩小 [Num -]", 1}, {"←", "X轴收缩", 2},
+                   {"→", "X轴拉伸", 3}, {"↑", "Y轴收缩", 4}, {"↓", "Y轴拉伸", 5}};
+    int i = 0;
+    for (const auto &b : buttons) {
+        auto *sp = new SkinPart(QStringLiteral("PicButton%1").arg(i), page);
+        sp->setText(QString::fromUtf8(b.text));
+        sp->setToolTip(QString::fromUtf8(b.tip));
+        sp->setSunkenWhilePressed(true);
+        sp->setGeometry(6 + (i % 3) * 36, 6 + (i / 3) * 24, 32, 20);
+        pictureButtons_ << sp;
+        const int kind = b.kind;
+        connect(sp, &SkinPart::pressed, this, [this, kind] {
+            holdStep_ = [this, kind] {
+                switch (kind) {
+                case 0: player_->Zoom(90); break;
+                case 1: player_->Zoom(110); break;
+                case 2: playback_->stretch(-5, 0); break;
+                case 3: playback_->stretch(5, 0); break;
+                case 4: playback_->stretch(0, -5); break;
+                case 5: playback_->stretch(0, 5); break;
+                }
+            };
+            holdStep_();
+            holdTimer_.start();
+        });
+        connect(sp, &SkinPart::released, this, [this] {
+            holdTimer_.stop();
+            holdStep_ = nullptr;
+        });
+        ++i;
+    }
+    // The local magnifier and its ratio track.
+    auto *box = new MagnifierBox(page, [this](QPoint a, QPoint b) {
+        const QRect r = magnifierRect(a, b, QSize(1080, 1000), QSize(player_->width() * 15, player_->height() * 15), knobLeft_);
+        if (r.width() > 0 && r.height() > 0)
+            player_->SetZoomRect(r.left(), r.top(), r.right(), r.bottom());
+    });
+    box->setGeometry(6, 56, 1080 / 15, 1000 / 15);
+    auto *track = new QWidget(page);
+    track->setObjectName(QStringLiteral("Picture8"));
+    track->setGeometry(6, 56 + 1000 / 15 + 4, 1095 / 15, 8);
+    track->setStyleSheet(QStringLiteral("background: rgba(0,0,0,70); border-radius: 3px;"));
+    knob_ = new SkinPart(QStringLiteral("Image9"), track);
+    knob_->setBackColour(QColor(0xF0, 0xF0, 0xF0));
+    knob_->setGeometry(knobLeft_ / 15, 0, 120 / 15, 8);
+    label7_ = new QLabel(magnifierRatioText(knobLeft_), page);
+    label7_->setObjectName(QStringLiteral("Label7"));
+    label7_->setGeometry(6 + 1095 / 15 + 4, 56 + 1000 / 15, 50, 14);
+    connect(knob_, &SkinPart::pressed, this, [this](QPoint g) { dragStart_ = g; geometryAtPress_ = knob_->geometry(); });
+    connect(knob_, &SkinPart::dragged, this, [this](QPoint g) {
+        const int maxLeft = (1095 - 120 - 15) / 15;
+        const int left = std::clamp(geometryAtPress_.x() + g.x() - dragStart_.x(), 0, maxLeft);
+        knob_->move(left, 0);
+        knobLeft_ = left * 15;
+        label7_->setText(magnifierRatioText(knobLeft_));
+    });
+}
+
 bool Form2::applySkin(const QString &skinFile)
 {
     const QString skins = folder_.path(u"\\skins");
@@ -527,7 +681,7 @@ bool Form2::applySkin(const QString &skinFile)
     label64_->setPicture(pic("title.jpg"));
     for (SkinPart *sp : {pathBack_, pages_[0], pages_[1], pages_[2]})
         sp->setPicture(pic("main.jpg"));
-    for (SkinPart *sp : listButtons_)
+    for (SkinPart *sp : listButtons_ + pictureButtons_)
         sp->setPicture(pic("key-01.jpg"));
     for (SkinPart *sp : {tabs_[0], tabs_[1], tabs_[2], splitter_, picture9_})
         sp->setPicture(pic("key-00.jpg"));
@@ -549,7 +703,7 @@ bool Form2::applySkin(const QString &skinFile)
     pal.setColor(QPalette::Text, text);
     client_->setPalette(pal);
     list2_->setPalette(pal);
-    for (SkinPart *sp : listButtons_)
+    for (SkinPart *sp : listButtons_ + pictureButtons_)
         sp->setTextColour(text);
     for (SkinPart *sp : tabs_)
         sp->setTextColour(text);

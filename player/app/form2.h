@@ -139,6 +139,12 @@ private:
     QScrollBar *hscroll3_ = nullptr;
     SkinPart *command3_ = nullptr;
     void updateHScroll3();
+    void buildPicturePage();
+    QTimer holdTimer_;
+    std::function<void()> holdStep_;
+    int knobLeft_ = 300; // twips inside the ratio track
+    QLabel *label7_ = nullptr;
+    SkinPart *knob_ = nullptr;
     QLabel *label28_ = nullptr, *label1_ = nullptr, *label2_ = nullptr, *label5_ = nullptr;
     QSlider *slider1_ = nullptr;
     ProgressStrip *strip_ = nullptr;
@@ -153,6 +159,7 @@ private:
     SkinPart *picShape_ = nullptr, *keys_ = nullptr, *picture9_ = nullptr;
     SkinPart *playPic_ = nullptr, *puPic_ = nullptr, *stPic_ = nullptr, *bkPic_ = nullptr, *fdPic_ = nullptr;
     QList<SkinPart *> listButtons_;
+    QList<SkinPart *> pictureButtons_; // zoom and stretch on the "画面" page
     QWidget *aboutBox_ = nullptr;
     Skin skin_;
     Layout layout_;

@@ -293,6 +293,49 @@ void Playback::dragEndHandle(int left)
     b_ = int(std::nearbyint((remLeft - 1799.0) * rangeMax_ / 3333.0));
 }
 
+void Playback::releaseStartHandle()
+{
+    // Pushed back to 100 left of the remainder bar if it went further.
+    if (startHandleLeft_ > remainderLeft() - 100)
+        dragStartHandle(remainderLeft() - 100);
+}
+
+void Playback::releaseEndHandle()
+{
+    int left = std::max(endHandleLeft_, startMarkerLeft_ + 220);
+    left = std::min(left, 5200);
+    dragEndHandle(left);
+}
+
+void Playback::stretch(int dx, int dy)
+{
+    hScale = std::clamp(hScale + dx, 0, 200);
+    vScale = std::clamp(vScale + dy, 0, 200);
+    if (dx)
+        movie_.setProperty(2, QString::number(hScale));
+    if (dy)
+        movie_.setProperty(3, QString::number(vScale));
+}
+
+QRect magnifierRect(QPoint press, QPoint now, QSize box, QSize movie, int knobLeft, int trackWidth, int knobWidth)
+{
+    const double k = (knobLeft + 15) / ((trackWidth - knobWidth) / 3.0);
+    const int sx = box.width() > 0 ? movie.width() / box.width() : 0;
+    const int sy = box.height() > 0 ? movie.height() / box.height() : 0;
+    int left = int(std::nearbyint(press.x() * sx * k)), right = int(std::nearbyint(now.x() * sx * k));
+    int top = int(std::nearbyint(press.y() * sy * k)), bottom = int(std::nearbyint(now.y() * sy * k));
+    if (left > right)
+        std::swap(left, right);
+    if (top > bottom)
+        std::swap(top, bottom);
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+QString magnifierRatioText(int knobLeft, int trackWidth, int knobWidth)
+{
+    return QString::number(int((trackWidth - knobWidth + 15) / double(knobLeft + 15) * 60)) + QLatin1Char('%');
+}
+
 void Playback::startFastPlay()
 {
     modes.fastPlay = true;

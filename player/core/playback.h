@@ -5,6 +5,7 @@
 #include "player/core/options.h"
 #include "player/core/playlist.h"
 
+#include <QRect>
 #include <QString>
 #include <functional>
 
@@ -45,6 +46,12 @@ public:
     virtual double random() = 0;
 };
 
+// The local magnifier: the zoom rectangle for a drag from (x1, y1) to
+// (x2, y2) in the box (twips), with the ratio knob at knobLeft in its track.
+QRect magnifierRect(QPoint press, QPoint now, QSize box, QSize movie, int knobLeft, int trackWidth = 1095, int knobWidth = 120);
+// The ratio label: "n%".
+QString magnifierRatioText(int knobLeft, int trackWidth = 1095, int knobWidth = 120);
+
 // Modes other parts switch; playback only tests them.
 struct ModeFlags {
     bool echo = false, filters = false, fastPlay = false, pip = false, drawing = false;
@@ -73,6 +80,10 @@ public:
     // Dragging the loop handles: x in twips along the strip.
     void dragStartHandle(int left);
     void dragEndHandle(int left);
+    void releaseStartHandle();
+    void releaseEndHandle();
+    // The stretch buttons: one step of 5 within 0..200 on "/".
+    void stretch(int dx, int dy);
     // Timer1, every 50 ms.
     void trackingTick();
     // Timer5, once a second: the frame-rate sample.

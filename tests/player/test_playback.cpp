@@ -201,6 +201,37 @@ TEST(Playback, LoopMarkers)
     EXPECT_EQ(r.pb.position(), 0);
 }
 
+TEST(Playback, StretchMagnifierAndHandles)
+{
+    Rig r;
+    for (int i = 0; i < 30; ++i)
+        r.pb.stretch(5, -5);
+    EXPECT_EQ(r.pb.hScale, 200); // bounded at 200 and 0
+    EXPECT_EQ(r.pb.vScale, 0);
+    EXPECT_TRUE(r.movie.calls.contains("prop 2 200"));
+    EXPECT_TRUE(r.movie.calls.contains("prop 3 0"));
+
+    // Knob at 300 of a 1095 track: k = 315 / 325; box 1080 x 1000 over a
+    // movie of 9000 x 6000 twips: sx 8, sy 6. Corners come out ordered.
+    const QRect z = magnifierRect(QPoint(600, 500), QPoint(300, 100), QSize(1080, 1000), QSize(9000, 6000), 300);
+    EXPECT_EQ(z, QRect(QPoint(2326, 582), QPoint(4652, 2908)));
+    EXPECT_EQ(magnifierRatioText(300), "188%"); // 990 / 315 x 60
+
+    // Loop handles: the end handle is kept 220 right of the start marker.
+    r.movie.path = "/m.swf";
+    r.pb.setRange(100);
+    r.pb.setPosition(10);
+    r.pb.setLoopStart();
+    r.pb.setPosition(50);
+    r.pb.setLoopEnd();
+    ASSERT_TRUE(r.pb.handlesShown());
+    r.pb.dragEndHandle(r.pb.startMarkerLeft() + 10);
+    r.pb.releaseEndHandle();
+    EXPECT_GE(r.pb.endHandleLeft(), r.pb.startMarkerLeft() + 220);
+    r.pb.dragStartHandle(1000); // never left of 1680
+    EXPECT_EQ(r.pb.startHandleLeft(), 1680);
+}
+
 TEST(Playback, SeekingDisplaysAndZeroFrames)
 {
     Rig r;
