@@ -942,7 +942,7 @@ void Form2::continueDrag(QPoint global)
         break;
     }
     case Drag::Splitter: {
-        const int topTwips = std::clamp((splitter_->y() + delta.y()) * 15, 2000, height() * 15 - 1100);
+        const int topTwips = clampSplitterTop((splitter_->y() + delta.y()) * 15, height() * 15);
         optionPanelHeight_ = std::max(0, optionPanelHeight_ - (topTwips - splitter_->y() * 15));
         dragStart_ = global;
         layoutNow();
@@ -1183,15 +1183,7 @@ void Form2::loadSavedList(int index)
 
 void Form2::takeDroppedFiles(const QStringList &paths)
 {
-    for (const QString &p : paths) {
-        const QString path = p.left(127);
-        if (path.contains(QLatin1String(".swf")) && !playback_->modes.drawing && !list_.paths.contains(path))
-            list_.append({path});
-    }
-    refreshList();
-    if (playback_->modes.drawing)
-        return;
-    list_.removeDuplicates(options_.ticked(Sets::DuplicatesCaseSensitive));
+    list_.takeDropped(paths, playback_->modes.drawing, options_.ticked(Sets::DuplicatesCaseSensitive));
     refreshList();
 }
 

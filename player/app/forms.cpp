@@ -1,6 +1,11 @@
 #include "player/app/forms.h"
 
+#include "platform/programfolder.h"
+#include "player/core/state.h"
+
 #include <QCheckBox>
+#include <QMessageBox>
+#include <unistd.h>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -71,6 +76,16 @@ Form3::Form3(Options &options, QWidget *parent) : QDialog(parent), options_(opti
     area->setWidgetResizable(true);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(area);
+    auto *restore = new QPushButton(QStringLiteral("恢复默认设置"));
+    connect(restore, &QPushButton::clicked, this, [this] {
+        if (QMessageBox::question(this, kRestoreTitle, kRestoreQuestion, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+            return;
+        // The program ends at once without saving, so the factory settings
+        // are what the next start reads.
+        restoreDefaults(ProgramFolder::current());
+        ::_exit(0);
+    });
+    layout->addWidget(restore);
     resize(560, 600);
 }
 

@@ -85,6 +85,11 @@ Layout layoutWindow(const LayoutInput &in)
     return l;
 }
 
+int clampSplitterTop(int top, int windowHeight)
+{
+    return std::max(2000, std::min(top, windowHeight - 1100));
+}
+
 QSize togglePanelSize(QSize window, bool showing, bool allHidden, bool filterPage)
 {
     int w = window.width(), h = window.height();

@@ -40,6 +40,9 @@ struct Layout {
 
 Layout layoutWindow(const LayoutInput &in);
 
+// Dragging the splitter: its top stays between 2000 and window height - 1100.
+int clampSplitterTop(int top, int windowHeight);
+
 // Hiding or showing the side panel: the window's new size in twips.
 QSize togglePanelSize(QSize window, bool showing, bool allHidden, bool filterPage);
 

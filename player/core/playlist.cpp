@@ -85,6 +85,18 @@ void Playlist::removeSameSize(const std::function<qint64(const QString &)> &size
     }, Qt::CaseSensitive);
 }
 
+void Playlist::takeDropped(const QStringList &dropped, bool drawing, bool caseSensitive)
+{
+    if (drawing)
+        return;
+    for (const QString &p : dropped) {
+        const QString path = p.left(127);
+        if (path.contains(QLatin1String(".swf")) && !paths.contains(path))
+            paths << path;
+    }
+    removeDuplicates(caseSensitive);
+}
+
 int Playlist::drawRandom(const std::function<double()> &random, const QString &playing) const
 {
     if (paths.isEmpty())

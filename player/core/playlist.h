@@ -40,6 +40,11 @@ public:
     // low 32 bits of sizes of 4 GiB and more are taken).
     void removeSameSize(const std::function<qint64(const QString &)> &sizeOf);
 
+    // Files dropped on the window: paths containing ".swf" (lower case) are
+    // appended once each (up to 127 characters), then duplicates go. Nothing
+    // happens while drawing.
+    void takeDropped(const QStringList &dropped, bool drawing, bool caseSensitive);
+
     // The entry random order draws: random() in [0, 1) until an entry with
     // another path than `playing` comes up; when none has another path the
     // current movie starts again.

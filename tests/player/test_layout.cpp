@@ -58,6 +58,13 @@ TEST(WindowLayout, TogglingThePanel)
     EXPECT_EQ(l.player.width(), in.width - 2 * in.edge);
 }
 
+TEST(WindowLayout, SplitterStopsAt2000)
+{
+    EXPECT_EQ(clampSplitterTop(1500, 6000), 2000);
+    EXPECT_EQ(clampSplitterTop(3000, 6000), 3000);
+    EXPECT_EQ(clampSplitterTop(5500, 6000), 4900);
+}
+
 TEST(ShippedSkins, EveryPictureAndColours)
 {
     const QString skins = test::builtProgramFolder() + "/skins";

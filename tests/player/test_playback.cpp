@@ -102,6 +102,17 @@ TEST(Playlist, DuplicatesMissingSameSizeAndNames)
     EXPECT_EQ(r.paths, QStringList{"x"});
 }
 
+TEST(Playlist, DroppedFiles)
+{
+    Playlist l;
+    l.takeDropped({"/m/A.SWF", "/m/pic.jpg", "/m/a.swf", "/m/a.swf", "/other/a.swf"}, false, false);
+    EXPECT_EQ(l.paths, QStringList{"/m/a.swf"}); // ".SWF" and pictures add nothing; one entry per name
+    l.takeDropped({"/x/b.swf"}, true, false);      // not while drawing
+    EXPECT_EQ(l.paths, QStringList{"/m/a.swf"});
+    l.takeDropped({"/y/A.swf"}, false, true);      // case-sensitive duplicates keep it
+    EXPECT_EQ(l.paths.size(), 2);
+}
+
 TEST(SavedLists, NamesPreviewAndListing)
 {
     QTemporaryDir dir;
