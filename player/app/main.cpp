@@ -18,9 +18,13 @@ using namespace orv;
 namespace {
 
 int signalPipe[2] = {-1, -1};
+volatile sig_atomic_t windowReady = 0;
 
 void onSignal(int)
 {
+    // Before the main window is there, there is nothing to save.
+    if (!windowReady)
+        ::_exit(0);
     const char c = 1;
     [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
 }
@@ -35,6 +39,17 @@ QString instanceName(const ProgramFolder &folder)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // Ending by a signal (logout, kill) saves like the exit command; the
+    // signal is noted at once and acted on when the window is there.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
+        struct sigaction sa = {};
+        sa.sa_handler = onSignal;
+        sigaction(SIGTERM, &sa, nullptr);
+        sigaction(SIGINT, &sa, nullptr);
+        sigaction(SIGHUP, &sa, nullptr);
+    } else {
+        signalPipe[0] = signalPipe[1] = -1;
+    }
     QApplication::setApplicationName(QStringLiteral("Orvane"));
     const ProgramFolder folder = ProgramFolder::current();
     // The interface style: the manifest file beside the program selects the
@@ -93,15 +108,11 @@ int main(int argc, char **argv)
     if (splash)
         splash->hide();
 
-    // Ending by a signal (logout, kill) saves like the exit command.
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
+    // From here a signal saves the state.
+    windowReady = 1;
+    if (signalPipe[0] >= 0) {
         auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
         QObject::connect(notifier, &QSocketNotifier::activated, &w, [&w] { w.saveAndExitNow(); });
-        struct sigaction sa = {};
-        sa.sa_handler = onSignal;
-        sigaction(SIGTERM, &sa, nullptr);
-        sigaction(SIGINT, &sa, nullptr);
-        sigaction(SIGHUP, &sa, nullptr);
     }
 
     // Loading step 25: the first run offers the setup wizard.
