@@ -537,29 +537,29 @@ void FlashPlayer::showContextMenu(const QPoint &globalPos)
 {
     QMenu m(this);
     const bool have = player_ != nullptr;
-    m.addAction(tr("Zoom In"), this, [this] { Zoom(50); })->setEnabled(have);
-    m.addAction(tr("Zoom Out"), this, [this] { Zoom(200); })->setEnabled(have);
-    m.addAction(tr("Show All"), this, [this] { Zoom(0); })->setEnabled(have);
+    m.addAction(QStringLiteral("放大"), this, [this] { Zoom(50); })->setEnabled(have);
+    m.addAction(QStringLiteral("缩小"), this, [this] { Zoom(200); })->setEnabled(have);
+    m.addAction(QStringLiteral("全部显示"), this, [this] { Zoom(0); })->setEnabled(have);
     m.addSeparator();
-    QMenu *quality = m.addMenu(tr("Quality"));
+    QMenu *quality = m.addMenu(QStringLiteral("品质"));
     for (const QString &q : {QStringLiteral("low"), QStringLiteral("medium"), QStringLiteral("high")}) {
-        QAction *a = quality->addAction(q == QLatin1String("low") ? tr("Low") : q == QLatin1String("medium") ? tr("Medium") : tr("High"),
+        QAction *a = quality->addAction(q == QLatin1String("low") ? QStringLiteral("低") : q == QLatin1String("medium") ? QStringLiteral("中") : QStringLiteral("高"),
                                         this, [this, q] { setQuality2(q); });
         a->setCheckable(true);
         a->setChecked(quality_ == q);
     }
     m.addSeparator();
-    QAction *play = m.addAction(tr("Play"), this, [this] { IsPlaying() ? StopPlay() : Play(); });
+    QAction *play = m.addAction(QStringLiteral("播放"), this, [this] { IsPlaying() ? StopPlay() : Play(); });
     play->setCheckable(true);
     play->setChecked(IsPlaying());
     play->setEnabled(have);
-    QAction *loop = m.addAction(tr("Loop"), this, [this] { loop_ = !loop_; });
+    QAction *loop = m.addAction(QStringLiteral("循环"), this, [this] { loop_ = !loop_; });
     loop->setCheckable(true);
     loop->setChecked(loop_);
     m.addSeparator();
-    m.addAction(tr("Rewind"), this, [this] { setFrameNum(0); StopPlay(); })->setEnabled(have);
-    m.addAction(tr("Forward"), this, [this] { StopPlay(); setFrameNum(FrameNum() + 1); })->setEnabled(have);
-    m.addAction(tr("Back"), this, [this] { StopPlay(); setFrameNum(FrameNum() - 1); })->setEnabled(have);
+    m.addAction(QStringLiteral("倒带"), this, [this] { setFrameNum(0); StopPlay(); })->setEnabled(have);
+    m.addAction(QStringLiteral("前进"), this, [this] { StopPlay(); setFrameNum(FrameNum() + 1); })->setEnabled(have);
+    m.addAction(QStringLiteral("后退"), this, [this] { StopPlay(); setFrameNum(FrameNum() - 1); })->setEnabled(have);
     m.exec(globalPos);
 }
 
