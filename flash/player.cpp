@@ -318,19 +318,46 @@ Placement Player::parsePlacement(const ControlTag &tag) const
         pl.clipDepth = r.u16();
     }
     if (tag.code == TagCode::PlaceObject3) {
-        if (f2 & 0x01) { // filters: skipped by their sizes
+        if (f2 & 0x01) {
+            pl.hasFilters = true;
             const int n = r.u8();
             for (int i = 0; i < n && !r.overrun(); ++i) {
                 const int type = r.u8();
-                static const int fixed[] = {23, 9, 15, 27, -1, -1, 80, -1};
-                if (type >= 0 && type < 8 && fixed[type] > 0) {
-                    r.skip(fixed[type]);
+                Filter fl;
+                fl.type = type;
+                if (type == Filter::DropShadow || type == Filter::Glow) {
+                    fl.colour = readRgba(r);
+                    fl.blurX = r.fixed16();
+                    fl.blurY = r.fixed16();
+                    if (type == Filter::DropShadow) {
+                        fl.angle = r.fixed16();
+                        fl.distance = r.fixed16();
+                    }
+                    fl.strength = r.fixed8();
+                    const uint8_t flags = r.u8();
+                    fl.inner = flags & 0x80;
+                    fl.knockout = flags & 0x40;
+                    fl.passes = std::max(1, flags & 0x1F);
+                    pl.filters.push_back(fl);
+                } else if (type == Filter::Blur) {
+                    fl.blurX = r.fixed16();
+                    fl.blurY = r.fixed16();
+                    fl.passes = std::max(1, r.u8() >> 3);
+                    pl.filters.push_back(fl);
+                } else if (type == Filter::ColorMatrix) {
+                    for (float &v : fl.matrix)
+                        v = r.f32();
+                    pl.filters.push_back(fl);
+                } else if (type == 3) {
+                    r.skip(27); // bevel: not drawn
                 } else if (type == 4 || type == 7) {
                     const int colours = r.u8();
                     r.skip(colours * 5 + 19);
                 } else if (type == 5) {
                     const int cols = r.u8(), rows = r.u8();
                     r.skip(8 + qsizetype(cols) * rows * 4 + 5);
+                } else {
+                    break;
                 }
             }
         }
@@ -384,6 +411,8 @@ void Player::applyProperties(DisplayObject *target, const Placement &pl)
         target->blendMode = pl.blend;
     if (pl.opaque.isValid())
         target->opaqueBackground = pl.opaque;
+    if (pl.hasFilters)
+        target->filters = pl.filters;
 }
 
 void Player::placeObject(Clip *c, const ControlTag &tag, bool)
@@ -593,6 +622,7 @@ void Player::rebuildTo(Clip *c, int target)
                     if (pl.hasActions) { old.hasActions = true; old.actions = pl.actions; }
                     if (pl.blend >= 0) old.blend = pl.blend;
                     if (pl.opaque.isValid()) old.opaque = pl.opaque;
+                    if (pl.hasFilters) { old.hasFilters = true; old.filters = pl.filters; }
                 }
             } else if (tag.code == TagCode::RemoveObject || tag.code == TagCode::RemoveObject2) {
                 ByteReader r(tag.body);

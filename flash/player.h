@@ -29,6 +29,18 @@ enum : uint32_t {
 };
 }
 
+// A bitmap filter of a placed object (drop shadow, blur, glow, colour matrix).
+struct Filter {
+    enum Type { DropShadow = 0, Blur = 1, Glow = 2, ColorMatrix = 6 };
+    int type = Blur;
+    QColor colour;
+    double blurX = 0, blurY = 0; // stage pixels
+    double angle = 0, distance = 0, strength = 1;
+    bool inner = false, knockout = false;
+    int passes = 1;
+    float matrix[20] = {};
+};
+
 class DisplayObject {
 public:
     DisplayObject(Player &p, const Character *ch, Clip *parent) : player(p), character(ch), parent(parent) {}
@@ -51,6 +63,7 @@ public:
     as::ObjectPtr maskObject; // set by setMask
     int maskUsers = 0;     // clips this one masks (it is then not drawn)
     QColor opaqueBackground; // invalid: none
+    std::vector<Filter> filters;
     std::vector<ClipAction> clipActions;
     // Scale and rotation as scripts see them, kept apart so that they
     // survive a scale of zero.
@@ -116,6 +129,8 @@ struct Placement {
     QString name;
     QColor opaque;
     std::vector<ClipAction> actions;
+    bool hasFilters = false;
+    std::vector<Filter> filters;
 };
 
 struct SoundStart {

@@ -25,6 +25,7 @@ private:
     QRectF boundsOf(DisplayObject *o);
     bool inLayer_ = false;
     QTransform rootView_; // the view of the stage, for masks set by scripts
+    DisplayObject *filtering_ = nullptr; // drawn without its filters (they come after)
     void drawShape(const ShapeData &data, const BuiltShape &built, const QTransform &world, const ColorTransform &cx);
     void drawText(const TextChar *t, const QTransform &world, const ColorTransform &cx);
     void drawEditText(DisplayObject *o, const EditTextChar *t, const QTransform &world, const ColorTransform &cx);
@@ -39,6 +40,91 @@ private:
 };
 
 namespace {
+
+// Separable box blur on premultiplied pixels, `passes` times.
+void boxBlur(QImage &img, int rx, int ry, int passes)
+{
+    const int w = img.width(), h = img.height();
+    std::vector<QRgb> line(size_t(std::max(w, h)));
+    auto blur1d = [&](QRgb *px, int n, int stride, int r) {
+        if (r < 1 || n < 2)
+            return;
+        for (int i = 0; i < n; ++i)
+            line[size_t(i)] = px[i * stride];
+        int sa = 0, sr = 0, sg = 0, sb = 0;
+        const int win = 2 * r + 1;
+        auto at = [&](int i) { return i < 0 || i >= n ? QRgb(0) : line[size_t(i)]; };
+        for (int i = -r; i <= r; ++i) {
+            const QRgb c = at(i);
+            sa += qAlpha(c); sr += qRed(c); sg += qGreen(c); sb += qBlue(c);
+        }
+        for (int i = 0; i < n; ++i) {
+            px[i * stride] = qRgba(sr / win, sg / win, sb / win, sa / win);
+            const QRgb out = at(i - r), in = at(i + r + 1);
+            sa += qAlpha(in) - qAlpha(out);
+            sr += qRed(in) - qRed(out);
+            sg += qGreen(in) - qGreen(out);
+            sb += qBlue(in) - qBlue(out);
+        }
+    };
+    for (int p = 0; p < passes; ++p) {
+        for (int y = 0; y < h; ++y)
+            blur1d(reinterpret_cast<QRgb *>(img.scanLine(y)), w, 1, rx);
+        const int stride = int(img.bytesPerLine() / 4);
+        for (int x = 0; x < w; ++x)
+            blur1d(reinterpret_cast<QRgb *>(img.bits()) + x, h, stride, ry);
+    }
+}
+
+void applyFilters(QImage &layer, const std::vector<Filter> &filters, double scale)
+{
+    for (const Filter &f : filters) {
+        const int rx = std::clamp(int(f.blurX * scale / 2), 0, 255), ry = std::clamp(int(f.blurY * scale / 2), 0, 255);
+        const int passes = std::clamp(f.passes, 1, 3);
+        if (f.type == Filter::Blur) {
+            boxBlur(layer, rx, ry, passes);
+        } else if (f.type == Filter::DropShadow || f.type == Filter::Glow) {
+            if (f.inner)
+                continue; // inner shadows and glows are not drawn
+            QImage shadow(layer.size(), QImage::Format_ARGB32_Premultiplied);
+            const double strength = std::clamp(f.strength, 0.0, 255.0);
+            for (int y = 0; y < layer.height(); ++y) {
+                const QRgb *src = reinterpret_cast<const QRgb *>(layer.constScanLine(y));
+                QRgb *dst = reinterpret_cast<QRgb *>(shadow.scanLine(y));
+                for (int x = 0; x < layer.width(); ++x) {
+                    const int a = std::min(255, int(qAlpha(src[x]) * f.colour.alphaF() * strength));
+                    dst[x] = qRgba(f.colour.red() * a / 255, f.colour.green() * a / 255, f.colour.blue() * a / 255, a);
+                }
+            }
+            boxBlur(shadow, rx, ry, passes);
+            QImage out(layer.size(), QImage::Format_ARGB32_Premultiplied);
+            out.fill(Qt::transparent);
+            QPainter p(&out);
+            const double d = f.type == Filter::DropShadow ? f.distance * scale : 0;
+            p.drawImage(QPointF(std::cos(f.angle) * d, std::sin(f.angle) * d), shadow);
+            p.setCompositionMode(f.knockout ? QPainter::CompositionMode_DestinationOut : QPainter::CompositionMode_SourceOver);
+            p.drawImage(0, 0, layer);
+            p.end();
+            layer = out;
+        } else if (f.type == Filter::ColorMatrix) {
+            const float *m = f.matrix;
+            for (int y = 0; y < layer.height(); ++y) {
+                QRgb *px = reinterpret_cast<QRgb *>(layer.scanLine(y));
+                for (int x = 0; x < layer.width(); ++x) {
+                    const int a = qAlpha(px[x]);
+                    const double r = a ? qRed(px[x]) * 255.0 / a : 0, g = a ? qGreen(px[x]) * 255.0 / a : 0, b = a ? qBlue(px[x]) * 255.0 / a : 0;
+                    auto ch = [](double v) { return std::clamp(int(v), 0, 255); };
+                    const int na = ch(m[15] * r + m[16] * g + m[17] * b + m[18] * a + m[19]);
+                    const int nr = ch(m[0] * r + m[1] * g + m[2] * b + m[3] * a + m[4]);
+                    const int ng = ch(m[5] * r + m[6] * g + m[7] * b + m[8] * a + m[9]);
+                    const int nb = ch(m[10] * r + m[11] * g + m[12] * b + m[13] * a + m[14]);
+                    px[x] = qRgba(nr * na / 255, ng * na / 255, nb * na / 255, na);
+                }
+            }
+        }
+    }
+}
+
 quint64 cxKey(uint16_t id, const ColorTransform &c)
 {
     quint64 h = id;
@@ -365,6 +451,34 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
         return;
     QTransform world = o->matrix * parentWorld;
     const ColorTransform cx = parentCx.after(o->cxform);
+    if (!o->filters.empty() && o != filtering_) {
+        // Drawn apart around its bounds, filtered, then laid down.
+        QRectF dev = world.mapRect(boundsOf(o));
+        const double scale = std::sqrt(std::fabs(rootView_.determinant())) * 20;
+        double grow = 2;
+        for (const Filter &f : o->filters)
+            grow = std::max(grow, (std::max(f.blurX, f.blurY) * std::clamp(f.passes, 1, 3) + f.distance) * scale + 2);
+        dev = dev.adjusted(-grow, -grow, grow, grow).intersected(QRectF(0, 0, p_.device()->width(), p_.device()->height()));
+        if (dev.isEmpty() || dev.width() * dev.height() > 16e6)
+            return;
+        const QRect area = dev.toAlignedRect();
+        QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        {
+            QPainter lp(&layer);
+            lp.setRenderHints(p_.renderHints());
+            Renderer sub(player_, lp, quality_);
+            sub.rootView_ = rootView_ * QTransform::fromTranslate(-area.x(), -area.y());
+            sub.filtering_ = o;
+            sub.drawObject(o, parentWorld * QTransform::fromTranslate(-area.x(), -area.y()), parentCx);
+        }
+        applyFilters(layer, o->filters, scale);
+        p_.save();
+        p_.resetTransform();
+        p_.drawImage(area.topLeft(), layer);
+        p_.restore();
+        return;
+    }
     DisplayObject *mask = o->maskObject ? o->maskObject->clip : nullptr;
     if ((mask && !mask->removed) || !o->scrollRect.isEmpty()) {
         // A script mask or a scroll rectangle: clip, then draw as usual.

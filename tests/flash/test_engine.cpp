@@ -176,6 +176,48 @@ TEST(Engine, MorphAtHalfway)
     EXPECT_EQ(QColor(img.pixel(5, 5)), QColor(255, 255, 255));
 }
 
+TEST(Engine, DropShadowAndBlurFilters)
+{
+    // A white 40x40 square at (20, 20) with a black drop shadow 10 pixels
+    // to the right, then the same square blurred.
+    auto movie = [](bool shadow) {
+        SwfWriter w(8, 100, 100);
+        w.background(0, 0, 255);
+        w.tag(32, rectShape(1, 400, 400, 800, 800, solidFill(0xFFFFFFFF)));
+        QByteArray po3;
+        po3.append(char(0x06)).append(char(0x01)); // character, matrix | filters
+        po3 += SwfWriter::u16(1) + SwfWriter::u16(1) + QByteArray(1, '\0');
+        po3.append(char(1));
+        if (shadow) {
+            po3.append(char(0));
+            po3 += QByteArray::fromHex("000000ff");
+            po3 += SwfWriter::u32(2 << 16) + SwfWriter::u32(2 << 16);                 // blur
+            po3 += SwfWriter::u32(0) + SwfWriter::u32(10 << 16);                      // angle 0, distance 10
+            po3 += SwfWriter::u16(256);                                              // strength 1
+            po3.append(char(0x21));
+        } else {
+            po3.append(char(1));
+            po3 += SwfWriter::u32(8 << 16) + SwfWriter::u32(8 << 16);
+            po3.append(char(1 << 3));
+        }
+        w.tag(70, po3);
+        w.showFrame();
+        return w.fws();
+    };
+    Player shadowed(load(movie(true)));
+    const QImage a = draw(shadowed);
+    EXPECT_EQ(QColor(a.pixel(30, 40)), QColor(255, 255, 255)); // the square itself
+    EXPECT_LT(qGray(a.pixel(65, 40)), 80);                      // its shadow, right of it
+    EXPECT_EQ(QColor(a.pixel(40, 70)), QColor(0, 0, 255));      // nothing below
+
+    Player blurred(load(movie(false)));
+    const QImage b = draw(blurred);
+    const QRgb edge = b.pixel(20, 40); // on the square's left edge: half white, half blue
+    EXPECT_GT(qRed(edge), 40);
+    EXPECT_LT(qRed(edge), 215);
+    EXPECT_EQ(QColor(b.pixel(40, 40)), QColor(255, 255, 255)); // the middle stays white
+}
+
 TEST(Engine, ChineseDeviceTextIsDrawn)
 {
     SwfWriter w(8, 200, 60);
