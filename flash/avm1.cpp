@@ -1484,6 +1484,13 @@ void Interpreter::setupGlobals()
         return self.type == Value::Obj ? self : Value(newObject());
     });
     def(objectCtor.o, "prototype", Value(objectProto_));
+    def(objectCtor.o, "registerClass", fn([this, arg](Interpreter &, const Value &, std::vector<Value> &a) {
+        const uint16_t id = player_.movie().exports.value(toString(arg(a, 0)).toLower(), 0);
+        if (!id)
+            return Value(false);
+        player_.registeredClasses().insert(id, arg(a, 1));
+        return Value(true);
+    }));
     def(global_, "Object", objectCtor);
     Value arrayCtor = fn([this, num](Interpreter &, const Value &, std::vector<Value> &a) {
         if (a.size() == 1 && a[0].type == Value::Number) {
@@ -1913,7 +1920,22 @@ void Interpreter::setupGlobals()
     def(clipProto_, "attachMovie", fn([this, clipOf, arg, num](Interpreter &, const Value &self, std::vector<Value> &a) {
         Clip *c = clipOf(self);
         Clip *n = c ? player_.attachMovie(c, toString(arg(a, 0)), toString(arg(a, 1)), clampInt(num(a, 2)) + 16384) : nullptr;
+        if (n && a.size() > 3 && a[3].type == Value::Obj) {
+            // The init object's properties are set on the new clip.
+            for (const QString &k : a[3].o->order)
+                set(n->object(), k, a[3].o->props.value(k));
+        }
         return n ? Value(n->object()) : Value();
+    }));
+    def(clipProto_, "getNextHighestDepth", fn([clipOf](Interpreter &, const Value &self, std::vector<Value> &) {
+        Clip *c = clipOf(self);
+        if (!c)
+            return Value();
+        int top = 0;
+        for (auto &[d, ch] : c->children)
+            if (!ch->removed)
+                top = std::max(top, d - 16384 + 1);
+        return Value(top);
     }));
     def(clipProto_, "duplicateMovieClip", fn([this, clipOf, arg, num](Interpreter &, const Value &self, std::vector<Value> &a) {
         Clip *c = clipOf(self);

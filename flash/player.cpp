@@ -164,6 +164,17 @@ void Player::initialiseClip(Clip *c)
         return;
     }
     c->frame = 0;
+    if (c->character) {
+        auto it = classes_.constFind(c->character->id);
+        if (it != classes_.constEnd() && it->type == as::Value::Obj) {
+            // The clip becomes an instance of its registered class.
+            as::ObjectPtr obj = c->object();
+            const as::Value proto = interp_->get(it->o, QStringLiteral("prototype"));
+            if (proto.type == as::Value::Obj)
+                obj->proto = proto.o;
+            interp_->call(*it, as::Value(obj), {});
+        }
+    }
     applyFrame(c, 0, true);
 }
 
@@ -231,10 +242,13 @@ void Player::applyFrame(Clip *c, int frame, bool runScripts, bool placements)
                 queueActions(c, tag.body);
             break;
         case TagCode::DoInitAction:
+            // Init actions (class definitions) run at once, before the
+            // clips of the frame are made.
             if (runScripts) {
                 ByteReader r(tag.body);
                 r.u16();
-                queueActions(c, r.rest());
+                if (!movie_->isAvm2 && interp_->budget > 0)
+                    interp_->runActions(c, r.rest());
             }
             break;
         case TagCode::StartSound:
@@ -466,7 +480,17 @@ void Player::runQueue()
         return;
     }
     int guard = 0;
-    while (!queue_.empty() && guard++ < 100000) {
+    while ((!queue_.empty() || !deferredLoads_.empty()) && guard++ < 100000) {
+        if (queue_.empty()) {
+            const as::ObjectPtr obj = deferredLoads_.front();
+            deferredLoads_.erase(deferredLoads_.begin());
+            if (!obj->clip || obj->clip->removed || interp_->budget <= 0)
+                continue;
+            const as::Value fn = interp_->get(obj, QStringLiteral("onLoad"));
+            if (fn.type == as::Value::Obj && fn.o->isFunction())
+                interp_->call(fn, as::Value(obj), {});
+            continue;
+        }
         Queued q = queue_.front();
         queue_.pop_front();
         if (q.clip->removed || interp_->budget <= 0)
@@ -474,6 +498,7 @@ void Player::runQueue()
         interp_->runActions(q.clip, q.code);
     }
     queue_.clear();
+    deferredLoads_.clear();
 }
 
 void Player::fireClipEvent(DisplayObject *o, uint32_t event, uint8_t key)
@@ -493,6 +518,11 @@ void Player::fireClipEvent(DisplayObject *o, uint32_t event, uint8_t key)
         if (ev != event)
             continue;
         as::ObjectPtr obj = o->object();
+        if (event == ClipEvent::Load) {
+            // onLoad runs after the script that made the clip.
+            deferredLoads_.push_back(obj);
+            continue;
+        }
         const as::Value fn = interp_->get(obj, QString::fromLatin1(nm));
         if (fn.type == as::Value::Obj && fn.o->isFunction() && event != ClipEvent::Unload)
             interp_->call(fn, as::Value(obj), {});

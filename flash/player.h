@@ -198,6 +198,9 @@ public:
     QHash<QString, as::ObjectPtr> &intervals() { return intervals_; }
     // Bitmaps seen through a colour transform, kept from frame to frame.
     QHash<quint64, QImage> &tintCache() { return tintCache_; }
+    // Object.registerClass: sprites exported under a name become instances
+    // of a script class.
+    QHash<uint16_t, as::Value> &registeredClasses() { return classes_; }
     int64_t instructionBudget = 200000;
     double elapsedMs = 0;
 
@@ -230,6 +233,8 @@ private:
     Clip *pressedButton_ = nullptr;
     QHash<QString, as::ObjectPtr> intervals_;
     QHash<quint64, QImage> tintCache_;
+    QHash<uint16_t, as::Value> classes_;
+    std::vector<as::ObjectPtr> deferredLoads_;
     bool initActionsDone_ = false;
     int instanceCounter_ = 0;
     friend class Renderer;
