@@ -1861,6 +1861,66 @@ void Interpreter::setupGlobals()
         return Value(self.type == Value::Obj && self.o->props.contains(key(toString(arg(a, 0)))));
     }));
 
+    // Sound: attached library sounds started and stopped by scripts.
+    auto soundProto = newObject();
+    Value soundCtor = fn([this](Interpreter &, const Value &self, std::vector<Value> &) {
+        if (self.type == Value::Obj) {
+            self.o->props.insert(QStringLiteral("$volume"), Value(100));
+            self.o->props.insert(QStringLiteral("$pan"), Value(0));
+        }
+        return self;
+    });
+    def(soundCtor.o, "prototype", Value(soundProto));
+    def(global_, "Sound", soundCtor);
+    auto soundId = [this](const Value &self) {
+        return self.type == Value::Obj ? uint16_t(toNumber(self.o->props.value(QStringLiteral("$id")))) : uint16_t(0);
+    };
+    def(soundProto, "attachSound", fn([this, arg](Interpreter &, const Value &self, std::vector<Value> &a) {
+        const uint16_t id = player_.movie().exports.value(toString(arg(a, 0)).toLower(), 0);
+        const Character *c = player_.movie().character(id);
+        if (self.type == Value::Obj && c && c->kind == CharKind::Sound) {
+            self.o->props.insert(QStringLiteral("$id"), Value(int(id)));
+            const auto *snd = static_cast<const SoundChar *>(c);
+            self.o->props.insert(key(QStringLiteral("duration")), Value(std::floor(snd->samples * 1000.0 / std::max(1, snd->format.rate))));
+        }
+        return Value();
+    }));
+    def(soundProto, "start", fn([this, soundId](Interpreter &, const Value &self, std::vector<Value> &) {
+        if (const uint16_t id = soundId(self))
+            player_.audio().startSound(id, false);
+        return Value();
+    }));
+    def(soundProto, "stop", fn([this, soundId, arg](Interpreter &, const Value &self, std::vector<Value> &a) {
+        if (!a.empty()) {
+            const uint16_t id = player_.movie().exports.value(toString(arg(a, 0)).toLower(), 0);
+            player_.audio().stopSound(id);
+        } else if (const uint16_t id = soundId(self)) {
+            player_.audio().stopSound(id);
+        } else {
+            player_.audio().stopAll();
+        }
+        return Value();
+    }));
+    def(soundProto, "getDuration", fn([this](Interpreter &, const Value &self, std::vector<Value> &) {
+        return self.type == Value::Obj ? get(self.o, QStringLiteral("duration")) : Value();
+    }));
+    def(soundProto, "getVolume", fn([](Interpreter &, const Value &self, std::vector<Value> &) {
+        return self.type == Value::Obj ? self.o->props.value(QStringLiteral("$volume")) : Value();
+    }));
+    def(soundProto, "setVolume", fn([this, arg](Interpreter &, const Value &self, std::vector<Value> &a) {
+        if (self.type == Value::Obj)
+            self.o->props.insert(QStringLiteral("$volume"), Value(double(toInt32(toNumber(arg(a, 0))))));
+        return Value();
+    }));
+    def(soundProto, "getPan", fn([](Interpreter &, const Value &self, std::vector<Value> &) {
+        return self.type == Value::Obj ? self.o->props.value(QStringLiteral("$pan")) : Value();
+    }));
+    def(soundProto, "setPan", fn([this, arg](Interpreter &, const Value &self, std::vector<Value> &a) {
+        if (self.type == Value::Obj)
+            self.o->props.insert(QStringLiteral("$pan"), Value(double(toInt32(toNumber(arg(a, 0))))));
+        return Value();
+    }));
+
     // MovieClip
     Value clipCtor = fn([](Interpreter &, const Value &self, std::vector<Value> &) { return self; });
     def(clipCtor.o, "prototype", Value(clipProto_));

@@ -282,6 +282,27 @@ TEST(Engine, PicturesLoadAsOneFrameMovies)
     EXPECT_GT(qGreen(img.pixel(1, 1)), 150);
 }
 
+TEST(Engine, ScriptStartsAnAttachedSound)
+{
+    QByteArray pcm(4410 * 2, '\x10');
+    SwfWriter w(6, 50, 50, 12, 1);
+    w.tag(14, SwfWriter::defineSound(7, (3 << 4) | (3 << 2) | 2, 4410, pcm));
+    w.tag(56, SwfWriter::u16(1) + SwfWriter::u16(7) + QByteArray("snd\0", 4));
+    const QByteArray op = [] {
+        QByteArray b;
+        b.append(char(0x1C)); // GetVariable
+        return b;
+    }();
+    // s = new Sound(); s.attachSound("snd"); s.start();
+    QByteArray code = actPush("s") + actPushNumber(0) + actPush("Sound") + QByteArray(1, char(0x40)) + QByteArray(1, char(0x1D));
+    code += actPush("snd") + actPushNumber(1) + actPush("s") + op + actPush("attachSound") + QByteArray(1, char(0x52)) + QByteArray(1, char(0x17));
+    code += actPushNumber(0) + actPush("s") + op + actPush("start") + QByteArray(1, char(0x52)) + QByteArray(1, char(0x17));
+    w.tag(12, doAction(code));
+    w.showFrame();
+    Player p(load(w.fws()));
+    EXPECT_EQ(p.audio().activeVoices(), 1);
+}
+
 TEST(Engine, EventSoundIsMixed)
 {
     QByteArray pcm;
