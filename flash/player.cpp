@@ -1005,6 +1005,24 @@ void Player::buttonTransition(Clip *b, int newState, uint16_t condition)
             queueActions(b->parent ? b->parent : root_.get(), a.actions);
 }
 
+void Player::broadcast(uint32_t event)
+{
+    // Every clip hears mouse and key events, parents before children.
+    std::function<void(Clip *)> each = [&](Clip *c) {
+        fireClipEvent(c, event);
+        std::vector<Clip *> kids;
+        for (auto &[d, ch] : c->children)
+            if (Clip *cc = ch->asClip())
+                kids.push_back(cc);
+        for (Clip *k : kids)
+            if (!k->removed)
+                each(k);
+    };
+    each(root_.get());
+    runQueue();
+    graveyard_.clear();
+}
+
 void Player::mouseMove(QPointF twips)
 {
     mouse_ = twips;
@@ -1017,15 +1035,7 @@ void Player::mouseMove(QPointF twips)
         if (hit)
             buttonTransition(hit, mouseDown_ && pressedButton_ == hit ? 4 : 2, mouseDown_ ? 0x0020 : 0x0001);
     }
-    std::function<void(Clip *)> each = [&](Clip *c) {
-        fireClipEvent(c, ClipEvent::MouseMove);
-        for (auto &[d, ch] : c->children)
-            if (Clip *cc = ch->asClip())
-                each(cc);
-    };
-    each(root_.get());
-    runQueue();
-    graveyard_.clear();
+    broadcast(ClipEvent::MouseMove);
 }
 
 void Player::mouseDown(QPointF twips)
@@ -1038,15 +1048,7 @@ void Player::mouseDown(QPointF twips)
     pressedButton_ = hit;
     if (hit)
         buttonTransition(hit, 4, 0x0004);
-    std::function<void(Clip *)> each = [&](Clip *c) {
-        fireClipEvent(c, ClipEvent::MouseDown);
-        for (auto &[d, ch] : c->children)
-            if (Clip *cc = ch->asClip())
-                each(cc);
-    };
-    each(root_.get());
-    runQueue();
-    graveyard_.clear();
+    broadcast(ClipEvent::MouseDown);
 }
 
 void Player::mouseUp(QPointF twips)
@@ -1063,15 +1065,7 @@ void Player::mouseUp(QPointF twips)
     }
     pressedButton_ = nullptr;
     hoverButton_ = hit;
-    std::function<void(Clip *)> each = [&](Clip *c) {
-        fireClipEvent(c, ClipEvent::MouseUp);
-        for (auto &[d, ch] : c->children)
-            if (Clip *cc = ch->asClip())
-                each(cc);
-    };
-    each(root_.get());
-    runQueue();
-    graveyard_.clear();
+    broadcast(ClipEvent::MouseUp);
 }
 
 void Player::keyDown(int code, int ascii)
@@ -1099,15 +1093,7 @@ void Player::keyDown(int code, int ascii)
 void Player::keyUp(int)
 {
     interp_->budget = instructionBudget;
-    std::function<void(Clip *)> each = [&](Clip *c) {
-        fireClipEvent(c, ClipEvent::KeyUp);
-        for (auto &[d, ch] : c->children)
-            if (Clip *cc = ch->asClip())
-                each(cc);
-    };
-    each(root_.get());
-    runQueue();
-    graveyard_.clear();
+    broadcast(ClipEvent::KeyUp);
 }
 
 QColor Player::background() const

@@ -206,6 +206,7 @@ public:
 
 private:
     void advanceClip(Clip *c);
+    void broadcast(uint32_t event);
     void collectEnterFrame(Clip *c);
     Clip *hitButton(Clip *c, const QTransform &world, QPointF pt);
     void buttonTransition(Clip *b, int newState, uint16_t condition);

@@ -23,6 +23,7 @@ private:
     void drawObject(DisplayObject *o, const QTransform &parentWorld, const ColorTransform &parentCx,
                     const ColorTransform &own, double groupAlpha);
     QRectF boundsOf(DisplayObject *o);
+    void drawContent(DisplayObject *o, const QTransform &world, const ColorTransform &cx);
     bool inLayer_ = false;
     QTransform rootView_; // the view of the stage, for masks set by scripts
     DisplayObject *filtering_ = nullptr; // drawn without its filters (they come after)
@@ -551,6 +552,17 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
         }
         return;
     }
+    drawContent(o, world, cx);
+}
+
+void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const ColorTransform &, const ColorTransform &own,
+                          double)
+{
+    drawContent(o, o->matrix * parentWorld, own);
+}
+
+void Renderer::drawContent(DisplayObject *o, const QTransform &world, const ColorTransform &cx)
+{
     if (Clip *c = o->asClip()) {
         drawClip(c, world, cx);
         return;
@@ -577,45 +589,6 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
         break;
     case CharKind::Bitmap:
         if (const QImage *img = bitmap(o->character->id, cx)) {
-            p_.setTransform(QTransform::fromScale(20, 20) * world);
-            p_.drawImage(QPointF(0, 0), *img);
-        }
-        break;
-    default:
-        break;
-    }
-}
-
-void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const ColorTransform &, const ColorTransform &own,
-                          double)
-{
-    const QTransform world = o->matrix * parentWorld;
-    if (Clip *c = o->asClip()) {
-        drawClip(c, world, own);
-        return;
-    }
-    if (!o->character)
-        return;
-    switch (o->character->kind) {
-    case CharKind::Shape: {
-        const auto *s = static_cast<const ShapeChar *>(o->character);
-        drawShape(s->data, s->built, world, own);
-        break;
-    }
-    case CharKind::Morph: {
-        const ShapeData *d = nullptr;
-        const BuiltShape *b = morph(o, &d);
-        drawShape(*d, *b, world, own);
-        break;
-    }
-    case CharKind::Text:
-        drawText(static_cast<const TextChar *>(o->character), world, own);
-        break;
-    case CharKind::EditText:
-        drawEditText(o, static_cast<const EditTextChar *>(o->character), world, own);
-        break;
-    case CharKind::Bitmap:
-        if (const QImage *img = bitmap(o->character->id, own)) {
             p_.setTransform(QTransform::fromScale(20, 20) * world);
             p_.drawImage(QPointF(0, 0), *img);
         }
