@@ -989,26 +989,12 @@ Value Interpreter::execute(QByteArrayView code, Clip *targetClip, const Value &s
             push(v.type == Value::Obj && v.o->clip ? Value(toString(v)) : Value());
             break;
         }
-        case 0x46: { // Enumerate
-            const Value v = getVariable(toString(pop()));
+        case 0x46:   // Enumerate: by variable name
+        case 0x55: { // Enumerate2: the object on the stack
+            const Value v = op == 0x46 ? getVariable(toString(pop())) : pop();
             push(Value::null());
             if (v.type == Value::Obj) {
-                for (const QString &k : v.o->order)
-                    if (v.o->props.contains(k))
-                        push(Value(k));
-                if (v.o->clip)
-                    if (Clip *c = v.o->clip->asClip())
-                        for (auto &[d, ch] : c->children)
-                            if (!ch->name.isEmpty())
-                                push(Value(ch->name));
-            }
-            break;
-        }
-        case 0x55: { // Enumerate2
-            const Value v = pop();
-            push(Value::null());
-            if (v.type == Value::Obj) {
-                if (v.o->isArray) {
+                if (op == 0x55 && v.o->isArray) {
                     const int n = clampInt(toNumber(v.o->props.value(QStringLiteral("length"))));
                     for (int i = n - 1; i >= 0; --i)
                         push(Value(QString::number(i)));
