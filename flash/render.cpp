@@ -278,10 +278,15 @@ void Renderer::drawShape(const ShapeData &data, const BuiltShape &built, const Q
             pen.setCapStyle(caps[std::min<int>(l.startCap, 2)]);
             pen.setJoinStyle(joins[std::min<int>(l.join, 2)]);
             pen.setMiterLimit(l.miterLimit);
-            if (l.width * scale < 1.0 || l.noHScale || l.noVScale) {
-                // Hairlines and unscaled strokes keep their pixel width.
+            if (l.noHScale || l.noVScale) {
+                // Strokes that do not scale keep their stage width at any zoom.
+                const double view = rootView_.isIdentity() ? scale : std::sqrt(std::fabs(rootView_.determinant()));
                 pen.setCosmetic(true);
-                pen.setWidthF(std::max(1.0, l.noHScale || l.noVScale ? l.width / 20.0 : 1.0));
+                pen.setWidthF(std::max(1.0, l.width * view));
+            } else if (l.width * scale < 1.0) {
+                // Hairlines stay one pixel wide.
+                pen.setCosmetic(true);
+                pen.setWidthF(1.0);
             }
             p_.strokePath(paths.lines[i], pen);
         }
