@@ -22,7 +22,8 @@ volatile sig_atomic_t windowReady = 0;
 
 void onSignal(int)
 {
-    // Before the main window is there, there is nothing to save.
+    // Before the main window is made there is nothing to save; while it
+    // loads, the signal waits in the pipe until it can be saved.
     if (!windowReady)
         ::_exit(0);
     const char c = 1;
@@ -100,6 +101,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    windowReady = 1;
     Form2 w(folder, options);
     const QString commandLine = app.arguments().mid(1).join(QLatin1Char(' '));
     if (!w.loadState(commandLine))
@@ -108,8 +110,7 @@ int main(int argc, char **argv)
     if (splash)
         splash->hide();
 
-    // From here a signal saves the state.
-    windowReady = 1;
+    // A signal that came while loading is taken now.
     if (signalPipe[0] >= 0) {
         auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
         QObject::connect(notifier, &QSocketNotifier::activated, &w, [&w] { w.saveAndExitNow(); });
