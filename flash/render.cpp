@@ -30,6 +30,7 @@ private:
     void drawShape(const ShapeData &data, const BuiltShape &built, const QTransform &world, const ColorTransform &cx);
     void drawText(const TextChar *t, const QTransform &world, const ColorTransform &cx);
     void drawEditText(DisplayObject *o, const EditTextChar *t, const QTransform &world, const ColorTransform &cx);
+    bool drawEmbeddedText(const EditTextChar *t, const QString &text, const QTransform &world, const ColorTransform &cx);
     QBrush brushFor(const FillStyle &f, const ColorTransform &cx, const QTransform &world);
     const QImage *bitmap(uint16_t id, const ColorTransform &cx);
     QPainterPath clipPathOf(DisplayObject *o, const QTransform &world);
@@ -352,6 +353,92 @@ QString deviceFamily(const QString &name)
 }
 } // namespace
 
+bool Renderer::drawEmbeddedText(const EditTextChar *t, const QString &text, const QTransform &world, const ColorTransform &cx)
+{
+    // Text set in the movie's own outlines: every character needs a glyph.
+    const Character *fc = player_.movie().character(t->fontId);
+    if (!t->useOutlines || !fc || fc->kind != CharKind::Font)
+        return false;
+    const auto *font = static_cast<const FontChar *>(fc);
+    if (font->glyphs.empty())
+        return false;
+    const double scale = t->height / font->unitsPerEm;
+    auto glyphOf = [&](QChar ch) { return font->glyphForCode.value(ch.unicode(), -1); };
+    auto advanceOf = [&](int g) {
+        const Glyph &gl = font->glyphs[size_t(g)];
+        const double adv = font->hasLayout && gl.advance > 0 ? gl.advance : gl.path.boundingRect().right() + font->unitsPerEm / 10;
+        return adv * scale;
+    };
+    const double width = t->bounds.width() - 80 - t->leftMargin - t->rightMargin;
+    // Lines: hard breaks, then word wrap by advance widths.
+    QStringList lines;
+    const QStringList paragraphs = QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')).split(QLatin1Char('\n'));
+    for (const QString &para : paragraphs) {
+        if (!t->wordWrap) {
+            lines << para;
+            continue;
+        }
+        QString line;
+        double w = 0;
+        for (QChar ch : para) {
+            const int g = glyphOf(ch);
+            const double a = g >= 0 ? advanceOf(g) : t->height / 2;
+            if (w + a > width && !line.isEmpty()) {
+                const qsizetype space = line.lastIndexOf(QLatin1Char(' '));
+                if (space > 0) {
+                    lines << line.left(space);
+                    line = line.mid(space + 1);
+                } else {
+                    lines << line;
+                    line.clear();
+                }
+                w = 0;
+                for (QChar c2 : line) {
+                    const int g2 = glyphOf(c2);
+                    w += g2 >= 0 ? advanceOf(g2) : t->height / 2;
+                }
+            }
+            line += ch;
+            w += a;
+        }
+        lines << line;
+    }
+    if (!t->multiline && !lines.isEmpty())
+        lines = lines.mid(0, 1);
+    const double ascent = font->hasLayout && font->ascent > 0 ? font->ascent * scale : t->height * 0.8;
+    const double lineHeight = (font->hasLayout && font->ascent + font->descent > 0 ? (font->ascent + font->descent) * scale : t->height) + t->leading;
+    const QBrush brush(cx.apply(t->color));
+    p_.save();
+    p_.setTransform(world);
+    p_.setClipRect(t->bounds, Qt::IntersectClip);
+    double y = t->bounds.top() + 40 + ascent;
+    for (const QString &line : lines) {
+        double lineWidth = 0;
+        for (QChar ch : line) {
+            const int g = glyphOf(ch);
+            lineWidth += g >= 0 ? advanceOf(g) : t->height / 2;
+        }
+        double x = t->bounds.left() + 40 + t->leftMargin;
+        if (t->align == 1)
+            x = t->bounds.right() - 40 - t->rightMargin - lineWidth;
+        else if (t->align == 2)
+            x += (width - lineWidth) / 2;
+        for (QChar ch : line) {
+            const int g = glyphOf(ch);
+            if (g >= 0) {
+                p_.setTransform(QTransform(scale, 0, 0, scale, x, y) * world);
+                p_.fillPath(font->glyphs[size_t(g)].path, brush);
+                x += advanceOf(g);
+            } else {
+                x += t->height / 2;
+            }
+        }
+        y += lineHeight;
+    }
+    p_.restore();
+    return true;
+}
+
 void Renderer::drawEditText(DisplayObject *o, const EditTextChar *t, const QTransform &world, const ColorTransform &cx)
 {
     QString text = t->text;
@@ -373,6 +460,8 @@ void Renderer::drawEditText(DisplayObject *o, const EditTextChar *t, const QTran
         p_.drawRect(t->bounds);
     }
     if (text.isEmpty())
+        return;
+    if (drawEmbeddedText(t, text, world, cx))
         return;
     QString family;
     bool bold = false, italic = false;

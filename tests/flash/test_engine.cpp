@@ -233,6 +233,24 @@ TEST(Engine, ChineseDeviceTextIsDrawn)
     EXPECT_GT(dark, 50);
 }
 
+TEST(Engine, EditTextInEmbeddedOutlines)
+{
+    // "AAA" in a font whose A is a full-em square, 400 twips high: three
+    // 20-pixel squares in a row from the text field's inner corner.
+    SwfWriter w(8, 120, 60);
+    w.background(255, 255, 255);
+    w.tag(48, squareFont(1, 'A'));
+    w.tag(37, outlineText(2, QRect(0, 0, 2400, 800), 1, 400, "AAA", 0x000000FF));
+    w.tag(26, placeObject2(1, 2));
+    w.showFrame();
+    Player p(load(w.fws()));
+    const QImage img = draw(p);
+    for (int x : {10, 32, 54}) // advance: the glyph plus a tenth of the em
+        EXPECT_EQ(QColor(img.pixel(x, 15)), QColor(0, 0, 0)) << x;
+    EXPECT_EQ(QColor(img.pixel(90, 15)), QColor(255, 255, 255));
+    EXPECT_EQ(QColor(img.pixel(30, 40)), QColor(255, 255, 255));
+}
+
 TEST(Engine, DamagedInputLoadsOrFailsCleanly)
 {
     const QByteArray good = steppingMovie(3, {{1, actTrace("x")}});

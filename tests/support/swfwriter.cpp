@@ -374,6 +374,38 @@ QByteArray editText(uint16_t id, QRect bounds, const QString &text, uint32_t c, 
     return b;
 }
 
+QByteArray squareFont(uint16_t id, uint16_t code)
+{
+    BitWriter g;
+    g.ub(4, 1).ub(4, 0);
+    rectEdges(g, 0, -1024, 1024, 1024, true, 1, 0, 0);
+    g.ub(1, 0).ub(5, 0);
+    const QByteArray glyph = g.bytes();
+    QByteArray b = SwfWriter::u16(id);
+    b.append(char(0x04)); // wide codes
+    b.append(char(0));    // language
+    b.append(char(0));    // no name
+    b += SwfWriter::u16(1);
+    b += SwfWriter::u16(4);                                   // offset of the glyph
+    b += SwfWriter::u16(uint16_t(4 + glyph.size()));          // offset of the code table
+    b += glyph;
+    b += SwfWriter::u16(code);
+    return b;
+}
+
+QByteArray outlineText(uint16_t id, QRect bounds, uint16_t fontId, int heightTwips, const QString &text, uint32_t c)
+{
+    QByteArray b = SwfWriter::u16(id);
+    b += SwfWriter::rect(bounds.x(), bounds.x() + bounds.width(), bounds.y(), bounds.y() + bounds.height());
+    b.append(char(0x80 | 0x08 | 0x04 | 0x01)); // text, read only, colour, font
+    b.append(char(0x01));                      // use outlines
+    b += SwfWriter::u16(fontId) + SwfWriter::u16(uint16_t(heightTwips));
+    b += rgba(c);
+    b += cstr(QString());
+    b += cstr(text);
+    return b;
+}
+
 QByteArray actPush(const QString &s)
 {
     const QByteArray body = QByteArray(1, char(0)) + cstr(s);

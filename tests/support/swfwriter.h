@@ -73,6 +73,10 @@ QByteArray defineSprite(uint16_t id, uint16_t frames, const QByteArray &tags);
 QByteArray tagBytes(uint16_t code, const QByteArray &body);
 // DefineEditText body with a device font.
 QByteArray editText(uint16_t id, QRect bounds, const QString &text, uint32_t rgba, int heightTwips);
+// DefineFont2 body with one glyph, a filled square of the em, for `code`.
+QByteArray squareFont(uint16_t id, uint16_t code);
+// DefineEditText body set in an embedded font.
+QByteArray outlineText(uint16_t id, QRect bounds, uint16_t fontId, int heightTwips, const QString &text, uint32_t rgba);
 // Actions (a DoAction body is actions + 0).
 QByteArray actPush(const QString &s);
 QByteArray actPushNumber(double d);
