@@ -40,6 +40,9 @@ int32_t toInt32(double d)
 
 struct Abort {};
 
+// Strings never grow past this many characters.
+constexpr qsizetype kMaxString = qsizetype(1) << 24;
+
 // Numbers used as counts and indices: NaN is 0, the rest is kept in range.
 int clampInt(double d)
 {
@@ -416,7 +419,11 @@ Value Interpreter::call(const Value &fn, const Value &self, std::vector<Value> a
         }
     } catch (const Abort &) {
         --callDepth_;
-        throw;
+        // Inside a running block the whole block stops; called from the
+        // host (clip events, timers), only this call does.
+        if (callDepth_ > 0 || runDepth_ > 0)
+            throw;
+        return {};
     }
     --callDepth_;
     return result;
@@ -427,11 +434,13 @@ void Interpreter::runActions(Clip *target, QByteArrayView code)
     if (!target)
         return;
     std::vector<Value> regs(5);
+    ++runDepth_;
     try {
         execute(code, target, Value(target->object()), {}, &regs, nullptr, {}, 0);
     } catch (const Abort &) {
         // Out of budget or a thrown error: the rest of this block is skipped.
     }
+    --runDepth_;
 }
 
 namespace {
@@ -806,7 +815,8 @@ Value Interpreter::execute(QByteArrayView code, Clip *targetClip, const Value &s
         }
         case 0x21: { // StringAdd
             const QString a = toString(pop()), bb = toString(pop());
-            push(Value(bb + a));
+            budget -= (a.size() + bb.size()) / 64; // long strings cost their length
+            push(Value((bb + a).left(kMaxString)));
             break;
         }
         case 0x22: { // GetProperty
@@ -1018,8 +1028,11 @@ Value Interpreter::execute(QByteArrayView code, Clip *targetClip, const Value &s
                 return v;
             };
             const Value pa = prim(a), pb = prim(bb);
-            if (pa.type == Value::String || pb.type == Value::String || pa.type == Value::Obj || pb.type == Value::Obj)
-                push(Value(toString(pb) + toString(pa)));
+            if (pa.type == Value::String || pb.type == Value::String || pa.type == Value::Obj || pb.type == Value::Obj) {
+                const QString joined = toString(pb) + toString(pa);
+                budget -= joined.size() / 64;
+                push(Value(joined.left(kMaxString)));
+            }
             else
                 push(Value(toNumber(pb) + toNumber(pa)));
             break;
@@ -1720,6 +1733,9 @@ void Interpreter::setupGlobals()
     auto len = [this](const ObjectPtr &o) { return clampInt(toNumber(o->props.value(QStringLiteral("length")))); };
     auto items = [this, len](const ObjectPtr &o) {
         std::vector<Value> v;
+        budget -= std::min(len(o), 1000000) / 16; // big arrays cost their size
+        if (budget <= 0)
+            throw Abort();
         for (int i = 0; i < len(o) && i < 1000000; ++i)
             v.push_back(o->props.value(QString::number(i)));
         return v;

@@ -119,6 +119,7 @@ private:
     ObjectPtr global_;
     ObjectPtr objectProto_, arrayProto_, clipProto_, stringProto_, functionProto_;
     int callDepth_ = 0;
+    int runDepth_ = 0;
     ObjectPtr makeObject();
     std::vector<std::weak_ptr<Object>> objects_;
     size_t objectsPrunedAt_ = 1024;

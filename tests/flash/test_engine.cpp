@@ -145,6 +145,24 @@ TEST(Engine, EndlessScriptIsCutOffAndUrlsAreOnlyRecorded)
     EXPECT_EQ(p.takeTraces().value(0), "before");
 }
 
+TEST(Engine, EndlessEventHandlerIsCutOff)
+{
+    // function f() { for (;;) {} }  onEnterFrame = f;
+    const QByteArray body = actJump(-5);
+    QByteArray def = QByteArray("f\0", 2) + SwfWriter::u16(0) + SwfWriter::u16(uint16_t(body.size()));
+    QByteArray code = QByteArray(1, char(0x9B)) + SwfWriter::u16(uint16_t(def.size())) + def + body;
+    code += actPush("onEnterFrame") + actPush("f") + QByteArray(1, char(0x1C)) + QByteArray(1, char(0x1D));
+    code += actTrace("set");
+    SwfWriter w(6, 50, 50, 12, 2);
+    w.tag(12, doAction(code));
+    w.showFrame();
+    w.showFrame();
+    Player p(load(w.fws()));
+    p.tick(); // the handler runs out of budget; the player goes on
+    p.tick();
+    EXPECT_EQ(p.takeTraces(), QStringList{"set"});
+}
+
 TEST(Engine, PropertiesAsTheHostSetsThem)
 {
     Player p(load(steppingMovie(1, {})));
