@@ -1,3 +1,4 @@
+#include "platform/chinese.h"
 #include "game/frmform.h"
 
 #include <QApplication>
@@ -5,6 +6,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    orv::installChineseQtTexts(app);
     orv::blockfall::frmForm form;
     form.show();
     return app.exec();

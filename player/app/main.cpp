@@ -1,5 +1,6 @@
 // The start routine: single instance, splash, the effect library check,
 // the main window with everything the last run left, the first-run offer.
+#include "platform/chinese.h"
 #include "player/app/form2.h"
 
 #include <QApplication>
@@ -40,6 +41,7 @@ QString instanceName(const ProgramFolder &folder)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    orv::installChineseQtTexts(app);
     // Ending by a signal (logout, kill) saves like the exit command; the
     // signal is noted at once and acted on when the window is there.
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {

@@ -1,3 +1,4 @@
+#include "platform/chinese.h"
 #include "tools/swfpeel/cli.h"
 #include "tools/swfpeel/mainwindow.h"
 #include "tools/swfpeel/session.h"
@@ -13,6 +14,7 @@ int main(int argc, char **argv)
         return orv::swfpeel::runCli(app.arguments().mid(1), out, err);
     }
     QApplication app(argc, argv);
+    orv::installChineseQtTexts(app);
     QApplication::setApplicationName(orv::swfpeel::msg::kAppTitle);
     orv::swfpeel::Form1 w;
     w.show();

@@ -1,3 +1,4 @@
+#include "platform/chinese.h"
 #include "tools/swfpick/cli.h"
 #include "tools/swfpick/mainwindow.h"
 #include "tools/swfpick/session.h"
@@ -13,6 +14,7 @@ int main(int argc, char **argv)
         return orv::swfpick::runCli(app.arguments().mid(1), out, err);
     }
     QApplication app(argc, argv);
+    orv::installChineseQtTexts(app);
     QApplication::setApplicationName(orv::swfpick::msg::kTitle);
     orv::swfpick::Main w;
     w.show();

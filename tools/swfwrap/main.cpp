@@ -1,3 +1,4 @@
+#include "platform/chinese.h"
 #include "tools/swfwrap/cli.h"
 #include "tools/swfwrap/mainwindow.h"
 #include "tools/swfwrap/session.h"
@@ -14,6 +15,7 @@ int main(int argc, char **argv)
         return orv::swfwrap::runCli(app.arguments().mid(1), orv::swfwrap::loadStub(), out, err);
     }
     QApplication app(argc, argv);
+    orv::installChineseQtTexts(app);
     QApplication::setApplicationName(orv::swfwrap::msg::kTitle);
     orv::swfwrap::cForm w;
     w.show();
