@@ -68,11 +68,18 @@ InflateResult inflateLzma(QByteArrayView props, QByteArrayView in, qsizetype lim
         return r;
     // Rebuild the classic .lzma header: properties, then the unpacked size.
     QByteArray head(props.data(), 5);
+    // The dictionary never needs to be larger than the output; a damaged
+    // header must not make the decoder reserve gigabytes.
+    uint32_t dict = uint8_t(head[1]) | uint32_t(uint8_t(head[2])) << 8 | uint32_t(uint8_t(head[3])) << 16
+                  | uint32_t(uint8_t(head[4])) << 24;
+    dict = static_cast<uint32_t>(std::min<qsizetype>({qsizetype(dict), std::max<qsizetype>(limit, 4096), qsizetype(1) << 26}));
+    for (int i = 0; i < 4; ++i)
+        head[1 + i] = static_cast<char>((dict >> (8 * i)) & 0xFF);
     uint64_t size = static_cast<uint64_t>(limit);
     for (int i = 0; i < 8; ++i)
         head.append(static_cast<char>((size >> (8 * i)) & 0xFF));
     lzma_stream ls = LZMA_STREAM_INIT;
-    if (lzma_alone_decoder(&ls, UINT64_MAX) != LZMA_OK)
+    if (lzma_alone_decoder(&ls, uint64_t(256) << 20) != LZMA_OK)
         return r;
     auto feed = [&](QByteArrayView chunk, bool finish) -> lzma_ret {
         ls.next_in = reinterpret_cast<const uint8_t *>(chunk.data());
