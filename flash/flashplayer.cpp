@@ -2,6 +2,7 @@
 
 #include "flash/audio.h"
 #include "flash/player.h"
+#include "platform/winkeys.h"
 
 #include <QAudioDevice>
 #include <QAudioSink>
@@ -431,11 +432,8 @@ void FlashPlayer::paintEvent(QPaintEvent *)
                            : quality_ == QLatin1String("medium")   ? flash::Quality::Medium
                                                                    : flash::Quality::High;
     p.setClipRect(rect());
-    const QTransform view = viewTransform();
-    p.setTransform(view);
-    p.fillRect(loaded_->frameRect(), bgColor);
-    p.resetTransform();
-    player_->render(p, view, q, false);
+    // The whole widget already has the background; the movie draws on it.
+    player_->render(p, viewTransform(), q, false);
 }
 
 QImage FlashPlayer::grabStage()
@@ -472,37 +470,6 @@ void FlashPlayer::mouseReleaseEvent(QMouseEvent *e)
     afterTick();
 }
 
-namespace {
-// Flash key codes are the old virtual-key codes.
-int flashKeyCode(int key)
-{
-    switch (key) {
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: return 9;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    default:
-        if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
-            return key;
-        return 0;
-    }
-}
-} // namespace
-
 void FlashPlayer::keyPressEvent(QKeyEvent *e)
 {
     if (!player_) {
@@ -510,7 +477,7 @@ void FlashPlayer::keyPressEvent(QKeyEvent *e)
         return;
     }
     const QString t = e->text();
-    player_->keyDown(flashKeyCode(e->key()), t.isEmpty() ? 0 : t.at(0).unicode());
+    player_->keyDown(windowsKeyCode(e->key(), e->modifiers()), t.isEmpty() ? 0 : t.at(0).unicode());
     afterTick();
 }
 
@@ -520,7 +487,7 @@ void FlashPlayer::keyReleaseEvent(QKeyEvent *e)
         QWidget::keyReleaseEvent(e);
         return;
     }
-    player_->keyUp(flashKeyCode(e->key()));
+    player_->keyUp(windowsKeyCode(e->key(), e->modifiers()));
     afterTick();
 }
 

@@ -525,22 +525,8 @@ void Movie::define(const swf::Tag &tag)
             rec.matrix = readMatrix(r);
             if (two) {
                 rec.cxform = readCxform(r, true);
-                if (flags & 0x10) { // filters: skip by parsing their sizes
-                    const int n = r.u8();
-                    for (int i = 0; i < n && !r.overrun(); ++i) {
-                        const int type = r.u8();
-                        static const int fixed[] = {23, 9, 15, 27, -1, -1, 80, -1};
-                        if (type >= 0 && type < 8 && fixed[type] > 0) {
-                            r.skip(fixed[type]);
-                        } else if (type == 4 || type == 7) {
-                            const int colours = r.u8();
-                            r.skip(colours * 5 + 19);
-                        } else if (type == 5) {
-                            const int cols = r.u8(), rows = r.u8();
-                            r.skip(8 + qsizetype(cols) * rows * 4 + 5);
-                        }
-                    }
-                }
+                if (flags & 0x10)
+                    readFilters(r); // buttons draw their states without filters
                 if (flags & 0x20)
                     r.u8();
             }

@@ -24,10 +24,11 @@ as::ObjectPtr DisplayObject::object()
     if (!object_) {
         object_ = player.interpreter().newObject(asClip() ? QStringLiteral("MovieClip") : QStringLiteral("Object"));
         object_->clip = this;
-        if (asClip())
-            object_->proto = player.interpreter().get(player.interpreter().global(), QStringLiteral("MovieClip")).o
-                                 ? player.interpreter().get(player.interpreter().get(player.interpreter().global(), QStringLiteral("MovieClip")).o, QStringLiteral("prototype")).o
-                                 : nullptr;
+        if (asClip()) {
+            as::Interpreter &in = player.interpreter();
+            const as::Value ctor = in.get(in.global(), QStringLiteral("MovieClip"));
+            object_->proto = ctor.type == as::Value::Obj ? in.get(ctor.o, QStringLiteral("prototype")).o : nullptr;
+        }
     }
     return object_;
 }
@@ -334,46 +335,7 @@ Placement Player::parsePlacement(const ControlTag &tag) const
     if (tag.code == TagCode::PlaceObject3) {
         if (f2 & 0x01) {
             pl.hasFilters = true;
-            const int n = r.u8();
-            for (int i = 0; i < n && !r.overrun(); ++i) {
-                const int type = r.u8();
-                Filter fl;
-                fl.type = type;
-                if (type == Filter::DropShadow || type == Filter::Glow) {
-                    fl.colour = readRgba(r);
-                    fl.blurX = r.fixed16();
-                    fl.blurY = r.fixed16();
-                    if (type == Filter::DropShadow) {
-                        fl.angle = r.fixed16();
-                        fl.distance = r.fixed16();
-                    }
-                    fl.strength = r.fixed8();
-                    const uint8_t flags = r.u8();
-                    fl.inner = flags & 0x80;
-                    fl.knockout = flags & 0x40;
-                    fl.passes = std::max(1, flags & 0x1F);
-                    pl.filters.push_back(fl);
-                } else if (type == Filter::Blur) {
-                    fl.blurX = r.fixed16();
-                    fl.blurY = r.fixed16();
-                    fl.passes = std::max(1, r.u8() >> 3);
-                    pl.filters.push_back(fl);
-                } else if (type == Filter::ColorMatrix) {
-                    for (float &v : fl.matrix)
-                        v = r.f32();
-                    pl.filters.push_back(fl);
-                } else if (type == 3) {
-                    r.skip(27); // bevel: not drawn
-                } else if (type == 4 || type == 7) {
-                    const int colours = r.u8();
-                    r.skip(colours * 5 + 19);
-                } else if (type == 5) {
-                    const int cols = r.u8(), rows = r.u8();
-                    r.skip(8 + qsizetype(cols) * rows * 4 + 5);
-                } else {
-                    break;
-                }
-            }
+            pl.filters = readFilters(r);
         }
         if (f2 & 0x02)
             pl.blend = r.u8();
@@ -568,8 +530,6 @@ void Player::collectEnterFrame(Clip *c)
 void Player::tick()
 {
     interp_->budget = instructionBudget;
-    if (!initActionsDone_)
-        initActionsDone_ = true;
     advanceClip(root_.get());
     collectEnterFrame(root_.get());
     runQueue();

@@ -29,18 +29,6 @@ enum : uint32_t {
 };
 }
 
-// A bitmap filter of a placed object (drop shadow, blur, glow, colour matrix).
-struct Filter {
-    enum Type { DropShadow = 0, Blur = 1, Glow = 2, ColorMatrix = 6 };
-    int type = Blur;
-    QColor colour;
-    double blurX = 0, blurY = 0; // stage pixels
-    double angle = 0, distance = 0, strength = 1;
-    bool inner = false, knockout = false;
-    int passes = 1;
-    float matrix[20] = {};
-};
-
 class DisplayObject {
 public:
     DisplayObject(Player &p, const Character *ch, Clip *parent) : player(p), character(ch), parent(parent) {}
@@ -236,7 +224,6 @@ private:
     QHash<quint64, QImage> tintCache_;
     QHash<uint16_t, as::Value> classes_;
     std::vector<as::ObjectPtr> deferredLoads_;
-    bool initActionsDone_ = false;
     int instanceCounter_ = 0;
     friend class Renderer;
 };

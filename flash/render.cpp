@@ -501,9 +501,7 @@ QPainterPath Renderer::clipPathOf(DisplayObject *o, const QTransform &world)
         // Content shifted by the rectangle's corner and cut to its size.
         const QRectF sr = o->scrollRect;
         o->scrollRect = QRectF();
-        const QTransform inner = o->matrix.inverted() * QTransform::fromTranslate(-sr.x(), -sr.y()) * o->matrix * world;
         QPainterPath content = clipPathOf(o, o->matrix.inverted() * QTransform::fromTranslate(-sr.x(), -sr.y()) * o->matrix * world);
-        Q_UNUSED(inner);
         o->scrollRect = sr;
         QPainterPath box;
         box.addRect(QRectF(0, 0, sr.width(), sr.height()));

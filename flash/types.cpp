@@ -58,6 +58,52 @@ swf::Rect readRect(ByteReader &r)
     return rc;
 }
 
+std::vector<Filter> readFilters(ByteReader &r)
+{
+    std::vector<Filter> filters;
+    const int n = r.u8();
+    for (int i = 0; i < n && !r.overrun(); ++i) {
+        const int type = r.u8();
+        Filter fl;
+        fl.type = type;
+        if (type == Filter::DropShadow || type == Filter::Glow) {
+            fl.colour = readRgba(r);
+            fl.blurX = r.fixed16();
+            fl.blurY = r.fixed16();
+            if (type == Filter::DropShadow) {
+                fl.angle = r.fixed16();
+                fl.distance = r.fixed16();
+            }
+            fl.strength = r.fixed8();
+            const uint8_t flags = r.u8();
+            fl.inner = flags & 0x80;
+            fl.knockout = flags & 0x40;
+            fl.passes = std::max(1, flags & 0x1F);
+            filters.push_back(fl);
+        } else if (type == Filter::Blur) {
+            fl.blurX = r.fixed16();
+            fl.blurY = r.fixed16();
+            fl.passes = std::max(1, r.u8() >> 3);
+            filters.push_back(fl);
+        } else if (type == Filter::ColorMatrix) {
+            for (float &v : fl.matrix)
+                v = r.f32();
+            filters.push_back(fl);
+        } else if (type == 3) {
+            r.skip(27); // bevel: not drawn
+        } else if (type == 4 || type == 7) {
+            const int colours = r.u8();
+            r.skip(colours * 5 + 19);
+        } else if (type == 5) {
+            const int cols = r.u8(), rows = r.u8();
+            r.skip(8 + qsizetype(cols) * rows * 4 + 5);
+        } else {
+            break;
+        }
+    }
+    return filters;
+}
+
 QTransform lerp(const QTransform &a, const QTransform &b, double t)
 {
     return QTransform(lerp(a.m11(), b.m11(), t), lerp(a.m12(), b.m12(), t), lerp(a.m21(), b.m21(), t),

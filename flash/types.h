@@ -7,6 +7,7 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace orv::flash {
 
@@ -62,6 +63,22 @@ inline QColor readArgb(ByteReader &r)
 }
 
 swf::Rect readRect(ByteReader &r);
+
+// A bitmap filter of a placed object (drop shadow, blur, glow, colour matrix).
+struct Filter {
+    enum Type { DropShadow = 0, Blur = 1, Glow = 2, ColorMatrix = 6 };
+    int type = Blur;
+    QColor colour;
+    double blurX = 0, blurY = 0; // stage pixels
+    double angle = 0, distance = 0, strength = 1;
+    bool inner = false, knockout = false;
+    int passes = 1;
+    float matrix[20] = {};
+};
+
+// A FILTERLIST (PlaceObject3, DefineButton2): the filters we draw, the
+// others stepped over by their sizes.
+std::vector<Filter> readFilters(ByteReader &r);
 
 inline QColor lerp(const QColor &a, const QColor &b, double t)
 {

@@ -19,16 +19,16 @@ QString decode(QByteArrayView bytes)
 
 int doubleByteCount(QStringView text)
 {
+    // GB18030 keeps only ASCII in one byte: every other character takes two
+    // or four, so counting them needs no encoding.
     int count = 0;
-    for (qsizetype i = 0; i < text.size();) {
-        if (text[i].unicode() < 0x80) {
-            ++i;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.unicode() < 0x80)
             continue;
-        }
-        const qsizetype len = (text[i].isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
-        if (encode(text.mid(i, len)).size() > 1)
-            ++count;
-        i += len;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        ++count;
     }
     return count;
 }

@@ -18,6 +18,17 @@ inline QByteArrayView sub(QByteArrayView v, qsizetype pos, qsizetype n = -1)
     return v.sliced(pos, n);
 }
 
+// Little-endian numbers appended to a buffer (BMP and WAVE headers).
+inline void appendLe16(QByteArray &b, uint16_t v)
+{
+    b.append(char(v & 0xFF)).append(char(v >> 8));
+}
+inline void appendLe32(QByteArray &b, uint32_t v)
+{
+    appendLe16(b, uint16_t(v & 0xFFFF));
+    appendLe16(b, uint16_t(v >> 16));
+}
+
 class ByteReader {
 public:
     ByteReader() = default;

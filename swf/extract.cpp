@@ -43,16 +43,6 @@ QByteArray completeJpeg(const QByteArray &cut, QByteArrayView tables, QByteArray
     return jpeg::merge(tables, image);
 }
 
-void putLe16(QByteArray &b, uint16_t v)
-{
-    b.append(char(v & 0xFF)).append(char(v >> 8));
-}
-void putLe32(QByteArray &b, uint32_t v)
-{
-    putLe16(b, v & 0xFFFF);
-    putLe16(b, v >> 16);
-}
-
 } // namespace
 
 QByteArray losslessToBmp(uint16_t code, QByteArrayView body)
@@ -105,20 +95,20 @@ QByteArray losslessToBmp(uint16_t code, QByteArrayView body)
     const uint32_t offset = 14 + 40 + uint32_t(palette.size());
     bmp.reserve(offset + pixelBytes);
     bmp.append("BM");
-    putLe32(bmp, offset + uint32_t(pixelBytes));
-    putLe32(bmp, 0);
-    putLe32(bmp, offset);
-    putLe32(bmp, 40);
-    putLe32(bmp, width);
-    putLe32(bmp, height);
-    putLe16(bmp, 1);
-    putLe16(bmp, bpp);
-    putLe32(bmp, 0); // no compression
-    putLe32(bmp, 0);
-    putLe32(bmp, 0);
-    putLe32(bmp, 0);
-    putLe32(bmp, colours); // a short palette must be declared or readers take 256 entries
-    putLe32(bmp, 0);
+    appendLe32(bmp, offset + uint32_t(pixelBytes));
+    appendLe32(bmp, 0);
+    appendLe32(bmp, offset);
+    appendLe32(bmp, 40);
+    appendLe32(bmp, width);
+    appendLe32(bmp, height);
+    appendLe16(bmp, 1);
+    appendLe16(bmp, bpp);
+    appendLe32(bmp, 0); // no compression
+    appendLe32(bmp, 0);
+    appendLe32(bmp, 0);
+    appendLe32(bmp, 0);
+    appendLe32(bmp, colours); // a short palette must be declared or readers take 256 entries
+    appendLe32(bmp, 0);
     bmp.append(palette);
     const qsizetype start = bmp.size();
     bmp.resize(start + pixelBytes);

@@ -72,18 +72,6 @@ std::vector<int16_t> decodeAdpcm(QByteArrayView data, int channels)
     return out;
 }
 
-namespace {
-void put16(QByteArray &b, uint16_t v)
-{
-    b.append(char(v & 0xFF)).append(char(v >> 8));
-}
-void put32(QByteArray &b, uint32_t v)
-{
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
-}
-} // namespace
-
 QByteArray wave(QByteArrayView pcm, int rate, int channels, int bitsPerSample)
 {
     const int blockAlign = channels * bitsPerSample / 8;
@@ -91,17 +79,17 @@ QByteArray wave(QByteArrayView pcm, int rate, int channels, int bitsPerSample)
     QByteArray w;
     w.reserve(44 + data.size() + 1);
     w.append("RIFF");
-    put32(w, static_cast<uint32_t>(36 + data.size() + (data.size() & 1)));
+    appendLe32(w, static_cast<uint32_t>(36 + data.size() + (data.size() & 1)));
     w.append("WAVEfmt ");
-    put32(w, 16);
-    put16(w, 1);
-    put16(w, static_cast<uint16_t>(channels));
-    put32(w, static_cast<uint32_t>(rate));
-    put32(w, static_cast<uint32_t>(rate * blockAlign));
-    put16(w, static_cast<uint16_t>(blockAlign));
-    put16(w, static_cast<uint16_t>(bitsPerSample));
+    appendLe32(w, 16);
+    appendLe16(w, 1);
+    appendLe16(w, static_cast<uint16_t>(channels));
+    appendLe32(w, static_cast<uint32_t>(rate));
+    appendLe32(w, static_cast<uint32_t>(rate * blockAlign));
+    appendLe16(w, static_cast<uint16_t>(blockAlign));
+    appendLe16(w, static_cast<uint16_t>(bitsPerSample));
     w.append("data");
-    put32(w, static_cast<uint32_t>(data.size()));
+    appendLe32(w, static_cast<uint32_t>(data.size()));
     w.append(data);
     if (data.size() & 1)
         w.append('\0'); // chunks are word aligned
@@ -113,7 +101,7 @@ QByteArray wave(const std::vector<int16_t> &samples, int rate, int channels)
     QByteArray pcm;
     pcm.reserve(static_cast<qsizetype>(samples.size() * 2));
     for (int16_t s : samples)
-        put16(pcm, static_cast<uint16_t>(s));
+        appendLe16(pcm, static_cast<uint16_t>(s));
     return wave(pcm, rate, channels, 16);
 }
 

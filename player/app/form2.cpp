@@ -1022,10 +1022,10 @@ void Form2::wireOptions()
         layoutNow();
     });
     options_.onChange(Sets::HScrollHeight, [this](const QVariant &) { layoutNow(); });
-    options_.onChange(Sets::ScrollBarWidth, [this](const QVariant &) { layoutNow(); });
     options_.onChange(Sets::ScrollBarWidth, [this](const QVariant &v) {
         const int w = std::clamp(v.toInt(), 9, 32);
         list2_->setStyleSheet(QStringLiteral("QScrollBar:vertical { width: %1px; }").arg(w));
+        layoutNow();
     });
 }
 
@@ -1232,8 +1232,7 @@ void Form2::onTimer1()
 bool Form2::loadState(const QString &commandLine)
 {
     // Skins: at least one must exist.
-    QDir skins(folder_.path(u"\\skins"));
-    const QStringList skinFiles = skins.entryList({QStringLiteral("*.skin")}, QDir::Files, QDir::Name);
+    const QStringList skinFiles = listSkins(folder_.path(u"\\skins"));
     if (skinFiles.isEmpty()) {
         QMessageBox::critical(nullptr, QStringLiteral("程序无法运行"), QStringLiteral("在Skins目录下没有发现任何皮肤文件！"));
         return false;

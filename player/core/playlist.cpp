@@ -119,15 +119,11 @@ int Playlist::drawRandom(const std::function<double()> &random, const QString &p
 
 void SavedLists::refresh()
 {
-    QDir d(folder_);
-    files_ = d.entryList({QStringLiteral("*.OVlist"), QStringLiteral("*.ovlist"), QStringLiteral("*.OVLIST")}, QDir::Files, QDir::Name);
-    files_.removeDuplicates();
-    // Case-insensitive pattern: keep every spelling of the extension.
-    QStringList all;
-    for (const QString &f : d.entryList(QDir::Files, QDir::Name))
+    // The extension in any letter case.
+    files_.clear();
+    for (const QString &f : QDir(folder_).entryList(QDir::Files, QDir::Name))
         if (f.endsWith(QLatin1String(".ovlist"), Qt::CaseInsensitive))
-            all << f;
-    files_ = all;
+            files_ << f;
 }
 
 QString SavedLists::pathOf(const QString &name) const

@@ -1,3 +1,4 @@
+#include "testfolder.h"
 #include "player/core/records.h"
 
 #include <QFile>
@@ -5,15 +6,8 @@
 #include <gtest/gtest.h>
 
 using namespace orv;
-
-namespace {
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-} // namespace
+using orv::test::readFile;
+using orv::test::writeFile;
 
 TEST(RecordFile, EncodingsRoundTripAndBytes)
 {
@@ -35,7 +29,7 @@ TEST(RecordFile, EncodingsRoundTripAndBytes)
     };
     for (const auto &c : cases)
         ASSERT_TRUE(records::write(file, c.n, c.value, c.enc)) << c.n;
-    const QByteArray all = fileBytes(file);
+    const QByteArray all = readFile(file);
     EXPECT_EQ(all.size(), 13 * 128);
     for (const auto &c : cases) {
         EXPECT_EQ(all.mid((c.n - 1) * 128, c.bytes.size()).toHex(), c.bytes.toHex()) << c.n;
@@ -122,7 +116,7 @@ TEST(RecordFile, WriteLeavesRestOfRecordAlone)
     const QString file = tmp.path() + "/x.OVDATE";
     records::write(file, 1, RecordValue::text(QString(100, 'z')));
     records::write(file, 1, RecordValue::int16(7));
-    const QByteArray all = fileBytes(file);
+    const QByteArray all = readFile(file);
     EXPECT_EQ(all.mid(0, 4).toHex(), QByteArray("02000700"));
     EXPECT_EQ(all.mid(4, 10), QByteArray(10, 'z'));
 }

@@ -41,6 +41,20 @@ bool copyTree(const QString &from, const QString &to)
     return true;
 }
 
+QString writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(data);
+    return path;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 ProgramFolderCopy::ProgramFolderCopy()
 {
     ok_ = dir_.isValid() && copyTree(builtProgramFolder(), dir_.path());

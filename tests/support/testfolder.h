@@ -24,4 +24,9 @@ QString samplesSwfDir();
 
 bool copyTree(const QString &from, const QString &to);
 
+// Whole-file helpers for fixtures: write returns the path, read gives
+// empty bytes for a missing file.
+QString writeFile(const QString &path, const QByteArray &data);
+QByteArray readFile(const QString &path);
+
 } // namespace orv::test

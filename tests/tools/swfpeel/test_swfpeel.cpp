@@ -1,3 +1,4 @@
+#include "testfolder.h"
 #include "swfwriter.h"
 #include "tools/swfpeel/cli.h"
 #include "tools/swfpeel/mainwindow.h"
@@ -19,25 +20,12 @@
 #include <gtest/gtest.h>
 
 using namespace orv;
+using orv::test::readFile;
+using orv::test::writeFile;
 using namespace orv::swfpeel;
 using orv::test::SwfWriter;
 
 namespace {
-
-QString writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.write(data);
-    return path;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 struct Message {
     Ui::Icon icon;

@@ -1,3 +1,4 @@
+#include "testfolder.h"
 #include "swfwriter.h"
 #include "tools/swfpick/cli.h"
 #include "tools/swfpick/session.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 using namespace orv;
+using orv::test::readFile;
+using orv::test::writeFile;
 using orv::test::SwfWriter;
 
 namespace {
@@ -18,21 +21,6 @@ struct FakeUi : swfpick::Ui {
     void showMessage(const QString &t) override { messages << t; }
     QString chooseFolder() override { return folders.isEmpty() ? QString() : folders.takeFirst(); }
 };
-
-QString writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(data);
-    return path;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 SwfWriter movieWithSound()
 {

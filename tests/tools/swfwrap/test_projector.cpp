@@ -1,5 +1,6 @@
 // The built programs end to end: swfwrap writes a projector with its embedded
 // stub, and the projector plays the movie found at its own end.
+#include "testfolder.h"
 #include "swfwriter.h"
 #include "tools/projector/trailer.h"
 
@@ -10,25 +11,12 @@
 #include <gtest/gtest.h>
 
 using namespace orv;
+using orv::test::readFile;
+using orv::test::writeFile;
 using namespace orv::test::fixture;
 using orv::test::SwfWriter;
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
-QString writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.write(data);
-    return path;
-}
 
 // Three frames with a red square; the projector should open on frame 1.
 QByteArray fixtureMovie()

@@ -1,3 +1,4 @@
+#include "testfolder.h"
 #include "swfwriter.h"
 #include "flash/flashplayer.h"
 #include "tools/projector/trailer.h"
@@ -17,25 +18,12 @@
 #include <gtest/gtest.h>
 
 using namespace orv;
+using orv::test::readFile;
+using orv::test::writeFile;
 using namespace orv::swfwrap;
 using orv::test::SwfWriter;
 
 namespace {
-
-QString writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.write(data);
-    return path;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 QByteArray fakeStub()
 {
