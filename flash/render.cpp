@@ -219,13 +219,17 @@ QBrush Renderer::brushFor(const FillStyle &f, const ColorTransform &cx, const QT
                 stops[i].first = std::min(1.0, stops[i - 1].first + 1e-6);
         QGradient::Spread spread = f.spread == 1 ? QGradient::ReflectSpread : f.spread == 2 ? QGradient::RepeatSpread : QGradient::PadSpread;
         QBrush b;
+        // Stops blend channel by channel, alpha apart, so a transparent
+        // stop still lends its colour to the way there.
         if (f.type == FillStyle::Linear) {
             QLinearGradient g(-16384, 0, 16384, 0);
+            g.setInterpolationMode(QGradient::ComponentInterpolation);
             g.setStops(stops);
             g.setSpread(spread);
             b = QBrush(g);
         } else {
             QRadialGradient g(QPointF(0, 0), 16384, QPointF(std::clamp(f.focal, -0.98, 0.98) * 16384, 0));
+            g.setInterpolationMode(QGradient::ComponentInterpolation);
             g.setStops(stops);
             g.setSpread(spread);
             b = QBrush(g);
@@ -576,6 +580,7 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
     if ((mask && !mask->removed) || !o->scrollRect.isEmpty()) {
         // A script mask or a scroll rectangle: clip, then draw as usual.
         p_.save();
+        p_.setTransform(QTransform()); // clip paths below are in device pixels
         if (mask && !mask->removed)
             p_.setClipPath(clipPathOf(mask, mask->parent ? mask->parent->worldTransform() * rootView_ : rootView_), Qt::IntersectClip);
         if (!o->scrollRect.isEmpty()) {
@@ -605,6 +610,7 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
     if ((o->blendMode == 11 || o->blendMode == 12) && inLayer_) {
         // Alpha and erase act on the layer beneath, where the object lies.
         p_.save();
+        p_.setTransform(QTransform());
         p_.setClipPath(clipPathOf(o, parentWorld), Qt::IntersectClip);
         p_.setCompositionMode(o->blendMode == 11 ? QPainter::CompositionMode_DestinationIn : QPainter::CompositionMode_DestinationOut);
         drawObject(o, parentWorld, parentCx, cx, 1);

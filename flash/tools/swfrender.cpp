@@ -18,8 +18,9 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: swfrender info FILE\n"
-                 "       swfrender render FILE --frames N [--size WxH] -o OUT.png\n"
+                 "       swfrender render FILE --frames N [--size WxH] [--quality low|medium|high] -o OUT.png\n"
                  "       swfrender bench FILE\n"
+                 "       swfrender tree FILE --frames N\n"
                  "options: --timeout SECONDS (default 120)\n");
     return 2;
 }
@@ -38,7 +39,7 @@ std::shared_ptr<Movie> loadMovie(const QString &path)
     return m;
 }
 
-QImage renderStage(Player &p, QSize size)
+QImage renderStage(Player &p, QSize size, Quality quality = Quality::High)
 {
     const QRectF stage = p.movie().frameRect();
     QImage img(size, QImage::Format_ARGB32_Premultiplied);
@@ -47,9 +48,56 @@ QImage renderStage(Player &p, QSize size)
     QTransform view;
     if (stage.width() > 0 && stage.height() > 0)
         view = QTransform::fromTranslate(-stage.x(), -stage.y()) * QTransform::fromScale(size.width() / stage.width(), size.height() / stage.height());
-    p.render(painter, view, Quality::High);
+    p.render(painter, view, quality);
     painter.end();
     return img;
+}
+
+// One line per display object, indented by nesting.
+void printTree(DisplayObject *o, int indent)
+{
+    static const char *kinds[] = {"shape", "morph", "bitmap", "font", "text", "edittext", "sprite", "button", "sound", "other"};
+    const int k = int(o->kind());
+    const QTransform &m = o->matrix;
+    const ColorTransform &c = o->cxform;
+    std::printf("%*s%d %s #%d", indent * 2, "", o->depth, k >= 0 && k < 10 ? kinds[k] : "?", o->characterId());
+    if (!o->name.isEmpty())
+        std::printf(" name=%s", qPrintable(o->name));
+    std::printf(" m=[%g %g %g %g %g %g]", m.m11(), m.m12(), m.m21(), m.m22(), m.dx(), m.dy());
+    if (!c.isIdentity())
+        std::printf(" cx=[%g %g %g %g +%g %g %g %g]", c.rm, c.gm, c.bm, c.am, c.ra, c.ga, c.ba, c.aa);
+    if (o->blendMode > 1)
+        std::printf(" blend=%d", o->blendMode);
+    if (o->clipDepth)
+        std::printf(" clipDepth=%d", o->clipDepth);
+    if (!o->visible)
+        std::printf(" hidden");
+    if (!o->filters.empty())
+        std::printf(" filters=%d", int(o->filters.size()));
+    if (!o->scrollRect.isEmpty())
+        std::printf(" scrollRect=%g,%g %gx%g", o->scrollRect.x(), o->scrollRect.y(), o->scrollRect.width(), o->scrollRect.height());
+    if (o->kind() == CharKind::Shape) {
+        const ShapeData &d = static_cast<const ShapeChar *>(o->character)->data;
+        std::printf(" bounds=%g,%g %gx%g", d.bounds.x(), d.bounds.y(), d.bounds.width(), d.bounds.height());
+        for (const StyleGroup &g : d.groups)
+            for (const FillStyle &f : g.fills) {
+                std::printf(" fill=%02x", f.type);
+                if (f.type == FillStyle::Solid)
+                    std::printf(":%s", qPrintable(f.color.name(QColor::HexArgb)));
+                for (const auto &st : f.stops)
+                    std::printf(":%g%s", st.first, qPrintable(st.second.name(QColor::HexArgb)));
+                if (f.isBitmap())
+                    std::printf(":bitmap#%d", f.bitmapId);
+            }
+        for (const StyleGroup &g : d.groups)
+            for (const LineStyle &l : g.lines)
+                std::printf(" line=%g:%s", l.width, qPrintable(l.color.name(QColor::HexArgb)));
+    }
+    std::printf("\n");
+    if (Clip *clip = o->asClip())
+        for (auto &[d, ch] : clip->children)
+            if (!ch->removed)
+                printTree(ch.get(), indent + 1);
 }
 
 QSize nativeSize(const Movie &m)
@@ -91,10 +139,21 @@ int main(int argc, char **argv)
                     h.frameCount, int(movie->root.frames.size()), bg.red(), bg.green(), bg.blue());
         return 0;
     }
+    if (cmd == QLatin1String("tree")) {
+        int frames = 1;
+        if (int i = int(args.indexOf(QStringLiteral("--frames"))); i >= 0 && i + 1 < args.size())
+            frames = std::max(1, args[i + 1].toInt());
+        Player p(movie);
+        for (int i = 1; i < frames; ++i)
+            p.tick();
+        printTree(&p.root(), 0);
+        return 0;
+    }
     if (cmd == QLatin1String("render")) {
         int frames = 1;
         QSize size = nativeSize(*movie);
         QString out;
+        Quality quality = Quality::High;
         for (int i = 2; i < args.size(); ++i) {
             if (args[i] == QLatin1String("--frames") && i + 1 < args.size())
                 frames = std::max(1, args[++i].toInt());
@@ -102,6 +161,9 @@ int main(int argc, char **argv)
                 const QStringList wh = args[++i].split(QLatin1Char('x'));
                 if (wh.size() == 2)
                     size = QSize(std::clamp(wh[0].toInt(), 1, 8192), std::clamp(wh[1].toInt(), 1, 8192));
+            } else if (args[i] == QLatin1String("--quality") && i + 1 < args.size()) {
+                const QString q = args[++i];
+                quality = q == QLatin1String("low") ? Quality::Low : q == QLatin1String("medium") ? Quality::Medium : Quality::High;
             } else if (args[i] == QLatin1String("-o") && i + 1 < args.size())
                 out = args[++i];
         }
@@ -112,7 +174,7 @@ int main(int argc, char **argv)
             p.tick();
         for (const QString &t : p.takeTraces())
             std::printf("%s\n", qPrintable(t));
-        if (!renderStage(p, size).save(out)) {
+        if (!renderStage(p, size, quality).save(out)) {
             std::fprintf(stderr, "swfrender: cannot write %s\n", qPrintable(out));
             return 1;
         }

@@ -14,18 +14,28 @@ using namespace orv::flash;
 
 namespace {
 
-int framesToRun(const QString &toml)
+QString readToml(const QString &toml)
 {
     QFile f(toml);
-    if (!f.open(QIODevice::ReadOnly))
-        return 1;
-    const QString t = QString::fromUtf8(f.readAll());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+int framesToRun(const QString &t)
+{
     for (const char *key : {"num_ticks", "num_frames"}) {
         const auto m = QRegularExpression(QStringLiteral("(?m)^%1\\s*=\\s*(\\d+)").arg(QLatin1String(key))).match(t);
         if (m.hasMatch())
             return std::max(1, m.captured(1).toInt());
     }
     return 1;
+}
+
+// The reference pictures were drawn at the quality the settings name.
+Quality qualityOf(const QString &t)
+{
+    const auto m = QRegularExpression(QStringLiteral("quality\\s*=\\s*\"(\\w+)\"")).match(t);
+    const QString q = m.hasMatch() ? m.captured(1) : QString();
+    return q == QLatin1String("low") ? Quality::Low : q == QLatin1String("medium") ? Quality::Medium : Quality::High;
 }
 
 std::shared_ptr<Movie> loadFile(const QString &path)
@@ -70,7 +80,8 @@ TEST(EngineSamples, RendersAndTracesMatchReferences)
             continue;
         ++loaded;
         Player p(movie);
-        const int frames = framesToRun(base + ".test.toml");
+        const QString toml = readToml(base + ".test.toml");
+        const int frames = framesToRun(toml);
         for (int i = 1; i < frames && i < 2000; ++i)
             p.tick();
         const QString expectedPng = base + ".output.expected.png";
@@ -80,7 +91,7 @@ TEST(EngineSamples, RendersAndTracesMatchReferences)
             img.fill(Qt::white);
             QPainter painter(&img);
             const QRectF stage = movie->frameRect();
-            p.render(painter, QTransform::fromTranslate(-stage.x(), -stage.y()) * QTransform::fromScale(ref.width() / stage.width(), ref.height() / stage.height()), Quality::High);
+            p.render(painter, QTransform::fromTranslate(-stage.x(), -stage.y()) * QTransform::fromScale(ref.width() / stage.width(), ref.height() / stage.height()), qualityOf(toml));
             painter.end();
             const double s = similarity(img, ref);
             // Script-driven AVM2 movies are drawn from their timelines only.
