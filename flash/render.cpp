@@ -502,14 +502,13 @@ QPainterPath Renderer::clipPathOf(DisplayObject *o, const QTransform &world)
     QPainterPath out;
     out.setFillRule(Qt::WindingFill);
     if (!o->scrollRect.isEmpty()) {
-        // Content shifted by the rectangle's corner and cut to its size.
+        // Inside a mask the player shifts content by the rectangle's corner
+        // but does not cut it to the rectangle.
         const QRectF sr = o->scrollRect;
         o->scrollRect = QRectF();
         QPainterPath content = clipPathOf(o, o->matrix.inverted() * QTransform::fromTranslate(-sr.x(), -sr.y()) * o->matrix * world);
         o->scrollRect = sr;
-        QPainterPath box;
-        box.addRect(QRectF(0, 0, sr.width(), sr.height()));
-        return content.intersected((o->matrix * world).map(box));
+        return content;
     }
     const QTransform w = o->matrix * world;
     if (!o->character && !o->asClip())
