@@ -47,18 +47,39 @@ std::shared_ptr<Movie> loadFile(const QString &path)
     return Movie::load(f.readAll(), &error);
 }
 
-// Share of pixels whose channels all lie within 24 of the reference.
-double similarity(const QImage &a, const QImage &b)
+// How far a picture may stray: a channel within the reference's own
+// tolerance (at least 24, since our rasteriser is not the player's), and
+// no more outlying pixels than it allows (at least 5%).
+struct Tolerance {
+    int channel = 24;
+    qint64 outliers = -1; // -1: 5% of the pixels
+};
+
+Tolerance toleranceOf(const QString &t)
+{
+    Tolerance tol;
+    if (const auto m = QRegularExpression(QStringLiteral("(?m)^tolerance\\s*=\\s*(\\d+)")).match(t); m.hasMatch())
+        tol.channel = std::max(tol.channel, m.captured(1).toInt());
+    if (const auto m = QRegularExpression(QStringLiteral("(?m)^max_outliers\\s*=\\s*(\\d+)")).match(t); m.hasMatch())
+        tol.outliers = m.captured(1).toLongLong();
+    return tol;
+}
+
+// Share of pixels within the tolerance, and whether the picture passes.
+std::pair<double, bool> similarity(const QImage &a, const QImage &b, const Tolerance &tol)
 {
     if (a.size() != b.size())
-        return 0;
+        return {0, false};
     qint64 same = 0;
+    const int t = tol.channel;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            same += std::abs(qRed(p) - qRed(q)) <= 24 && std::abs(qGreen(p) - qGreen(q)) <= 24 && std::abs(qBlue(p) - qBlue(q)) <= 24;
+            same += std::abs(qRed(p) - qRed(q)) <= t && std::abs(qGreen(p) - qGreen(q)) <= t && std::abs(qBlue(p) - qBlue(q)) <= t;
         }
-    return double(same) / (double(a.width()) * a.height());
+    const qint64 all = qint64(a.width()) * a.height();
+    const qint64 allowed = std::max(tol.outliers, all / 20);
+    return {double(same) / double(all), all - same <= allowed};
 }
 
 } // namespace
@@ -93,16 +114,17 @@ TEST(EngineSamples, RendersAndTracesMatchReferences)
             const QRectF stage = movie->frameRect();
             p.render(painter, QTransform::fromTranslate(-stage.x(), -stage.y()) * QTransform::fromScale(ref.width() / stage.width(), ref.height() / stage.height()), qualityOf(toml));
             painter.end();
-            const double s = similarity(img, ref);
+            const auto [s, close] = similarity(img, ref, toleranceOf(toml));
             // Script-driven AVM2 movies are drawn from their timelines only.
             if (movie->isAvm2) {
                 ++avm2Pictures;
-                avm2Close += s >= 0.95;
+                avm2Close += close;
             } else {
                 ++pictures;
-                picturesClose += s >= 0.95;
+                picturesClose += close;
             }
-            std::printf("picture %-60s %5.1f%%%s\n", qPrintable(QFileInfo(path).fileName()), s * 100, movie->isAvm2 ? " (AVM2)" : "");
+            std::printf("picture %-60s %5.1f%% %s%s\n", qPrintable(QFileInfo(path).fileName()), s * 100, close ? "close" : "differs",
+                        movie->isAvm2 ? " (AVM2)" : "");
         }
         const QString expectedTrace = base + ".output.txt";
         if (QFile::exists(expectedTrace) && !movie->isAvm2 && QFileInfo(path).fileName().startsWith("avm1")) {
