@@ -284,10 +284,17 @@ void Renderer::drawShape(const ShapeData &data, const BuiltShape &built, const Q
             pen.setJoinStyle(joins[std::min<int>(l.join, 2)]);
             pen.setMiterLimit(l.miterLimit);
             if (l.noHScale || l.noVScale) {
-                // Strokes that do not scale keep their stage width at any zoom.
+                // Strokes that do not scale keep their stage width at any
+                // zoom; one that scales along one axis only follows the
+                // other's scale.
                 const double view = rootView_.isIdentity() ? scale : std::sqrt(std::fabs(rootView_.determinant()));
+                double w = l.width * view;
+                if (!l.noVScale)
+                    w = l.width * std::hypot(world.m21(), world.m22());
+                else if (!l.noHScale)
+                    w = l.width * std::hypot(world.m11(), world.m12());
                 pen.setCosmetic(true);
-                pen.setWidthF(std::max(1.0, l.width * view));
+                pen.setWidthF(std::max(1.0, w));
             } else if (l.width * scale < 1.0) {
                 // Hairlines stay one pixel wide.
                 pen.setCosmetic(true);

@@ -91,7 +91,7 @@ void printTree(DisplayObject *o, int indent)
             }
         for (const StyleGroup &g : d.groups)
             for (const LineStyle &l : g.lines)
-                std::printf(" line=%g:%s", l.width, qPrintable(l.color.name(QColor::HexArgb)));
+                std::printf(" line=%g:%s%s%s", l.width, qPrintable(l.color.name(QColor::HexArgb)), l.noHScale ? ":noH" : "", l.noVScale ? ":noV" : "");
     }
     std::printf("\n");
     if (Clip *clip = o->asClip())
