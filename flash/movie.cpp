@@ -253,6 +253,16 @@ void Movie::parseTags(qsizetype offset, qsizetype end, Timeline &tl, bool topLev
                 current.tags.push_back({tag->code, tag->body});
             }
             break;
+        case TagCode::VideoFrame: {
+            // Frames belong to their stream, wherever the tag stands.
+            ByteReader r(tag->body);
+            const uint16_t id = r.u16();
+            const int number = r.u16();
+            auto it = characters.find(id);
+            if (!r.overrun() && it != characters.end() && it->second->kind == CharKind::Video)
+                static_cast<VideoChar *>(it->second.get())->frames[number] = r.rest();
+            break;
+        }
         case TagCode::FileAttributes:
             if (topLevel && !tag->body.isEmpty())
                 isAvm2 = (uint8_t(tag->body[0]) & 0x08) != 0;
@@ -554,6 +564,20 @@ void Movie::define(const swf::Tag &tag)
             }
         }
         characters[btn->id] = std::move(btn);
+        break;
+    }
+    case TagCode::DefineVideoStream: {
+        auto v = std::make_unique<VideoChar>();
+        v->id = r.u16();
+        v->frameCount = r.u16();
+        v->width = r.u16();
+        v->height = r.u16();
+        const uint8_t flags = r.u8();
+        v->deblocking = (flags >> 1) & 7;
+        v->smoothing = flags & 1;
+        v->codec = r.u8();
+        if (!r.overrun())
+            characters[v->id] = std::move(v);
         break;
     }
     case TagCode::DefineSound: {

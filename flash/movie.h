@@ -14,7 +14,7 @@
 
 namespace orv::flash {
 
-enum class CharKind { Shape, Morph, Bitmap, Font, Text, EditText, Sprite, Button, Sound };
+enum class CharKind { Shape, Morph, Bitmap, Font, Text, EditText, Sprite, Button, Sound, Video };
 
 struct Character {
     explicit Character(CharKind k) : kind(k) {}
@@ -133,6 +133,17 @@ struct SoundChar : Character {
     swf::sound::FormatInfo format;
     uint32_t samples = 0;
     QByteArrayView data;
+};
+
+// Embedded video (DefineVideoStream), with its frames by number.
+struct VideoChar : Character {
+    VideoChar() : Character(CharKind::Video) {}
+    int frameCount = 0;
+    int width = 0, height = 0; // pixels
+    uint8_t deblocking = 0;
+    bool smoothing = false;
+    uint8_t codec = 0; // 2 Sorenson H.263, 3 screen video, 4 VP6, 5 VP6 with alpha, 6 screen video 2
+    std::map<int, QByteArrayView> frames;
 };
 
 class Movie {

@@ -1,6 +1,7 @@
 #include "flash/player.h"
 
 #include "flash/audio.h"
+#include "flash/video.h"
 
 #include <QtMath>
 #include <cmath>

@@ -13,6 +13,7 @@ namespace orv::flash {
 class Player;
 class Clip;
 class AudioMixer;
+class VideoDecoder;
 
 struct ClipAction {
     uint32_t events = 0;
@@ -72,6 +73,8 @@ public:
     int builtRatio = -1;
     std::shared_ptr<ShapeData> morphShape;
     std::shared_ptr<BuiltShape> morphBuilt;
+    // Video: the decoder that follows this instance's frame (its ratio).
+    std::shared_ptr<VideoDecoder> video;
     // Edit text contents when changed by a script.
     QString editText;
     bool editTextSet = false;

@@ -1,5 +1,6 @@
 // Drawing the display list with QPainter.
 #include "flash/player.h"
+#include "flash/video.h"
 
 #include <QFontDatabase>
 #include <QPainterPathStroker>
@@ -134,6 +135,24 @@ quint64 cxKey(uint16_t id, const ColorTransform &c)
         h = h * 1000003u ^ quint64(qint64(v * 4096));
     return h;
 }
+// A picture seen through a colour transform.
+QImage tinted(const QImage &img, const ColorTransform &cx)
+{
+    QImage t = img.convertToFormat(QImage::Format_ARGB32);
+    // Per channel: value * multiplier + addition, in 8.8 fixed point.
+    const int rm = int(cx.rm * 256), gm = int(cx.gm * 256), bm = int(cx.bm * 256), am = int(cx.am * 256);
+    const int ra = int(cx.ra * 256), ga = int(cx.ga * 256), ba = int(cx.ba * 256), aa = int(cx.aa * 256);
+    auto ch = [](int v) { return std::clamp(v >> 8, 0, 255); };
+    for (int y = 0; y < t.height(); ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(t.scanLine(y));
+        for (int x = 0; x < t.width(); ++x) {
+            const QRgb p = line[x];
+            line[x] = qRgba(ch(qRed(p) * rm + ra), ch(qGreen(p) * gm + ga), ch(qBlue(p) * bm + ba), ch(qAlpha(p) * am + aa));
+        }
+    }
+    return t.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 } // namespace
 
 const QImage *Renderer::bitmap(uint16_t id, const ColorTransform &cx)
@@ -151,19 +170,7 @@ const QImage *Renderer::bitmap(uint16_t id, const ColorTransform &cx)
         return &it.value();
     if (cache.size() > 64)
         cache.clear();
-    QImage t = img.convertToFormat(QImage::Format_ARGB32);
-    // Per channel: value * multiplier + addition, in 8.8 fixed point.
-    const int rm = int(cx.rm * 256), gm = int(cx.gm * 256), bm = int(cx.bm * 256), am = int(cx.am * 256);
-    const int ra = int(cx.ra * 256), ga = int(cx.ga * 256), ba = int(cx.ba * 256), aa = int(cx.aa * 256);
-    auto ch = [](int v) { return std::clamp(v >> 8, 0, 255); };
-    for (int y = 0; y < t.height(); ++y) {
-        QRgb *line = reinterpret_cast<QRgb *>(t.scanLine(y));
-        for (int x = 0; x < t.width(); ++x) {
-            const QRgb p = line[x];
-            line[x] = qRgba(ch(qRed(p) * rm + ra), ch(qGreen(p) * gm + ga), ch(qBlue(p) * bm + ba), ch(qAlpha(p) * am + aa));
-        }
-    }
-    return &cache.insert(k, t.convertToFormat(QImage::Format_ARGB32_Premultiplied)).value();
+    return &cache.insert(k, tinted(img, cx)).value();
 }
 
 QBrush Renderer::brushFor(const FillStyle &f, const ColorTransform &cx, const QTransform &)
@@ -691,6 +698,19 @@ void Renderer::drawContent(DisplayObject *o, const QTransform &world, const Colo
     case CharKind::EditText:
         drawEditText(o, static_cast<const EditTextChar *>(o->character), world, cx);
         break;
+    case CharKind::Video: {
+        const auto *v = static_cast<const VideoChar *>(o->character);
+        if (!o->video)
+            o->video = std::make_shared<VideoDecoder>(*v);
+        const QImage &img = o->video->frame(o->ratio);
+        if (img.isNull())
+            break;
+        // The picture fills the stream's declared size, whatever it decoded to.
+        p_.setTransform(world);
+        p_.setRenderHint(QPainter::SmoothPixmapTransform, v->smoothing && quality_ != Quality::Low);
+        p_.drawImage(QRectF(0, 0, v->width * 20.0, v->height * 20.0), cx.isIdentity() ? img : tinted(img, cx));
+        break;
+    }
     case CharKind::Bitmap:
         if (const QImage *img = bitmap(o->character->id, cx)) {
             p_.setTransform(QTransform::fromScale(20, 20) * world);
@@ -718,6 +738,10 @@ QRectF Renderer::boundsOf(DisplayObject *o)
     }
     case CharKind::EditText:
         return static_cast<const EditTextChar *>(o->character)->bounds;
+    case CharKind::Video: {
+        const auto *v = static_cast<const VideoChar *>(o->character);
+        return QRectF(0, 0, v->width * 20.0, v->height * 20.0);
+    }
     default:
         break;
     }
