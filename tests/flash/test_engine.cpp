@@ -1,9 +1,16 @@
 #include "flash/audio.h"
 #include "flash/player.h"
+#include "flash/video.h"
 #include "swfwriter.h"
 
 #include <QImage>
+#include <cstring>
 #include <gtest/gtest.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/opt.h>
+}
 
 using namespace orv;
 using namespace orv::flash;
@@ -355,4 +362,107 @@ TEST(Engine, EventSoundIsMixed)
     p.audio().read(buf.data(), 512);
     EXPECT_EQ(std::abs(buf[0]), 8000);
     EXPECT_EQ(buf[0], buf[1]); // mono into both channels
+}
+
+namespace {
+
+// Frames of one solid colour each through the Sorenson H.263 encoder: the
+// first a key frame, the rest built on it.
+std::vector<QByteArray> encodeSolidFrames(const std::vector<QColor> &colours, int w, int h)
+{
+    std::vector<QByteArray> out;
+    const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_FLV1);
+    if (!codec)
+        return out;
+    AVCodecContext *ctx = avcodec_alloc_context3(codec);
+    ctx->width = w;
+    ctx->height = h;
+    ctx->pix_fmt = AV_PIX_FMT_YUV420P;
+    ctx->time_base = {1, 12};
+    ctx->gop_size = 100;
+    ctx->max_b_frames = 0;
+    // A new colour over the whole picture must not count as a scene cut.
+    av_opt_set_int(ctx, "sc_threshold", 1000000000, AV_OPT_SEARCH_CHILDREN);
+    if (avcodec_open2(ctx, codec, nullptr) < 0) {
+        avcodec_free_context(&ctx);
+        return out;
+    }
+    AVFrame *f = av_frame_alloc();
+    f->format = AV_PIX_FMT_YUV420P;
+    f->width = w;
+    f->height = h;
+    av_frame_get_buffer(f, 0);
+    AVPacket *pkt = av_packet_alloc();
+    int pts = 0;
+    for (const QColor &c : colours) {
+        av_frame_make_writable(f);
+        // Full-range colour to the encoder's studio-range YCbCr.
+        const double r = c.red(), g = c.green(), b = c.blue();
+        const int y = int(16 + (65.481 * r + 128.553 * g + 24.966 * b) / 255);
+        const int cb = int(128 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255);
+        const int cr = int(128 + (112.0 * r - 93.786 * g - 18.214 * b) / 255);
+        for (int row = 0; row < h; ++row)
+            std::memset(f->data[0] + row * f->linesize[0], y, size_t(w));
+        for (int row = 0; row < h / 2; ++row) {
+            std::memset(f->data[1] + row * f->linesize[1], cb, size_t(w / 2));
+            std::memset(f->data[2] + row * f->linesize[2], cr, size_t(w / 2));
+        }
+        f->pts = pts++;
+        avcodec_send_frame(ctx, f);
+        while (avcodec_receive_packet(ctx, pkt) == 0) {
+            out.emplace_back(reinterpret_cast<const char *>(pkt->data), pkt->size);
+            av_packet_unref(pkt);
+        }
+    }
+    av_packet_free(&pkt);
+    av_frame_free(&f);
+    avcodec_free_context(&ctx);
+    return out;
+}
+
+} // namespace
+
+TEST(Engine, EmbeddedVideoFollowsItsFrameBothWays)
+{
+    const std::vector<QColor> colours = {Qt::red, Qt::green, Qt::blue};
+    const auto frames = encodeSolidFrames(colours, 64, 48);
+    ASSERT_EQ(frames.size(), colours.size());
+    EXPECT_TRUE(VideoDecoder::isKeyFrame(2, frames[0]));
+    EXPECT_FALSE(VideoDecoder::isKeyFrame(2, frames[1]));
+
+    SwfWriter w(8, 64, 48, 12, 3);
+    w.tag(60, SwfWriter::u16(1) + SwfWriter::u16(3) + SwfWriter::u16(64) + SwfWriter::u16(48) + QByteArray("\0\2", 2));
+    for (int i = 0; i < 3; ++i) {
+        if (i == 0)
+            w.tag(26, placeObject2(1, 1, 0, 0, QString(), 0));
+        else // move, with a new ratio
+            w.tag(26, QByteArray(1, char(0x11)) + SwfWriter::u16(1) + SwfWriter::u16(uint16_t(i)));
+        w.tag(61, SwfWriter::u16(1) + SwfWriter::u16(uint16_t(i)) + frames[size_t(i)]);
+        w.showFrame();
+    }
+    Player p(load(w.fws()));
+    auto centre = [&] { return QColor(draw(p).pixel(32, 24)); };
+    auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 && std::abs(a.blue() - b.blue()) < 24;
+    };
+    EXPECT_TRUE(near(centre(), Qt::red)) << centre().name().toStdString();
+    p.tick();
+    p.tick();
+    EXPECT_TRUE(near(centre(), Qt::blue)) << centre().name().toStdString();
+    // Back to a frame built on the key frame, then onward again.
+    p.gotoFrame(1, false);
+    EXPECT_TRUE(near(centre(), Qt::green)) << centre().name().toStdString();
+    p.gotoFrame(0, false);
+    EXPECT_TRUE(near(centre(), Qt::red)) << centre().name().toStdString();
+    p.gotoFrame(2, false);
+    EXPECT_TRUE(near(centre(), Qt::blue)) << centre().name().toStdString();
+
+    // Damaged frame data shows nothing rather than failing.
+    SwfWriter bad(8, 64, 48);
+    bad.tag(60, SwfWriter::u16(1) + SwfWriter::u16(1) + SwfWriter::u16(64) + SwfWriter::u16(48) + QByteArray("\0\2", 2));
+    bad.tag(26, placeObject2(1, 1, 0, 0, QString(), 0));
+    bad.tag(61, SwfWriter::u16(1) + SwfWriter::u16(0) + frames[0].left(frames[0].size() / 3) + QByteArray(40, '\xff'));
+    bad.showFrame();
+    Player q(load(bad.fws()));
+    draw(q);
 }
