@@ -110,21 +110,23 @@ struct VideoDecoder::Impl {
                                    nullptr, nullptr);
         if (!sws)
             return;
-        if (image.width() != w || image.height() != h)
-            image = QImage(w, h, QImage::Format_ARGB32);
+        // The scaler may write a little past each row and past the end:
+        // it gets a wider, taller picture than it fills.
+        const int padW = (w + 63) & ~63;
+        if (image.width() != padW || image.height() != h + 2)
+            image = QImage(padW, h + 2, QImage::Format_ARGB32);
         if (image.isNull())
             return;
         uint8_t *dst[4] = {image.bits(), nullptr, nullptr, nullptr};
         int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
         sws_scale(sws, picture->data, picture->linesize, 0, h, dst, dstStride);
         const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(AVPixelFormat(picture->format));
-        if (desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA)) {
-            shown = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        } else {
-            // Opaque: the bytes already are premultiplied.
-            shown = image;
+        shown = image.copy(0, 0, w, h);
+        // Opaque pictures already are premultiplied.
+        if (desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA))
+            shown = shown.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        else
             shown.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
-        }
     }
 
     QImage shown;
