@@ -1981,12 +1981,8 @@ void Interpreter::setupGlobals()
     }));
     def(clipProto_, "attachMovie", fn([this, clipOf, arg, num](Interpreter &, const Value &self, std::vector<Value> &a) {
         Clip *c = clipOf(self);
-        Clip *n = c ? player_.attachMovie(c, toString(arg(a, 0)), toString(arg(a, 1)), clampInt(num(a, 2)) + 16384) : nullptr;
-        if (n && a.size() > 3 && a[3].type == Value::Obj) {
-            // The init object's properties are set on the new clip.
-            for (const QString &k : a[3].o->order)
-                set(n->object(), k, a[3].o->props.value(k));
-        }
+        const ObjectPtr init = a.size() > 3 && a[3].type == Value::Obj ? a[3].o : nullptr;
+        Clip *n = c ? player_.attachMovie(c, toString(arg(a, 0)), toString(arg(a, 1)), clampInt(num(a, 2)) + 16384, init) : nullptr;
         return n ? Value(n->object()) : Value();
     }));
     def(clipProto_, "getNextHighestDepth", fn([clipOf](Interpreter &, const Value &self, std::vector<Value> &) {

@@ -156,7 +156,7 @@ std::unique_ptr<DisplayObject> Player::instantiate(const Character *ch, Clip *pa
     return std::make_unique<DisplayObject>(*this, ch, parent);
 }
 
-void Player::initialiseClip(Clip *c)
+void Player::initialiseClip(Clip *c, const as::ObjectPtr &init)
 {
     if (c->initialised)
         return;
@@ -166,6 +166,12 @@ void Player::initialiseClip(Clip *c)
         return;
     }
     c->frame = 0;
+    // The first frame's children exist when the constructor runs; its
+    // scripts wait in the queue.
+    applyFrame(c, 0, true);
+    if (init)
+        for (const QString &k : init->order)
+            interp_->set(c->object(), k, init->props.value(k));
     if (c->character) {
         auto it = classes_.constFind(c->character->id);
         if (it != classes_.constEnd() && it->type == as::Value::Obj) {
@@ -177,7 +183,6 @@ void Player::initialiseClip(Clip *c)
             interp_->call(*it, as::Value(obj), {});
         }
     }
-    applyFrame(c, 0, true);
 }
 
 void Player::buildButtonState(Clip *b, int state)
@@ -674,7 +679,7 @@ void Player::gotoClipFrame(Clip *c, int frame, bool andPlay)
     }
 }
 
-Clip *Player::attachMovie(Clip *parent, const QString &exportName, const QString &name, int depth)
+Clip *Player::attachMovie(Clip *parent, const QString &exportName, const QString &name, int depth, const as::ObjectPtr &init)
 {
     const auto id = movie_->exports.value(exportName.toLower(), 0);
     const Character *ch = movie_->character(id);
@@ -689,7 +694,9 @@ Clip *Player::attachMovie(Clip *parent, const QString &exportName, const QString
     c->scripted = true;
     parent->removeChild(depth);
     parent->children[depth] = std::move(o);
-    initialiseClip(c);
+    // The init object's properties come before the class constructor and
+    // the load event see the clip.
+    initialiseClip(c, init);
     fireClipEvent(c, ClipEvent::Load);
     return c;
 }
@@ -780,23 +787,7 @@ as::Value Player::getProperty(DisplayObject *o, int index)
         return as::Value(o->visible);
     case 8:
     case 9: {
-        QRectF b;
-        std::function<void(DisplayObject *, const QTransform &)> acc = [&](DisplayObject *d, const QTransform &t) {
-            if (!d->character)
-                return;
-            if (d->character->kind == CharKind::Shape)
-                b |= t.mapRect(static_cast<const ShapeChar *>(d->character)->data.bounds);
-            else if (d->character->kind == CharKind::Text)
-                b |= (static_cast<const TextChar *>(d->character)->matrix * t).mapRect(static_cast<const TextChar *>(d->character)->bounds);
-            else if (d->character->kind == CharKind::EditText)
-                b |= t.mapRect(static_cast<const EditTextChar *>(d->character)->bounds);
-            else if (d->character->kind == CharKind::Morph)
-                b |= t.mapRect(static_cast<const MorphChar *>(d->character)->data.startBounds);
-            if (Clip *dc = d->asClip())
-                for (auto &[k, ch] : dc->children)
-                    acc(ch.get(), ch->matrix * t);
-        };
-        acc(o, o->matrix);
+        const QRectF b = boundsIn(o, o->matrix);
         return as::Value((index == 8 ? b.width() : b.height()) / 20.0);
     }
     case 10:
@@ -829,6 +820,50 @@ as::Value Player::getProperty(DisplayObject *o, int index)
     default:
         return {};
     }
+}
+
+QRectF Player::boundsIn(DisplayObject *o, const QTransform &t) const
+{
+    QRectF b;
+    if (o->character) {
+        switch (o->character->kind) {
+        case CharKind::Shape:
+            b = t.mapRect(static_cast<const ShapeChar *>(o->character)->data.bounds);
+            break;
+        case CharKind::Text: {
+            const auto *text = static_cast<const TextChar *>(o->character);
+            b = (text->matrix * t).mapRect(text->bounds);
+            break;
+        }
+        case CharKind::EditText:
+            b = t.mapRect(static_cast<const EditTextChar *>(o->character)->bounds);
+            break;
+        case CharKind::Morph:
+            b = t.mapRect(static_cast<const MorphChar *>(o->character)->data.startBounds);
+            break;
+        case CharKind::Bitmap: {
+            const QImage &img = static_cast<const BitmapChar *>(o->character)->image;
+            b = t.mapRect(QRectF(0, 0, img.width() * 20.0, img.height() * 20.0));
+            break;
+        }
+        case CharKind::Video: {
+            const auto *v = static_cast<const VideoChar *>(o->character);
+            b = t.mapRect(QRectF(0, 0, v->width * 20.0, v->height * 20.0));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (Clip *c = o->asClip())
+        for (auto &[k, ch] : c->children)
+            if (!ch->removed) {
+                // A flattened child covers nothing.
+                const QRectF r = boundsIn(ch.get(), ch->matrix * t);
+                if (r.width() > 0 && r.height() > 0)
+                    b |= r;
+            }
+    return b.width() > 0 && b.height() > 0 ? b : QRectF();
 }
 
 void Player::setProperty(DisplayObject *o, int index, const as::Value &v)
@@ -870,6 +905,19 @@ void Player::setProperty(DisplayObject *o, int index, const as::Value &v)
         break;
     case 7:
         o->visible = interp_->toBool(v);
+        break;
+    case 8:
+    case 9:
+        if (finite && n >= 0) {
+            // The scale that gives the size asked for, measured unrotated.
+            const double size = [&] {
+                const QRectF b = boundsIn(o, QTransform());
+                return index == 8 ? b.width() : b.height();
+            }();
+            // Nothing to measure: the player flattens the clip along that axis.
+            (index == 8 ? o->xscale : o->yscale) = size > 0 ? n * 20 / size * 100 : 0;
+            o->updateMatrixFromScript();
+        }
         break;
     case 10:
         if (finite) {

@@ -179,11 +179,13 @@ public:
     void runQueue();
     void applyFrame(Clip *c, int frame, bool runScripts, bool placements = true);
     std::unique_ptr<DisplayObject> instantiate(const Character *ch, Clip *parent);
-    void initialiseClip(Clip *c);
+    void initialiseClip(Clip *c, const as::ObjectPtr &init = nullptr);
     void fireClipEvent(DisplayObject *o, uint32_t event, uint8_t key = 0);
     void retire(std::unique_ptr<DisplayObject> o);
     void buildButtonState(Clip *button, int state);
-    Clip *attachMovie(Clip *parent, const QString &exportName, const QString &name, int depth);
+    Clip *attachMovie(Clip *parent, const QString &exportName, const QString &name, int depth, const as::ObjectPtr &init = nullptr);
+    // Bounds of o and its content through t, in twips.
+    QRectF boundsIn(DisplayObject *o, const QTransform &t) const;
     Clip *duplicate(DisplayObject *o, const QString &name, int depth);
     QPointF mouseTwips() const { return mouse_; }
     QHash<QString, as::ObjectPtr> &intervals() { return intervals_; }

@@ -184,6 +184,19 @@ TEST(Engine, PropertiesAsTheHostSetsThem)
     EXPECT_NEAR(root.cxform.am, 0.4, 1e-9);
     p.setProperty(&root, 10, as::Value(90));
     EXPECT_NEAR(root.matrix.m12(), 0.5, 1e-9); // 50 % scale rotated a quarter turn
+
+    // Size: the 10-pixel square made 40 wide and 5 high, measured unrotated.
+    Player q(load(steppingMovie(1, {})));
+    Clip &r = q.root();
+    q.setProperty(&r, 8, as::Value(40));
+    q.setProperty(&r, 9, as::Value(5));
+    EXPECT_NEAR(q.interpreter().toNumber(q.getProperty(&r, 2)), 400, 1e-6);
+    EXPECT_NEAR(q.interpreter().toNumber(q.getProperty(&r, 3)), 50, 1e-6);
+    EXPECT_NEAR(q.interpreter().toNumber(q.getProperty(&r, 8)), 40, 1e-6);
+    // Flattened along one axis, it measures nothing either way.
+    q.setProperty(&r, 2, as::Value(0));
+    EXPECT_EQ(q.interpreter().toNumber(q.getProperty(&r, 8)), 0);
+    EXPECT_EQ(q.interpreter().toNumber(q.getProperty(&r, 9)), 0);
 }
 
 TEST(Engine, MorphAtHalfway)
