@@ -1,5 +1,7 @@
 #include "flash/audio.h"
 
+#include <cmath>
+
 #include "flash/movie.h"
 #include "swf/sound.h"
 
@@ -99,7 +101,7 @@ Pcm decodeSound(uint8_t format, int rate, int channels, bool is16Bit, QByteArray
 AudioMixer::AudioMixer(const Movie &movie) : movie_(movie) {}
 AudioMixer::~AudioMixer() = default;
 
-void AudioMixer::startSound(uint16_t id, bool noMultiple)
+void AudioMixer::startSound(uint16_t id, bool noMultiple, double offsetSeconds, int loops, int owner)
 {
     QMutexLocker lock(&mutex_);
     if (noMultiple)
@@ -117,7 +119,23 @@ void AudioMixer::startSound(uint16_t id, bool noMultiple)
     }
     if (pcm->samples.empty() || voices_.size() > 64)
         return;
-    voices_.push_back({pcm, 0, id});
+    const double offset = std::isfinite(offsetSeconds) ? std::max(0.0, offsetSeconds) * pcm->rate : 0;
+    voices_.push_back({pcm, offset, id, std::clamp(loops, 1, 1 << 20), owner});
+}
+
+void AudioMixer::setGain(int owner, const Gain &g)
+{
+    QMutexLocker lock(&mutex_);
+    gains_.insert(owner, g);
+}
+
+double AudioMixer::positionMs(uint16_t id) const
+{
+    QMutexLocker lock(&mutex_);
+    for (auto it = voices_.rbegin(); it != voices_.rend(); ++it)
+        if (it->id == id)
+            return it->pos * 1000.0 / std::max(1, it->pcm->rate);
+    return -1;
 }
 
 void AudioMixer::stopSound(uint16_t id)
@@ -180,30 +198,50 @@ void AudioMixer::read(int16_t *out, int frames)
 {
     QMutexLocker lock(&mutex_);
     std::vector<int32_t> acc(size_t(frames) * 2, 0);
-    auto mix = [&](const Pcm &pcm, double &pos) -> bool {
+    // Per channel gains in 1/10000: a Sound object's transform times its
+    // volume, then the global one.
+    struct Mix {
+        int64_t ll, rl, lr, rr;
+    };
+    auto mixOf = [](const Gain &g) {
+        // Scripts may set any integer; past ten times louder is noise anyway.
+        auto c = [](int v) { return int64_t(std::clamp(v, -1000, 1000)); };
+        return Mix{c(g.ll) * c(g.volume), c(g.rl) * c(g.volume), c(g.lr) * c(g.volume), c(g.rr) * c(g.volume)};
+    };
+    const Mix global = mixOf(gains_.value(0));
+    auto mix = [&](const Pcm &pcm, double &pos, int &loopsLeft, const Mix &m) -> bool {
         const int ch = std::max(1, pcm.channels);
         const size_t total = pcm.samples.size() / size_t(ch);
         const double step = double(pcm.rate) / kRate;
         for (int i = 0; i < frames; ++i) {
-            const size_t s = size_t(pos);
-            if (s >= total)
-                return false;
-            const int16_t l = pcm.samples[s * size_t(ch)];
-            const int16_t r = ch > 1 ? pcm.samples[s * size_t(ch) + 1] : l;
-            acc[size_t(i) * 2] += l;
-            acc[size_t(i) * 2 + 1] += r;
+            size_t s = size_t(pos);
+            if (s >= total) {
+                if (--loopsLeft <= 0 || total == 0)
+                    return false;
+                pos = 0;
+                s = 0;
+            }
+            const int64_t l = pcm.samples[s * size_t(ch)];
+            const int64_t r = ch > 1 ? pcm.samples[s * size_t(ch) + 1] : l;
+            const int64_t outL = (l * m.ll + r * m.rl) / 10000, outR = (l * m.lr + r * m.rr) / 10000;
+            acc[size_t(i) * 2] += int32_t(std::clamp<int64_t>(outL * global.ll / 10000 + outR * global.rl / 10000, -1 << 20, 1 << 20));
+            acc[size_t(i) * 2 + 1] += int32_t(std::clamp<int64_t>(outL * global.lr / 10000 + outR * global.rr / 10000, -1 << 20, 1 << 20));
             pos += step;
         }
         return true;
     };
+    const Mix unity = mixOf(Gain());
     for (auto it = voices_.begin(); it != voices_.end();) {
-        if (mix(*it->pcm, it->pos))
+        const auto g = gains_.constFind(it->owner);
+        if (mix(*it->pcm, it->pos, it->loopsLeft, it->owner && g != gains_.constEnd() ? mixOf(*g) : unity))
             ++it;
         else
             it = voices_.erase(it);
     }
-    if (!stream_.samples.empty())
-        mix(stream_, streamPos_);
+    if (!stream_.samples.empty()) {
+        int once = 1;
+        mix(stream_, streamPos_, once, unity);
+    }
     for (size_t i = 0; i < acc.size(); ++i)
         out[i] = int16_t(std::clamp(acc[i], -32768, 32767));
 }

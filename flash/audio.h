@@ -38,8 +38,19 @@ public:
     explicit AudioMixer(const Movie &movie);
     ~AudioMixer();
 
-    void startSound(uint16_t id, bool noMultiple);
+    // Gains in percent, as the Sound object keeps them: left to left,
+    // right to left, left to right, right to right, and the volume.
+    struct Gain {
+        int ll = 100, rl = 0, lr = 0, rr = 100, volume = 100;
+    };
+
+    // owner: the script Sound object that started it (0: the timeline).
+    void startSound(uint16_t id, bool noMultiple, double offsetSeconds = 0, int loops = 1, int owner = 0);
     void stopSound(uint16_t id);
+    // Owner 0 is the global gain, over everything.
+    void setGain(int owner, const Gain &g);
+    // Milliseconds into the newest voice of a sound, -1 when none plays.
+    double positionMs(uint16_t id) const;
     void stopAll();
     void streamBlock(int frame, QByteArrayView body);
 
@@ -55,7 +66,10 @@ private:
         std::shared_ptr<const Pcm> pcm;
         double pos = 0; // in source frames
         uint16_t id = 0;
+        int loopsLeft = 1;
+        int owner = 0;
     };
+    QHash<int, Gain> gains_;
     const Movie &movie_;
     mutable QMutex mutex_;
     QHash<uint16_t, std::shared_ptr<const Pcm>> cache_;

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace orv::flash::as {
 
@@ -272,6 +273,13 @@ Value Interpreter::get(const ObjectPtr &o, const QString &nameIn)
             return o->clip->parent ? Value(o->clip->parent->object()) : Value();
         if (name == key(QStringLiteral("_root")))
             return Value(player_.root().object());
+    }
+    if (o->className == QLatin1String("Sound") && name == key(QStringLiteral("position"))) {
+        // Milliseconds into the attached sound's newest voice; none: 0.
+        const Value id = o->props.value(QStringLiteral("$id"));
+        if (id.type == Value::Undefined)
+            return {};
+        return Value(std::round(std::max(0.0, player_.audio().positionMs(uint16_t(toNumber(id))))));
     }
     int guard = 0;
     for (Object *p = o.get(); p && guard < 64; p = p->proto.get(), ++guard) {
@@ -1863,33 +1871,82 @@ void Interpreter::setupGlobals()
         return Value(self.type == Value::Obj && self.o->props.contains(key(toString(arg(a, 0)))));
     }));
 
-    // Sound: attached library sounds started and stopped by scripts.
+    // Sound: library sounds started and stopped by scripts, with a volume
+    // and a channel transform. Sounds made for the same clip share them,
+    // and so do those made for no clip (the global one). A Sound made for a
+    // clip looks the clip up by its path on every call and does nothing
+    // while the path leads nowhere, as the player does.
+    struct SoundState {
+        QHash<QString, AudioMixer::Gain> gains; // by owner path; "" global
+        QHash<QString, int> owners;             // owner path to mixer owner
+    };
+    auto sounds = std::make_shared<SoundState>();
     auto soundProto = newObject();
-    Value soundCtor = fn([this](Interpreter &, const Value &self, std::vector<Value> &) {
+    Value soundCtor = fn([this, arg](Interpreter &, const Value &self, std::vector<Value> &a) {
         if (self.type == Value::Obj) {
-            self.o->props.insert(QStringLiteral("$volume"), Value(100));
-            self.o->props.insert(QStringLiteral("$pan"), Value(0));
+            self.o->className = QStringLiteral("Sound");
+            // A clip, or a path to one that may not exist yet.
+            const Value t = arg(a, 0);
+            if (t.type == Value::Obj && t.o->clip)
+                self.o->props.insert(QStringLiteral("$target"), Value(t.o->clip->targetPath()));
+            else if (t.type == Value::String)
+                self.o->props.insert(QStringLiteral("$target"), t);
         }
         return self;
     });
     def(soundCtor.o, "prototype", Value(soundProto));
     def(global_, "Sound", soundCtor);
+    // The owner's path, or nothing when the clip cannot be found.
+    auto ownerOf = [this](const Value &self) -> std::optional<QString> {
+        if (self.type != Value::Obj)
+            return std::nullopt;
+        const Value t = self.o->props.value(QStringLiteral("$target"));
+        if (t.type == Value::Undefined)
+            return QString();
+        const QString path = toString(t);
+        if (!player_.resolveTarget(path, &player_.root()))
+            return std::nullopt;
+        return path;
+    };
+    auto pushGain = [this, sounds](const QString &owner) {
+        int &id = sounds->owners[owner];
+        if (!owner.isEmpty() && id == 0)
+            id = int(sounds->owners.size()) + 1;
+        player_.audio().setGain(id, sounds->gains.value(owner));
+    };
+    // Volume and pan take the integer part, and anything out of range
+    // (NaN included) becomes the lowest integer; a missing value is 0.
+    auto soundInt = [this](std::vector<Value> &a) {
+        if (a.empty())
+            return 0;
+        const double d = toNumber(a[0]);
+        if (!std::isfinite(d) || d >= 2147483648.0 || d < -2147483648.0)
+            return std::numeric_limits<int>::min();
+        return int(d);
+    };
     auto soundId = [this](const Value &self) {
         return self.type == Value::Obj ? uint16_t(toNumber(self.o->props.value(QStringLiteral("$id")))) : uint16_t(0);
     };
-    def(soundProto, "attachSound", fn([this, arg](Interpreter &, const Value &self, std::vector<Value> &a) {
+    def(soundProto, "attachSound", fn([this, arg, ownerOf](Interpreter &, const Value &self, std::vector<Value> &a) {
         const uint16_t id = player_.movie().exports.value(toString(arg(a, 0)).toLower(), 0);
         const Character *c = player_.movie().character(id);
-        if (self.type == Value::Obj && c && c->kind == CharKind::Sound) {
+        if (ownerOf(self) && c && c->kind == CharKind::Sound) {
             self.o->props.insert(QStringLiteral("$id"), Value(int(id)));
             const auto *snd = static_cast<const SoundChar *>(c);
-            self.o->props.insert(key(QStringLiteral("duration")), Value(std::floor(snd->samples * 1000.0 / std::max(1, snd->format.rate))));
+            self.o->props.insert(key(QStringLiteral("duration")), Value(std::round(snd->samples * 1000.0 / std::max(1, snd->format.rate))));
         }
         return Value();
     }));
-    def(soundProto, "start", fn([this, soundId](Interpreter &, const Value &self, std::vector<Value> &) {
-        if (const uint16_t id = soundId(self))
-            player_.audio().startSound(id, false);
+    def(soundProto, "start", fn([this, soundId, ownerOf, sounds, pushGain, num](Interpreter &, const Value &self, std::vector<Value> &a) {
+        const auto owner = ownerOf(self);
+        const uint16_t id = soundId(self);
+        if (!owner || !id)
+            return Value();
+        pushGain(*owner);
+        const double offset = a.empty() ? 0 : num(a, 0);
+        const double loops = a.size() < 2 ? 1 : num(a, 1);
+        player_.audio().startSound(id, false, offset, std::isfinite(loops) ? int(std::clamp(loops, 1.0, 1e6)) : 1,
+                                   sounds->owners.value(*owner));
         return Value();
     }));
     def(soundProto, "stop", fn([this, soundId, arg](Interpreter &, const Value &self, std::vector<Value> &a) {
@@ -1906,20 +1963,70 @@ void Interpreter::setupGlobals()
     def(soundProto, "getDuration", fn([this](Interpreter &, const Value &self, std::vector<Value> &) {
         return self.type == Value::Obj ? get(self.o, QStringLiteral("duration")) : Value();
     }));
-    def(soundProto, "getVolume", fn([](Interpreter &, const Value &self, std::vector<Value> &) {
-        return self.type == Value::Obj ? self.o->props.value(QStringLiteral("$volume")) : Value();
+    def(soundProto, "getPosition", fn([this](Interpreter &, const Value &self, std::vector<Value> &) {
+        return self.type == Value::Obj ? get(self.o, QStringLiteral("position")) : Value();
     }));
-    def(soundProto, "setVolume", fn([this, arg](Interpreter &, const Value &self, std::vector<Value> &a) {
-        if (self.type == Value::Obj)
-            self.o->props.insert(QStringLiteral("$volume"), Value(double(toInt32(toNumber(arg(a, 0))))));
+    def(soundProto, "getVolume", fn([ownerOf, sounds](Interpreter &, const Value &self, std::vector<Value> &) {
+        const auto owner = ownerOf(self);
+        return owner ? Value(sounds->gains.value(*owner).volume) : Value();
+    }));
+    def(soundProto, "setVolume", fn([ownerOf, sounds, soundInt, pushGain](Interpreter &, const Value &self, std::vector<Value> &a) {
+        if (const auto owner = ownerOf(self)) {
+            sounds->gains[*owner].volume = soundInt(a);
+            pushGain(*owner);
+        }
         return Value();
     }));
-    def(soundProto, "getPan", fn([](Interpreter &, const Value &self, std::vector<Value> &) {
-        return self.type == Value::Obj ? self.o->props.value(QStringLiteral("$pan")) : Value();
+    def(soundProto, "getPan", fn([ownerOf, sounds](Interpreter &, const Value &self, std::vector<Value> &) {
+        const auto owner = ownerOf(self);
+        if (!owner)
+            return Value();
+        const AudioMixer::Gain g = sounds->gains.value(*owner);
+        const int64_t pan = g.ll != 100 ? 100 - std::abs(int64_t(g.ll)) : std::abs(int64_t(g.rr)) - 100;
+        return Value(double(int32_t(uint32_t(pan))));
     }));
-    def(soundProto, "setPan", fn([this, arg](Interpreter &, const Value &self, std::vector<Value> &a) {
-        if (self.type == Value::Obj)
-            self.o->props.insert(QStringLiteral("$pan"), Value(double(toInt32(toNumber(arg(a, 0))))));
+    def(soundProto, "setPan", fn([ownerOf, sounds, soundInt, pushGain](Interpreter &, const Value &self, std::vector<Value> &a) {
+        if (const auto owner = ownerOf(self)) {
+            AudioMixer::Gain &g = sounds->gains[*owner];
+            const int64_t pan = soundInt(a);
+            g.ll = pan >= 0 ? int(100 - pan) : 100;
+            g.rr = pan >= 0 ? 100 : int(100 + pan);
+            g.lr = g.rl = 0;
+            pushGain(*owner);
+        }
+        return Value();
+    }));
+    def(soundProto, "getTransform", fn([this, ownerOf, sounds](Interpreter &, const Value &self, std::vector<Value> &) {
+        const auto owner = ownerOf(self);
+        if (!owner)
+            return Value();
+        const AudioMixer::Gain g = sounds->gains.value(*owner);
+        ObjectPtr t = newObject();
+        set(t, QStringLiteral("ll"), Value(g.ll));
+        set(t, QStringLiteral("lr"), Value(g.lr));
+        set(t, QStringLiteral("rr"), Value(g.rr));
+        set(t, QStringLiteral("rl"), Value(g.rl));
+        return Value(t);
+    }));
+    def(soundProto, "setTransform", fn([this, ownerOf, sounds, pushGain, arg](Interpreter &, const Value &self, std::vector<Value> &a) {
+        const auto owner = ownerOf(self);
+        const Value t = arg(a, 0);
+        if (!owner || t.type != Value::Obj)
+            return Value();
+        AudioMixer::Gain &g = sounds->gains[*owner];
+        // Each channel given (here or up the prototype chain) replaces its
+        // value, as a wrapped 32-bit integer.
+        const std::pair<const char *, int *> fields[] = {{"ll", &g.ll}, {"lr", &g.lr}, {"rl", &g.rl}, {"rr", &g.rr}};
+        for (const auto &[name, field] : fields) {
+            const QString k = key(QLatin1String(name));
+            int guard = 0;
+            for (Object *p = t.o.get(); p && guard < 64; p = p->proto.get(), ++guard)
+                if (p->props.contains(k)) {
+                    *field = toInt32(toNumber(p->props.value(k)));
+                    break;
+                }
+        }
+        pushGain(*owner);
         return Value();
     }));
 

@@ -266,10 +266,15 @@ void Player::applyFrame(Clip *c, int frame, bool runScripts, bool placements)
                 const uint8_t flags = r.u8();
                 const bool stopIt = flags & 0x20;
                 soundLog.push_back({currentFrame(), id, stopIt});
+                // In point (in 44.1 kHz samples), out point, loop count.
+                const double in = (flags & 0x01) ? r.u32() / 44100.0 : 0;
+                if (flags & 0x02)
+                    r.u32();
+                const int loops = (flags & 0x04) ? r.u16() : 1;
                 if (stopIt)
                     audio_->stopSound(id);
                 else
-                    audio_->startSound(id, (flags & 0x10) != 0);
+                    audio_->startSound(id, (flags & 0x10) != 0, r.overrun() ? 0 : in, r.overrun() ? 1 : loops);
             }
             break;
         case TagCode::SoundStreamBlock:

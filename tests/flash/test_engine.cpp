@@ -375,6 +375,21 @@ TEST(Engine, EventSoundIsMixed)
     p.audio().read(buf.data(), 512);
     EXPECT_EQ(std::abs(buf[0]), 8000);
     EXPECT_EQ(buf[0], buf[1]); // mono into both channels
+
+    // A script's sound: half volume, panned fully right, played twice.
+    AudioMixer &mix = p.audio();
+    mix.stopAll();
+    mix.setGain(5, {0, 0, 0, 100, 50});
+    mix.startSound(7, false, 0, 2, 5);
+    std::vector<int16_t> all(2 * 8820);
+    mix.read(all.data(), 8820);
+    EXPECT_EQ(all[0], 0);
+    EXPECT_EQ(std::abs(all[1]), 4000);
+    EXPECT_EQ(std::abs(all[2 * 8800 + 1]), 4000); // still playing in its second run
+    EXPECT_GE(mix.positionMs(7), 0);
+    mix.read(all.data(), 100);
+    EXPECT_EQ(mix.activeVoices(), 0);
+    EXPECT_EQ(mix.positionMs(7), -1);
 }
 
 namespace {
