@@ -1247,11 +1247,42 @@ Value Interpreter::execute(QByteArrayView code, Clip *targetClip, const Value &s
                 constants << player_.movie().decodeString(b.cstring());
             break;
         }
-        case 0x8A: // WaitForFrame: every frame is loaded
-        case 0x8D:
-            if (op == 0x8D)
-                pop();
+        case 0x8A:   // WaitForFrame
+        case 0x8D: { // WaitForFrame2
+            // A movie here is loaded whole, but frames past the player's
+            // limit of 16000 never come: then the next actions are skipped.
+            // Labels and numbers that are no frame count as loaded.
+            int skip = 0;
+            int64_t index = 0;
+            if (op == 0x8A) {
+                index = b.u16();
+                skip = b.u8();
+            } else {
+                skip = b.u8();
+                const Value f = pop();
+                bool whole = false;
+                double n = 0;
+                if (f.type == Value::Number) {
+                    n = f.n;
+                    whole = std::isfinite(n) && n == std::trunc(n);
+                } else if (f.type == Value::String) {
+                    n = f.s.toInt(&whole);
+                }
+                if (whole)
+                    index = int32_t(uint32_t(toInt32(n)) - 1u);
+            }
+            if (index > 16000) {
+                r.seek(next);
+                for (int i = 0; i < skip && !r.atEnd(); ++i) {
+                    if (r.u8() >= 0x80) {
+                        const uint16_t skippedLength = r.u16();
+                        r.seek(r.pos() + skippedLength);
+                    }
+                }
+                continue;
+            }
             break;
+        }
         case 0x8B: { // SetTarget
             const QString t = player_.movie().decodeString(b.cstring());
             target = t.isEmpty() ? original : player_.resolveTarget(t, original);
