@@ -292,6 +292,13 @@ void Player::applyFrame(Clip *c, int frame, bool runScripts, bool placements)
         pendingInit_.resize(firstPending);
         for (Clip *child : batch)
             if (!child->removed) {
+                // initialize and construct handlers run at once, ahead of
+                // the frame's queued scripts; load waits behind them.
+                for (const ClipAction &a : child->clipActions)
+                    if (a.events & (ClipEvent::Initialize | ClipEvent::Construct))
+                        interp_->runActions(child, a.actions);
+                if (child->removed)
+                    continue;
                 initialiseClip(child);
                 fireClipEvent(child, ClipEvent::Load);
             }
@@ -1082,17 +1089,36 @@ void Player::mouseUp(QPointF twips)
     broadcast(ClipEvent::MouseUp);
 }
 
+namespace {
+
+// The code key-press handlers name a key by: special keys have small
+// numbers of their own, the rest their character.
+int keyPressCode(int code, int ascii)
+{
+    static const std::pair<int, int> special[] = {{37, 1}, {39, 2}, {36, 3}, {35, 4}, {45, 5}, {46, 6}, {8, 8},
+                                                  {13, 13}, {38, 14}, {40, 15}, {33, 16}, {34, 17}, {9, 18}, {27, 19}};
+    for (const auto &[key, press] : special)
+        if (key == code)
+            return press;
+    return ascii >= 32 && ascii < 256 ? ascii : 0;
+}
+
+} // namespace
+
 void Player::keyDown(int code, int ascii)
 {
     interp_->budget = instructionBudget;
     interp_->global()->props.insert(QStringLiteral("$lastkey"), as::Value(code));
     interp_->global()->props.insert(QStringLiteral("$lastascii"), as::Value(ascii));
+    const int press = keyPressCode(code, ascii);
     std::function<void(Clip *)> each = [&](Clip *c) {
         fireClipEvent(c, ClipEvent::KeyDown);
+        if (press)
+            fireClipEvent(c, ClipEvent::KeyPress, uint8_t(press));
         if (c->isButton()) {
             const auto *btn = static_cast<const ButtonChar *>(c->character);
             for (const ButtonAction &a : btn->actions)
-                if (a.keyCode && (a.keyCode == ascii || a.keyCode == code))
+                if (a.keyCode && a.keyCode == press)
                     queueActions(c->parent ? c->parent : root_.get(), a.actions);
         }
         for (auto &[d, ch] : c->children)

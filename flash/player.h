@@ -26,7 +26,7 @@ enum : uint32_t {
     KeyUp = 1u << 7, KeyDown = 1u << 6, MouseUp = 1u << 5, MouseDown = 1u << 4, MouseMove = 1u << 3,
     Unload = 1u << 2, EnterFrame = 1u << 1, Load = 1u << 0,
     Press = 1u << 10, Release = 1u << 11, ReleaseOutside = 1u << 12, RollOver = 1u << 13, RollOut = 1u << 14,
-    KeyPress = 1u << 9, Data = 1u << 8, Construct = 1u << 18, Initialize = 1u << 16,
+    Data = 1u << 8, Initialize = 1u << 9, DragOver = 1u << 15, DragOut = 1u << 16, KeyPress = 1u << 17, Construct = 1u << 18,
 };
 }
 

@@ -140,6 +140,30 @@ TEST(Engine, SpriteTimelineAndScripts)
     EXPECT_FALSE(p.isPlaying());
 }
 
+TEST(Engine, ClipEventsInPlayerOrder)
+{
+    // A sprite placed after the frame's script, with initialize, load and
+    // key-press (left arrow) handlers.
+    auto event = [](uint32_t flags, const QByteArray &actions, int key = -1) {
+        const QByteArray body = (key >= 0 ? QByteArray(1, char(key)) : QByteArray()) + actions + actEnd();
+        return SwfWriter::u32(flags) + SwfWriter::u32(uint32_t(body.size())) + body;
+    };
+    const QByteArray handlers = event(1u << 9, actTrace("init")) + event(1u << 0, actTrace("load"))
+                              + event(1u << 17, actTrace("left"), 1);
+    SwfWriter w(6, 50, 50, 12, 1);
+    w.tag(39, defineSprite(5, 1, tagBytes(1, {})));
+    w.tag(12, doAction(actTrace("frame") + actStop()));
+    w.tag(26, QByteArray(1, char(0x82)) + SwfWriter::u16(1) + SwfWriter::u16(5) + SwfWriter::u16(0)
+                  + SwfWriter::u32((1u << 9) | 1u | (1u << 17)) + handlers + SwfWriter::u32(0));
+    w.showFrame();
+    Player p(load(w.fws()));
+    EXPECT_EQ(p.takeTraces(), (QStringList{"init", "frame", "load"}));
+    p.keyDown(39, 0); // right arrow: not this handler's key
+    EXPECT_TRUE(p.takeTraces().isEmpty());
+    p.keyDown(37, 0);
+    EXPECT_EQ(p.takeTraces(), QStringList{"left"});
+}
+
 TEST(Engine, EndlessScriptIsCutOffAndUrlsAreOnlyRecorded)
 {
     SwfWriter w(6, 50, 50, 12, 2);
