@@ -144,6 +144,7 @@ std::unique_ptr<DisplayObject> Player::instantiate(const Character *ch, Clip *pa
             return nullptr;
     if (ch->kind == CharKind::Sprite) {
         auto c = std::make_unique<Clip>(*this, ch, parent, &static_cast<const SpriteChar *>(ch)->timeline);
+        c->bornTick = ticks_;
         return c;
     }
     if (ch->kind == CharKind::Button) {
@@ -513,6 +514,18 @@ void Player::advanceClip(Clip *c)
 {
     if (c->removed)
         return;
+    // Children that were there before this frame step first (in depth
+    // order, from a list taken first, since scripts change it); clips
+    // that come into being during this frame wait for the next.
+    std::vector<DisplayObject *> kids;
+    for (auto &[d, ch] : c->children)
+        kids.push_back(ch.get());
+    for (DisplayObject *k : kids)
+        if (!k->removed && k->bornTick != ticks_)
+            if (Clip *kc = k->asClip(); kc && kc->initialised)
+                advanceClip(kc);
+    if (c->removed)
+        return;
     if (!c->isButton() && c->initialised && c->playing && c->timeline) {
         const int total = c->totalFrames();
         if (c->frame + 1 < total) {
@@ -524,14 +537,6 @@ void Player::advanceClip(Clip *c)
             applyFrame(c, 0, true, false);
         }
     }
-    // Children in depth order; a list taken first, since scripts change it.
-    std::vector<DisplayObject *> kids;
-    for (auto &[d, ch] : c->children)
-        kids.push_back(ch.get());
-    for (DisplayObject *k : kids)
-        if (!k->removed)
-            if (Clip *kc = k->asClip(); kc && kc->initialised)
-                advanceClip(kc);
 }
 
 void Player::collectEnterFrame(Clip *c)
@@ -548,6 +553,7 @@ void Player::collectEnterFrame(Clip *c)
 void Player::tick()
 {
     interp_->budget = instructionBudget;
+    ++ticks_;
     advanceClip(root_.get());
     collectEnterFrame(root_.get());
     runQueue();

@@ -58,6 +58,7 @@ public:
     // survive a scale of zero.
     double xscale = 100, yscale = 100, rotation = 0;
     bool transformFromScript = false;
+    int64_t bornTick = -1; // the player's frame count when it was made
 
     virtual Clip *asClip() { return nullptr; }
     uint16_t characterId() const { return character ? character->id : 0; }
@@ -230,6 +231,7 @@ private:
     QHash<uint16_t, as::Value> classes_;
     std::vector<as::ObjectPtr> deferredLoads_;
     int instanceCounter_ = 0;
+    int64_t ticks_ = 0;
     friend class Renderer;
 };
 
