@@ -89,6 +89,22 @@ void Clip::removeChild(int d)
     auto it = children.find(d);
     if (it == children.end())
         return;
+    // A clip with unload handlers steps aside to a depth below everything
+    // and stays until the end of the frame, so they can still reach it.
+    // Several may share that depth; each keeps a slot of its own.
+    if (d >= 0 && !it->second->unloading && player.hasUnloadHandler(it->second.get())) {
+        std::unique_ptr<DisplayObject> o = std::move(it->second);
+        children.erase(it);
+        o->depth = -1 - d;
+        o->unloading = true;
+        int slot = o->depth;
+        while (children.count(slot))
+            --slot;
+        DisplayObject *kept = o.get();
+        children[slot] = std::move(o);
+        player.queueUnload(kept);
+        return;
+    }
     std::unique_ptr<DisplayObject> o = std::move(it->second);
     children.erase(it);
     player.retire(std::move(o));
@@ -115,6 +131,48 @@ Player::~Player()
     graveyard_.clear();
 }
 
+bool Player::hasUnloadHandler(DisplayObject *o)
+{
+    if (!o->asClip())
+        return false;
+    for (const ClipAction &a : o->clipActions)
+        if (a.events & ClipEvent::Unload)
+            return true;
+    if (!o->hasScriptObject())
+        return false;
+    const as::Value fn = interp_->get(o->object(), QStringLiteral("onUnload"));
+    return fn.type == as::Value::Obj && fn.o->isFunction();
+}
+
+void Player::queueUnload(DisplayObject *o)
+{
+    Clip *c = o->asClip();
+    for (const ClipAction &a : o->clipActions)
+        if (a.events & ClipEvent::Unload)
+            queueActions(c, a.actions);
+    queue_.push_back({c, {}, c, true});
+    unloading_.push_back(c);
+}
+
+void Player::finishUnloads()
+{
+    // Those that stepped aside for their unload handlers leave now.
+    std::vector<Clip *> done;
+    done.swap(unloading_);
+    for (Clip *c : done) {
+        if (c->removed || !c->parent)
+            continue;
+        auto &siblings = c->parent->children;
+        for (auto it = siblings.begin(); it != siblings.end(); ++it)
+            if (it->second.get() == c) {
+                std::unique_ptr<DisplayObject> o = std::move(it->second);
+                siblings.erase(it);
+                retire(std::move(o));
+                break;
+            }
+    }
+}
+
 void Player::retire(std::unique_ptr<DisplayObject> o)
 {
     std::function<void(DisplayObject *)> mark = [&](DisplayObject *d) {
@@ -123,7 +181,6 @@ void Player::retire(std::unique_ptr<DisplayObject> o)
             for (auto &[k, ch] : c->children)
                 mark(ch.get());
     };
-    fireClipEvent(o.get(), ClipEvent::Unload);
     mark(o.get());
     if (hoverButton_ && hoverButton_->removed)
         hoverButton_ = nullptr;
@@ -476,6 +533,13 @@ void Player::runQueue()
         queue_.pop_front();
         if (q.clip->removed || interp_->budget <= 0)
             continue;
+        if (q.onUnload) {
+            const as::ObjectPtr obj = q.clip->object();
+            const as::Value fn = interp_->get(obj, QStringLiteral("onUnload"));
+            if (fn.type == as::Value::Obj && fn.o->isFunction())
+                interp_->call(fn, as::Value(obj), {});
+            continue;
+        }
         interp_->runActions(q.clip, q.code);
     }
     queue_.clear();
@@ -574,6 +638,7 @@ void Player::tick()
         }
     }
     runQueue();
+    finishUnloads();
     graveyard_.clear();
 }
 
@@ -612,6 +677,7 @@ void Player::gotoFrame(int frame, bool andPlay)
     interp_->budget = instructionBudget;
     gotoClipFrame(root_.get(), frame, andPlay);
     runQueue();
+    finishUnloads();
     graveyard_.clear();
 }
 
@@ -1047,6 +1113,7 @@ void Player::broadcast(uint32_t event)
     };
     each(root_.get());
     runQueue();
+    finishUnloads();
     graveyard_.clear();
 }
 
@@ -1133,6 +1200,7 @@ void Player::keyDown(int code, int ascii)
     };
     each(root_.get());
     runQueue();
+    finishUnloads();
     graveyard_.clear();
 }
 

@@ -59,6 +59,8 @@ public:
     double xscale = 100, yscale = 100, rotation = 0;
     bool transformFromScript = false;
     int64_t bornTick = -1; // the player's frame count when it was made
+    bool unloading = false; // removed, waiting for its unload handlers
+    bool hasScriptObject() const { return bool(object_); }
 
     virtual Clip *asClip() { return nullptr; }
     uint16_t characterId() const { return character ? character->id : 0; }
@@ -183,6 +185,10 @@ public:
     void initialiseClip(Clip *c, const as::ObjectPtr &init = nullptr);
     void fireClipEvent(DisplayObject *o, uint32_t event, uint8_t key = 0);
     void retire(std::unique_ptr<DisplayObject> o);
+    bool hasUnloadHandler(DisplayObject *o);
+    void queueUnload(DisplayObject *o);
+    // Ends the stay of clips removed while their unload handlers ran.
+    void finishUnloads();
     void buildButtonState(Clip *button, int state);
     Clip *attachMovie(Clip *parent, const QString &exportName, const QString &name, int depth, const as::ObjectPtr &init = nullptr);
     // Bounds of o and its content through t, in twips.
@@ -218,7 +224,9 @@ private:
         Clip *clip;
         QByteArrayView code;
         DisplayObject *alive; // checked before running
+        bool onUnload = false; // call the clip's onUnload instead
     };
+    std::vector<Clip *> unloading_;
     std::deque<Queued> queue_;
     std::vector<Clip *> pendingInit_;
     std::vector<std::unique_ptr<DisplayObject>> graveyard_;

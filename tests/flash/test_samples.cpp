@@ -127,7 +127,7 @@ TEST(EngineSamples, RendersAndTracesMatchReferences)
                         movie->isAvm2 ? " (AVM2)" : "");
         }
         const QString expectedTrace = base + ".output.txt";
-        if (QFile::exists(expectedTrace) && !movie->isAvm2 && QFileInfo(path).fileName().startsWith("avm1")) {
+        if (QFile::exists(expectedTrace) && !movie->isAvm2) {
             QFile f(expectedTrace);
             f.open(QIODevice::ReadOnly);
             const QString want = QString::fromUtf8(f.readAll()).remove('\r').trimmed();
