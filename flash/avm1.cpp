@@ -2111,7 +2111,7 @@ void Interpreter::setupGlobals()
             player_.gotoClipFrame(c, c->frame - 1, false);
         return Value();
     }));
-    def(clipProto_, "getBytesLoaded", fn([this](Interpreter &, const Value &, std::vector<Value> &) { return Value(double(player_.movie().header.fileLength)); }));
+    def(clipProto_, "getBytesLoaded", fn([this](Interpreter &, const Value &, std::vector<Value> &) { return Value(double(player_.movie().loadedBytes())); }));
     def(clipProto_, "getBytesTotal", fn([this](Interpreter &, const Value &, std::vector<Value> &) { return Value(double(player_.movie().header.fileLength)); }));
     def(clipProto_, "getDepth", fn([clipOf](Interpreter &, const Value &self, std::vector<Value> &) {
         Clip *c = clipOf(self);

@@ -195,6 +195,12 @@ std::shared_ptr<Movie> Movie::load(const QByteArray &file, QString *error)
     m->header = *h;
     m->complete = u.complete;
     m->data_ = std::move(u.data);
+    // The player reads no further than the header's length says, and a
+    // file that ends sooner has only loaded so far.
+    if (h->fileLength >= uint32_t(h->tagOffset) && m->data_.size() > qsizetype(h->fileLength))
+        m->data_.truncate(qsizetype(h->fileLength));
+    else if (m->data_.size() < qsizetype(h->fileLength))
+        m->complete = false;
     m->parseTags(h->tagOffset, m->data_.size(), m->root, true, 0);
     return m;
 }

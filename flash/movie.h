@@ -165,6 +165,8 @@ public:
     uint16_t streamBlockSamples = 0;
     bool isAvm2 = false;
 
+    // Bytes of the movie there are (uncompressed, header included).
+    qsizetype loadedBytes() const { return data_.size(); }
     const Character *character(uint16_t id) const
     {
         auto it = characters.find(id);
