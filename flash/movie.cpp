@@ -278,7 +278,8 @@ void Movie::parseTags(qsizetype offset, qsizetype end, Timeline &tl, bool topLev
                 ByteReader r(tag->body);
                 auto s = std::make_unique<SpriteChar>();
                 s->id = r.u16();
-                r.u16(); // frame count: the ShowFrame tags decide
+                // The ShowFrame tags decide how it plays; scripts see the count.
+                s->timeline.declaredFrames = r.u16();
                 const qsizetype start = (tag->body.data() - data_.constData()) + 4;
                 const qsizetype stop = (tag->body.data() - data_.constData()) + tag->body.size();
                 if (start <= stop)

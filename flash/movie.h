@@ -99,7 +99,10 @@ QString labelKey(const QString &label);
 struct Timeline {
     std::vector<Frame> frames;
     QHash<QString, int> labels; // lower-case name to frame index
+    int declaredFrames = -1;    // a sprite's own count, which scripts see
     int frameCount() const { return std::max<int>(1, int(frames.size())); }
+    // What _totalframes and _framesloaded say.
+    int reportedFrames() const { return declaredFrames >= 0 ? declaredFrames : frameCount(); }
 };
 
 struct SpriteChar : Character {

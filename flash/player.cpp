@@ -862,9 +862,11 @@ as::Value Player::getProperty(DisplayObject *o, int index)
     case 3:
         return as::Value(o->yscale);
     case 4:
+        if (c && c->timeline && c->timeline->reportedFrames() == 0)
+            return as::Value(0); // a sprite with no frames is on none
         return as::Value(c ? std::max(0, c->frame) + 1 : 1);
     case 5:
-        return as::Value(c ? c->totalFrames() : 1);
+        return as::Value(c ? (c->timeline ? c->timeline->reportedFrames() : c->totalFrames()) : 1);
     case 6:
         return as::Value(o->cxform.am * 100);
     case 7:
@@ -879,7 +881,7 @@ as::Value Player::getProperty(DisplayObject *o, int index)
     case 11:
         return as::Value(o->targetPath());
     case 12:
-        return as::Value(c ? c->totalFrames() : 1);
+        return as::Value(c ? (c->timeline ? c->timeline->reportedFrames() : c->totalFrames()) : 1);
     case 13:
         return as::Value(o->name);
     case 14:

@@ -142,6 +142,6 @@ TEST(EngineSamples, RendersAndTracesMatchReferences)
                 loaded, movies, picturesClose, pictures, avm2Close, avm2Pictures, tracesSame, traces);
     EXPECT_GE(loaded, movies * 9 / 10);
     // Floors under today's figures, so a regression shows.
-    EXPECT_GE(picturesClose * 5, pictures);
-    EXPECT_GE(tracesSame * 3, traces);
+    EXPECT_GE(picturesClose * 10, pictures * 9);
+    EXPECT_GE(tracesSame * 10, traces * 9);
 }
