@@ -864,17 +864,20 @@ Value Interpreter::execute(QByteArrayView code, Clip *targetClip, const Value &s
             break;
         }
         case 0x27: { // StartDrag
-            pop();
-            pop();
+            const Value t = pop();
+            const bool lockCenter = toBool(pop());
+            std::optional<QRectF> limit;
             if (toBool(pop())) {
-                pop();
-                pop();
-                pop();
-                pop();
+                const double y2 = toNumber(pop()), x2 = toNumber(pop()), y1 = toNumber(pop()), x1 = toNumber(pop());
+                limit = QRectF(QPointF(x1 * 20, y1 * 20), QPointF(x2 * 20, y2 * 20)).normalized();
             }
+            DisplayObject *d = t.type == Value::Obj && t.o->clip ? t.o->clip : player_.resolveTarget(toString(t), tc ? tc : original);
+            if (d && d->parent)
+                player_.startDrag(d, lockCenter, limit);
             break;
         }
-        case 0x28:
+        case 0x28: // EndDrag
+            player_.stopDrag();
             break;
         case 0x29: { // StringLess
             const QString a = toString(pop()), bb = toString(pop());
@@ -2225,9 +2228,9 @@ void Interpreter::setupGlobals()
         return Value(r);
     }));
     auto noop = fn([](Interpreter &, const Value &, std::vector<Value> &) { return Value(); });
-    for (const char *n : {"startDrag", "stopDrag", "loadMovie", "unloadMovie", "loadVariables", "createTextField",
-                          "lineStyle", "beginFill", "endFill", "moveTo", "lineTo", "curveTo", "clear"})
+    for (const char *n : {"loadMovie", "unloadMovie", "loadVariables", "createTextField"})
         def(clipProto_, n, noop);
+    setupClipMethods();
     def(clipProto_, "getURL", fn([this, arg](Interpreter &, const Value &, std::vector<Value> &a) {
         urls << toString(arg(a, 0));
         return Value();

@@ -115,6 +115,7 @@ private:
     Value execute(QByteArrayView code, Clip *target, const Value &self, std::vector<ObjectPtr> scope,
                   std::vector<Value> *registers, ObjectPtr activation, QList<QString> constants, int depth);
     void setupGlobals();
+    void setupClipMethods();
     Player &player_;
     ObjectPtr global_;
     ObjectPtr objectProto_, arrayProto_, clipProto_, stringProto_, functionProto_;

@@ -1,6 +1,7 @@
 #include "flash/player.h"
 
 #include "flash/audio.h"
+#include "flash/drawing.h"
 #include "flash/video.h"
 
 #include <QtMath>
@@ -911,10 +912,12 @@ as::Value Player::getProperty(DisplayObject *o, int index)
 QRectF Player::boundsIn(DisplayObject *o, const QTransform &t) const
 {
     QRectF b;
+    if (o->drawing && !o->drawing->isEmpty())
+        b = t.mapRect(o->drawing->bounds());
     if (o->character) {
         switch (o->character->kind) {
         case CharKind::Shape:
-            b = t.mapRect(static_cast<const ShapeChar *>(o->character)->data.bounds);
+            b |= t.mapRect(static_cast<const ShapeChar *>(o->character)->data.bounds);
             break;
         case CharKind::Text: {
             const auto *text = static_cast<const TextChar *>(o->character);
@@ -1119,10 +1122,46 @@ void Player::broadcast(uint32_t event)
     graveyard_.clear();
 }
 
+void Player::startDrag(DisplayObject *o, bool lockCenter, std::optional<QRectF> limit)
+{
+    dragged_ = o;
+    dragLimit_ = limit;
+    dragOffset_ = QPointF();
+    if (!lockCenter && o->parent) {
+        // Keep the grip where the mouse took hold.
+        bool ok = false;
+        const QPointF m = o->parent->worldTransform().inverted(&ok).map(mouse_);
+        if (ok)
+            dragOffset_ = QPointF(o->matrix.dx(), o->matrix.dy()) - m;
+    }
+    followMouse();
+}
+
+void Player::followMouse()
+{
+    if (!dragged_)
+        return;
+    if (dragged_->removed || !dragged_->parent) {
+        dragged_ = nullptr;
+        return;
+    }
+    bool ok = false;
+    const QPointF m = dragged_->parent->worldTransform().inverted(&ok).map(mouse_);
+    if (!ok)
+        return;
+    QPointF p = m + dragOffset_;
+    if (dragLimit_)
+        p = QPointF(std::clamp(p.x(), dragLimit_->left(), dragLimit_->right()), std::clamp(p.y(), dragLimit_->top(), dragLimit_->bottom()));
+    const QTransform &t = dragged_->matrix;
+    dragged_->matrix = QTransform(t.m11(), t.m12(), t.m21(), t.m22(), p.x(), p.y());
+    dragged_->transformFromScript = true;
+}
+
 void Player::mouseMove(QPointF twips)
 {
     mouse_ = twips;
     interp_->budget = instructionBudget;
+    followMouse();
     Clip *hit = hitButton(root_.get(), root_->matrix, twips);
     if (hit != hoverButton_) {
         if (hoverButton_)

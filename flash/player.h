@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <deque>
 #include <map>
+#include <optional>
 
 namespace orv::flash {
 
@@ -14,6 +15,7 @@ class Player;
 class Clip;
 class AudioMixer;
 class VideoDecoder;
+class Drawing;
 
 struct ClipAction {
     uint32_t events = 0;
@@ -76,6 +78,8 @@ public:
     int builtRatio = -1;
     std::shared_ptr<ShapeData> morphShape;
     std::shared_ptr<BuiltShape> morphBuilt;
+    // What scripts drew into this clip, under its children.
+    std::shared_ptr<Drawing> drawing;
     // Video: the decoder that follows this instance's frame (its ratio).
     std::shared_ptr<VideoDecoder> video;
     // Edit text contents when changed by a script.
@@ -163,6 +167,10 @@ public:
     void mouseUp(QPointF twips);
     void keyDown(int flashKeyCode, int ascii);
     void keyUp(int flashKeyCode);
+    // A clip that follows the mouse, optionally inside a rectangle of its
+    // parent's space (twips).
+    void startDrag(DisplayObject *o, bool lockCenter, std::optional<QRectF> limit);
+    void stopDrag() { dragged_ = nullptr; }
     bool overButton() const { return hoverButton_ != nullptr; }
 
     // Host access to properties by index (0 _x ... 21 _ymouse).
@@ -240,6 +248,10 @@ private:
     std::vector<as::ObjectPtr> deferredLoads_;
     int instanceCounter_ = 0;
     int64_t ticks_ = 0;
+    DisplayObject *dragged_ = nullptr;
+    QPointF dragOffset_;
+    std::optional<QRectF> dragLimit_;
+    void followMouse();
     friend class Renderer;
 };
 

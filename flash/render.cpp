@@ -1,4 +1,5 @@
 // Drawing the display list with QPainter.
+#include "flash/drawing.h"
 #include "flash/player.h"
 #include "flash/video.h"
 
@@ -548,6 +549,10 @@ QPainterPath Renderer::clipPathOf(DisplayObject *o, const QTransform &world)
             return pp;
         }()));
     } else if (Clip *c = o->asClip()) {
+        if (c->drawing)
+            for (const auto &g : c->drawing->built().groups)
+                for (const auto &p : g.fills)
+                    out.addPath(w.map(p));
         for (auto &[d, ch] : c->children)
             if (!ch->removed)
                 out.addPath(clipPathOf(ch.get(), w));
@@ -745,15 +750,20 @@ QRectF Renderer::boundsOf(DisplayObject *o)
     default:
         break;
     }
-    if (Clip *c = o->asClip())
+    if (Clip *c = o->asClip()) {
+        if (c->drawing)
+            b |= c->drawing->bounds();
         for (auto &[d, ch] : c->children)
             if (!ch->removed)
                 b |= ch->matrix.mapRect(boundsOf(ch.get()));
+    }
     return b;
 }
 
 void Renderer::drawClip(Clip *c, const QTransform &world, const ColorTransform &cx)
 {
+    if (c->drawing && !c->drawing->isEmpty())
+        drawShape(c->drawing->shape(), c->drawing->built(), world, cx);
     struct Mask {
         int until;
         QPainterPath path; // device coordinates

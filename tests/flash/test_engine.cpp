@@ -164,6 +164,57 @@ TEST(Engine, ClipEventsInPlayerOrder)
     EXPECT_EQ(p.takeTraces(), QStringList{"left"});
 }
 
+TEST(Engine, ScriptsDrawColourAndDragClips)
+{
+    // An empty sprite "kid" that the frame's script draws a red square
+    // into (10..50 pixels), with a blue outline 2 pixels wide.
+    SwfWriter w(6, 100, 100, 12, 1);
+    w.background(255, 255, 255);
+    w.tag(39, defineSprite(5, 1, tagBytes(1, {})));
+    w.tag(26, placeObject2(1, 5, 0, 0, "kid"));
+    w.tag(12, doAction(actCallMethod("kid", "lineStyle", {2, 0x0000FF, 100}) + actCallMethod("kid", "beginFill", {0xFF0000, 100})
+                       + actCallMethod("kid", "moveTo", {10, 10}) + actCallMethod("kid", "lineTo", {50, 10})
+                       + actCallMethod("kid", "lineTo", {50, 50}) + actCallMethod("kid", "lineTo", {10, 50})
+                       + actCallMethod("kid", "endFill", {}) + actStop()));
+    w.showFrame();
+    Player p(load(w.fws()));
+    DisplayObject *kid = p.resolveTarget("/kid", &p.root());
+    ASSERT_TRUE(kid);
+    QImage img = draw(p);
+    EXPECT_EQ(QColor(img.pixel(30, 30)), QColor(Qt::red));
+    EXPECT_EQ(QColor(img.pixel(10, 30)), QColor(Qt::blue)); // the closing side, drawn by endFill
+    EXPECT_EQ(QColor(img.pixel(70, 70)), QColor(Qt::white));
+    EXPECT_NEAR(p.interpreter().toNumber(p.getProperty(kid, 8)), 42, 0.01); // 40 wide plus the line
+
+    // Color.setRGB tints it all; getBounds measures the drawing.
+    const QByteArray colour = actPush("c") + actPush("kid") + QByteArray(1, char(0x1C)) + actPushNumber(1) + actPush("Color")
+                            + QByteArray(1, char(0x40)) + QByteArray(1, char(0x1D)) + actCallMethod("c", "setRGB", {0x00FF00});
+    p.interpreter().runActions(&p.root(), colour + actEnd());
+    img = draw(p);
+    EXPECT_EQ(QColor(img.pixel(30, 30)), QColor(Qt::green));
+    const as::Value bounds = p.interpreter().callMethod(kid->object(), "getBounds", {});
+    ASSERT_EQ(bounds.type, as::Value::Obj);
+    EXPECT_NEAR(p.interpreter().toNumber(p.interpreter().get(bounds.o, "xMin")), 9, 0.01);
+    EXPECT_NEAR(p.interpreter().toNumber(p.interpreter().get(bounds.o, "yMax")), 51, 0.01);
+
+    // Dragged by where the mouse took hold, kept inside a rectangle.
+    p.mouseMove(QPointF(400, 400));
+    p.interpreter().runActions(&p.root(), actCallMethod("kid", "startDrag", {0, 0, 0, 30, 30}) + actEnd());
+    p.mouseMove(QPointF(600, 500));
+    EXPECT_EQ(p.interpreter().toNumber(p.getProperty(kid, 0)), 10);
+    EXPECT_EQ(p.interpreter().toNumber(p.getProperty(kid, 1)), 5);
+    p.mouseMove(QPointF(4000, 4000));
+    EXPECT_EQ(p.interpreter().toNumber(p.getProperty(kid, 0)), 30);
+    p.interpreter().runActions(&p.root(), actCallMethod("kid", "stopDrag", {}) + actEnd());
+    p.mouseMove(QPointF(0, 0));
+    EXPECT_EQ(p.interpreter().toNumber(p.getProperty(kid, 0)), 30);
+
+    // clear() takes the drawing away.
+    p.interpreter().runActions(&p.root(), actCallMethod("kid", "clear", {}) + actEnd());
+    img = draw(p);
+    EXPECT_EQ(QColor(img.pixel(50, 50)), QColor(Qt::white));
+}
+
 TEST(Engine, EndlessScriptIsCutOffAndUrlsAreOnlyRecorded)
 {
     SwfWriter w(6, 50, 50, 12, 2);

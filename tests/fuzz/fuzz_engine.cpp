@@ -34,5 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     player.mouseDown(QPointF(100, 100));
     player.mouseUp(QPointF(100, 100));
+    player.keyDown(37, 0);
+    player.keyDown(65, 'a');
+    player.keyUp(65);
+    // Back to the start, as a user rewinding does.
+    player.gotoFrame(0, true);
+    player.tick();
     return 0;
 }

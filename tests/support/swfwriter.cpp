@@ -435,5 +435,14 @@ QByteArray actSetVariable(const QString &name, const QString &value)
 }
 QByteArray actEnd() { return QByteArray(1, char(0)); }
 
+QByteArray actCallMethod(const QString &variable, const QString &method, const std::vector<double> &args)
+{
+    QByteArray out;
+    for (auto it = args.rbegin(); it != args.rend(); ++it)
+        out += actPushNumber(*it);
+    out += actPushNumber(double(args.size())) + actPush(variable) + QByteArray(1, char(0x1C)) + actPush(method);
+    return out + QByteArray(1, char(0x52)) + QByteArray(1, char(0x17));
+}
+
 } // namespace fixture
 } // namespace orv::test

@@ -1,6 +1,7 @@
 #pragma once
 // Builds small SWF movies for tests and benchmarks.
 #include <QByteArray>
+#include <vector>
 #include <QRect>
 #include <QString>
 #include <cstdint>
@@ -88,6 +89,8 @@ QByteArray actJump(int16_t offset);
 QByteArray actGetURL(const QString &url);
 QByteArray actSetVariable(const QString &name, const QString &value);
 QByteArray actEnd();
+// variable.method(args...), its result dropped; whole numbers only.
+QByteArray actCallMethod(const QString &variable, const QString &method, const std::vector<double> &args);
 } // namespace fixture
 
 // A small real JPEG (tables and image in one stream) made with Qt.

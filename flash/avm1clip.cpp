@@ -1,0 +1,294 @@
+// Script methods for drawing into clips, dragging and measuring them, the
+// Color object and Function.call/apply.
+#include "flash/avm1.h"
+#include "flash/drawing.h"
+#include "flash/player.h"
+
+#include <cmath>
+
+namespace orv::flash::as {
+
+namespace {
+
+QColor rgbWithAlpha(double rgb, double alphaPercent)
+{
+    const uint32_t v = std::isfinite(rgb) ? uint32_t(int64_t(rgb)) : 0;
+    const double a = std::isfinite(alphaPercent) ? std::clamp(alphaPercent, 0.0, 100.0) : 100.0;
+    return QColor(int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF), int(std::lround(a * 2.55)));
+}
+
+} // namespace
+
+void Interpreter::setupClipMethods()
+{
+    auto fn = [this](Native f) {
+        auto o = makeObject();
+        o->className = QStringLiteral("Function");
+        o->proto = functionProto_;
+        o->native = std::move(f);
+        return Value(o);
+    };
+    auto def = [this](const ObjectPtr &o, const char *name, Value v) { o->props.insert(key(QString::fromLatin1(name)), v); };
+    auto arg = [](std::vector<Value> &a, size_t i) { return i < a.size() ? a[i] : Value(); };
+    auto num = [this, arg](std::vector<Value> &a, size_t i) { return toNumber(arg(a, i)); };
+    auto clipOf = [](const Value &self) -> Clip * {
+        return self.type == Value::Obj && self.o->clip ? self.o->clip->asClip() : nullptr;
+    };
+    auto drawingOf = [](Clip *c) -> Drawing & {
+        if (!c->drawing)
+            c->drawing = std::make_shared<Drawing>();
+        return *c->drawing;
+    };
+    // A point from two arguments in pixels, or nothing when not finite.
+    auto pointAt = [num](std::vector<Value> &a, size_t i) -> std::optional<QPointF> {
+        const double x = num(a, i), y = num(a, i + 1);
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return std::nullopt;
+        return QPointF(std::clamp(x, -1e7, 1e7) * 20, std::clamp(y, -1e7, 1e7) * 20);
+    };
+    auto items = [this](const Value &v) {
+        std::vector<Value> out;
+        if (v.type != Value::Obj)
+            return out;
+        const int n = int(std::clamp(toNumber(get(v.o, QStringLiteral("length"))), 0.0, 256.0));
+        for (int i = 0; i < n; ++i)
+            out.push_back(get(v.o, QString::number(i)));
+        return out;
+    };
+
+    // Drawing, in pixels of the clip's own space.
+    def(clipProto_, "lineStyle", fn([clipOf, drawingOf, arg, num](Interpreter &, const Value &self, std::vector<Value> &a) {
+        if (Clip *c = clipOf(self)) {
+            const double w = num(a, 0);
+            if (arg(a, 0).type == Value::Undefined || !std::isfinite(w))
+                drawingOf(c).lineStyle(-1, Qt::black);
+            else
+                drawingOf(c).lineStyle(std::clamp(w, 0.0, 255.0) * 20,
+                                       rgbWithAlpha(num(a, 1), a.size() > 2 ? num(a, 2) : 100));
+        }
+        return Value();
+    }));
+    def(clipProto_, "beginFill", fn([clipOf, drawingOf, arg, num](Interpreter &, const Value &self, std::vector<Value> &a) {
+        if (Clip *c = clipOf(self)) {
+            if (arg(a, 0).type == Value::Undefined) {
+                drawingOf(c).endFill();
+                return Value();
+            }
+            FillStyle f;
+            f.color = rgbWithAlpha(num(a, 0), a.size() > 1 ? num(a, 1) : 100);
+            drawingOf(c).beginFill(f);
+        }
+        return Value();
+    }));
+    def(clipProto_, "beginGradientFill", fn([this, clipOf, drawingOf, arg, items](Interpreter &, const Value &self, std::vector<Value> &a) {
+        Clip *c = clipOf(self);
+        if (!c)
+            return Value();
+        const auto colours = items(arg(a, 1)), alphas = items(arg(a, 2)), ratios = items(arg(a, 3));
+        FillStyle f;
+        f.type = toString(arg(a, 0)).compare(QLatin1String("radial"), Qt::CaseInsensitive) == 0 ? FillStyle::Radial : FillStyle::Linear;
+        for (size_t i = 0; i < colours.size() && i < alphas.size() && i < ratios.size(); ++i) {
+            const double r = toNumber(ratios[i]);
+            f.stops.append({std::isfinite(r) ? std::clamp(r, 0.0, 255.0) / 255.0 : 0.0,
+                            rgbWithAlpha(toNumber(colours[i]), toNumber(alphas[i]))});
+        }
+        if (f.stops.isEmpty())
+            return Value();
+        // The matrix maps the gradient square (1638.4 pixels wide) onto
+        // the clip: as a box, or as its six numbers.
+        const Value m = arg(a, 4);
+        if (m.type == Value::Obj) {
+            auto n = [&](const char *k) {
+                const double v = toNumber(get(m.o, QLatin1String(k)));
+                return std::isfinite(v) ? std::clamp(v, -1e7, 1e7) : 0.0;
+            };
+            if (toString(get(m.o, QStringLiteral("matrixType"))) == QLatin1String("box")) {
+                const double w = n("w") / 1638.4, h = n("h") / 1638.4, r = n("r");
+                f.matrix = QTransform(w * std::cos(r), w * std::sin(r), -h * std::sin(r), h * std::cos(r),
+                                      (n("x") + n("w") / 2) * 20, (n("y") + n("h") / 2) * 20);
+            } else {
+                f.matrix = QTransform(n("a"), n("b"), n("d"), n("e"), n("g") * 20, n("h") * 20);
+            }
+        }
+        drawingOf(c).beginFill(f);
+        return Value();
+    }));
+    def(clipProto_, "endFill", fn([clipOf, drawingOf](Interpreter &, const Value &self, std::vector<Value> &) {
+        if (Clip *c = clipOf(self))
+            drawingOf(c).endFill();
+        return Value();
+    }));
+    def(clipProto_, "moveTo", fn([clipOf, drawingOf, pointAt](Interpreter &, const Value &self, std::vector<Value> &a) {
+        if (Clip *c = clipOf(self))
+            if (const auto p = pointAt(a, 0))
+                drawingOf(c).moveTo(*p);
+        return Value();
+    }));
+    def(clipProto_, "lineTo", fn([clipOf, drawingOf, pointAt](Interpreter &, const Value &self, std::vector<Value> &a) {
+        if (Clip *c = clipOf(self))
+            if (const auto p = pointAt(a, 0))
+                drawingOf(c).lineTo(*p);
+        return Value();
+    }));
+    def(clipProto_, "curveTo", fn([clipOf, drawingOf, pointAt](Interpreter &, const Value &self, std::vector<Value> &a) {
+        if (Clip *c = clipOf(self)) {
+            const auto control = pointAt(a, 0), to = pointAt(a, 2);
+            if (control && to)
+                drawingOf(c).curveTo(*control, *to);
+        }
+        return Value();
+    }));
+    def(clipProto_, "clear", fn([clipOf](Interpreter &, const Value &self, std::vector<Value> &) {
+        if (Clip *c = clipOf(self))
+            c->drawing.reset();
+        return Value();
+    }));
+
+    // Dragging with the mouse.
+    def(clipProto_, "startDrag", fn([this, clipOf, arg, num](Interpreter &, const Value &self, std::vector<Value> &a) {
+        if (Clip *c = clipOf(self)) {
+            std::optional<QRectF> limit;
+            if (a.size() >= 5)
+                limit = QRectF(QPointF(num(a, 1) * 20, num(a, 2) * 20), QPointF(num(a, 3) * 20, num(a, 4) * 20)).normalized();
+            player_.startDrag(c, toBool(arg(a, 0)), limit);
+        }
+        return Value();
+    }));
+    def(clipProto_, "stopDrag", fn([this](Interpreter &, const Value &, std::vector<Value> &) {
+        player_.stopDrag();
+        return Value();
+    }));
+
+    // Bounds and coordinates between spaces, in pixels.
+    def(clipProto_, "getBounds", fn([this, clipOf, arg](Interpreter &, const Value &self, std::vector<Value> &a) {
+        Clip *c = clipOf(self);
+        if (!c)
+            return Value();
+        QTransform to = c->worldTransform();
+        if (const Value t = arg(a, 0); t.type == Value::Obj && t.o->clip)
+            to = to * t.o->clip->worldTransform().inverted();
+        QRectF b = player_.boundsIn(c, to);
+        ObjectPtr r = newObject();
+        // An empty clip reports the player's own marker values.
+        const bool none = b.isEmpty();
+        set(r, QStringLiteral("xMin"), Value(none ? 6710886.35 : b.left() / 20));
+        set(r, QStringLiteral("xMax"), Value(none ? 6710886.35 : b.right() / 20));
+        set(r, QStringLiteral("yMin"), Value(none ? 6710886.35 : b.top() / 20));
+        set(r, QStringLiteral("yMax"), Value(none ? 6710886.35 : b.bottom() / 20));
+        return Value(r);
+    }));
+    auto mapPoint = [this, clipOf, arg](const Value &self, std::vector<Value> &a, bool toGlobal) {
+        Clip *c = clipOf(self);
+        const Value p = arg(a, 0);
+        if (!c || p.type != Value::Obj)
+            return Value();
+        const QPointF in(toNumber(get(p.o, QStringLiteral("x"))) * 20, toNumber(get(p.o, QStringLiteral("y"))) * 20);
+        if (!std::isfinite(in.x()) || !std::isfinite(in.y()))
+            return Value();
+        bool ok = true;
+        const QTransform w = c->worldTransform();
+        const QPointF out = toGlobal ? w.map(in) : w.inverted(&ok).map(in);
+        if (ok) {
+            set(p.o, QStringLiteral("x"), Value(out.x() / 20));
+            set(p.o, QStringLiteral("y"), Value(out.y() / 20));
+        }
+        return Value();
+    };
+    def(clipProto_, "localToGlobal", fn([mapPoint](Interpreter &, const Value &self, std::vector<Value> &a) { return mapPoint(self, a, true); }));
+    def(clipProto_, "globalToLocal", fn([mapPoint](Interpreter &, const Value &self, std::vector<Value> &a) { return mapPoint(self, a, false); }));
+
+    // Color: a clip's colour transform, by the clip or a path to it.
+    auto colorProto = newObject();
+    Value colorCtor = fn([](Interpreter &, const Value &self, std::vector<Value> &a) {
+        if (self.type == Value::Obj && !a.empty())
+            self.o->props.insert(QStringLiteral("$target"), a[0]);
+        return self;
+    });
+    def(colorCtor.o, "prototype", Value(colorProto));
+    def(global_, "Color", colorCtor);
+    auto targetOf = [this](const Value &self) -> DisplayObject * {
+        if (self.type != Value::Obj)
+            return nullptr;
+        const Value t = self.o->props.value(QStringLiteral("$target"));
+        if (t.type == Value::Obj)
+            return t.o->clip && !t.o->clip->removed ? t.o->clip : nullptr;
+        return t.type == Value::String ? player_.resolveTarget(t.s, &player_.root()) : nullptr;
+    };
+    def(colorProto, "setRGB", fn([targetOf, num](Interpreter &, const Value &self, std::vector<Value> &a) {
+        if (DisplayObject *o = targetOf(self)) {
+            const QColor c = rgbWithAlpha(num(a, 0), 100);
+            o->cxform.rm = o->cxform.gm = o->cxform.bm = 0;
+            o->cxform.ra = c.red();
+            o->cxform.ga = c.green();
+            o->cxform.ba = c.blue();
+            o->transformFromScript = true;
+        }
+        return Value();
+    }));
+    def(colorProto, "getRGB", fn([targetOf](Interpreter &, const Value &self, std::vector<Value> &) {
+        DisplayObject *o = targetOf(self);
+        if (!o)
+            return Value();
+        auto ch = [](double v) { return std::clamp(int(v), 0, 255); };
+        return Value(double((ch(o->cxform.ra) << 16) | (ch(o->cxform.ga) << 8) | ch(o->cxform.ba)));
+    }));
+    // Multipliers in percent (ra, ga, ba, aa) and offsets (rb, gb, bb, ab).
+    static const std::pair<const char *, const char *> channels[] = {{"ra", "rb"}, {"ga", "gb"}, {"ba", "bb"}, {"aa", "ab"}};
+    def(colorProto, "setTransform", fn([this, targetOf, arg](Interpreter &, const Value &self, std::vector<Value> &a) {
+        DisplayObject *o = targetOf(self);
+        const Value t = arg(a, 0);
+        if (!o || t.type != Value::Obj)
+            return Value();
+        double *mult[] = {&o->cxform.rm, &o->cxform.gm, &o->cxform.bm, &o->cxform.am};
+        double *add[] = {&o->cxform.ra, &o->cxform.ga, &o->cxform.ba, &o->cxform.aa};
+        for (int i = 0; i < 4; ++i) {
+            const Value m = get(t.o, QLatin1String(channels[i].first)), b = get(t.o, QLatin1String(channels[i].second));
+            if (m.type != Value::Undefined && std::isfinite(toNumber(m)))
+                *mult[i] = std::clamp(toNumber(m), -1e5, 1e5) / 100;
+            if (b.type != Value::Undefined && std::isfinite(toNumber(b)))
+                *add[i] = std::clamp(toNumber(b), -1e5, 1e5);
+        }
+        o->transformFromScript = true;
+        return Value();
+    }));
+    def(colorProto, "getTransform", fn([this, targetOf](Interpreter &, const Value &self, std::vector<Value> &) {
+        DisplayObject *o = targetOf(self);
+        if (!o)
+            return Value();
+        const double mult[] = {o->cxform.rm, o->cxform.gm, o->cxform.bm, o->cxform.am};
+        const double add[] = {o->cxform.ra, o->cxform.ga, o->cxform.ba, o->cxform.aa};
+        ObjectPtr r = newObject();
+        for (int i = 0; i < 4; ++i) {
+            set(r, QLatin1String(channels[i].first), Value(mult[i] * 100));
+            set(r, QLatin1String(channels[i].second), Value(add[i]));
+        }
+        return Value(r);
+    }));
+
+    // Function.call and Function.apply.
+    def(functionProto_, "call", fn([this](Interpreter &, const Value &self, std::vector<Value> &a) {
+        const Value thisArg = a.empty() ? Value() : a[0];
+        std::vector<Value> rest(a.size() > 1 ? a.begin() + 1 : a.end(), a.end());
+        return call(self, thisArg, std::move(rest));
+    }));
+    def(functionProto_, "apply", fn([this, arg](Interpreter &, const Value &self, std::vector<Value> &a) {
+        std::vector<Value> list;
+        if (const Value v = arg(a, 1); v.type == Value::Obj) {
+            const int n = int(std::clamp(toNumber(get(v.o, QStringLiteral("length"))), 0.0, 4096.0));
+            for (int i = 0; i < n; ++i)
+                list.push_back(get(v.o, QString::number(i)));
+        }
+        return call(self, arg(a, 0), std::move(list));
+    }));
+
+    // String.fromCharCode
+    if (const Value s = global_->props.value(key(QStringLiteral("String"))); s.type == Value::Obj)
+        def(s.o, "fromCharCode", fn([this](Interpreter &, const Value &, std::vector<Value> &a) {
+            QString out;
+            for (const Value &v : a)
+                out += QChar(char16_t(uint16_t(toNumber(v))));
+            return Value(out);
+        }));
+}
+
+} // namespace orv::flash::as

@@ -1,0 +1,161 @@
+#include "flash/drawing.h"
+
+namespace orv::flash {
+
+namespace {
+
+// Paths grow with every call a script makes; past this many elements the
+// rest is ignored rather than eating memory without end.
+constexpr int maxElements = 200000;
+
+void appendFill(ShapeData &data, BuiltShape &built, const FillStyle &fill, const QPainterPath &path)
+{
+    StyleGroup g;
+    g.fills.push_back(fill);
+    data.groups.push_back(std::move(g));
+    BuiltGroup b;
+    b.fills.push_back(path);
+    built.groups.push_back(std::move(b));
+    data.bounds |= path.boundingRect();
+}
+
+void appendLine(ShapeData &data, BuiltShape &built, const LineStyle &line, const QPainterPath &path)
+{
+    StyleGroup g;
+    g.lines.push_back(line);
+    data.groups.push_back(std::move(g));
+    BuiltGroup b;
+    b.lines.push_back(path);
+    built.groups.push_back(std::move(b));
+    const double half = line.width / 2;
+    data.bounds |= path.boundingRect().adjusted(-half, -half, half, half);
+}
+
+} // namespace
+
+void Drawing::lineStyle(double width, const QColor &color)
+{
+    commitLine();
+    stroking_ = width >= 0;
+    if (!stroking_)
+        return;
+    line_ = LineStyle();
+    line_.width = width;
+    line_.color = color;
+    linePath_ = QPainterPath();
+    linePath_.moveTo(pen_);
+}
+
+void Drawing::beginFill(const FillStyle &fill)
+{
+    if (filling_)
+        endFill();
+    filling_ = true;
+    fill_ = fill;
+    fillPath_ = QPainterPath();
+    fillPath_.setFillRule(Qt::OddEvenFill);
+    fillPath_.moveTo(pen_);
+    fillStart_ = pen_;
+}
+
+void Drawing::endFill()
+{
+    if (!filling_)
+        return;
+    // The outline closes too, where the pen is not back at the start.
+    if (pen_ != fillStart_)
+        lineTo(fillStart_);
+    commitFill();
+    filling_ = false;
+}
+
+void Drawing::moveTo(QPointF p)
+{
+    pen_ = p;
+    if (filling_ && fillPath_.elementCount() < maxElements) {
+        fillPath_.closeSubpath();
+        fillPath_.moveTo(p);
+        fillStart_ = p;
+    }
+    if (stroking_ && linePath_.elementCount() < maxElements)
+        linePath_.moveTo(p);
+    stale_ = true;
+}
+
+void Drawing::lineTo(QPointF p)
+{
+    pen_ = p;
+    if (filling_ && fillPath_.elementCount() < maxElements)
+        fillPath_.lineTo(p);
+    if (stroking_ && linePath_.elementCount() < maxElements)
+        linePath_.lineTo(p);
+    stale_ = true;
+}
+
+void Drawing::curveTo(QPointF control, QPointF p)
+{
+    pen_ = p;
+    if (filling_ && fillPath_.elementCount() < maxElements)
+        fillPath_.quadTo(control, p);
+    if (stroking_ && linePath_.elementCount() < maxElements)
+        linePath_.quadTo(control, p);
+    stale_ = true;
+}
+
+void Drawing::clear()
+{
+    *this = Drawing();
+}
+
+void Drawing::commitLine()
+{
+    if (stroking_ && linePath_.elementCount() > 1)
+        appendLine(data_, built_, line_, linePath_);
+    linePath_ = QPainterPath();
+    linePath_.moveTo(pen_);
+    stale_ = true;
+}
+
+void Drawing::commitFill()
+{
+    if (fillPath_.elementCount() > 2)
+        appendFill(data_, built_, fill_, fillPath_);
+    fillPath_ = QPainterPath();
+    // Lines drawn so far lie over the fill they outline.
+    commitLine();
+}
+
+void Drawing::refresh() const
+{
+    if (!stale_)
+        return;
+    shownData_ = data_;
+    shownBuilt_ = built_;
+    if (filling_ && fillPath_.elementCount() > 2) {
+        QPainterPath closed = fillPath_;
+        closed.closeSubpath();
+        appendFill(shownData_, shownBuilt_, fill_, closed);
+    }
+    if (stroking_ && linePath_.elementCount() > 1)
+        appendLine(shownData_, shownBuilt_, line_, linePath_);
+    stale_ = false;
+}
+
+const ShapeData &Drawing::shape() const
+{
+    refresh();
+    return shownData_;
+}
+
+const BuiltShape &Drawing::built() const
+{
+    refresh();
+    return shownBuilt_;
+}
+
+QRectF Drawing::bounds() const
+{
+    return shape().bounds;
+}
+
+} // namespace orv::flash

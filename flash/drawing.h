@@ -1,0 +1,47 @@
+#pragma once
+// Vector content a script draws into a clip with lineStyle, beginFill,
+// moveTo, lineTo, curveTo and endFill, kept as shape style groups so the
+// renderer draws it like any shape.
+#include "flash/shape.h"
+
+namespace orv::flash {
+
+class Drawing {
+public:
+    // Coordinates in twips. A width below zero turns lines off.
+    void lineStyle(double width, const QColor &color);
+    void beginFill(const FillStyle &fill);
+    void endFill();
+    void moveTo(QPointF p);
+    void lineTo(QPointF p);
+    void curveTo(QPointF control, QPointF p);
+    void clear();
+
+    // What is drawn so far, an open fill closed as the player shows it.
+    const ShapeData &shape() const;
+    const BuiltShape &built() const;
+    QRectF bounds() const;
+    bool isEmpty() const { return shape().groups.empty(); }
+
+private:
+    void commitLine();
+    void commitFill();
+    void refresh() const;
+
+    ShapeData data_;
+    BuiltShape built_;
+    QPointF pen_;
+    bool filling_ = false;
+    FillStyle fill_;
+    QPainterPath fillPath_;
+    QPointF fillStart_;
+    bool stroking_ = false;
+    LineStyle line_;
+    QPainterPath linePath_;
+    // Committed groups plus the open fill and line, rebuilt when stale.
+    mutable ShapeData shownData_;
+    mutable BuiltShape shownBuilt_;
+    mutable bool stale_ = true;
+};
+
+} // namespace orv::flash
