@@ -5,6 +5,7 @@
 #include "swf/bytes.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QUrl>
 #include <cmath>
@@ -192,6 +193,8 @@ double Interpreter::toNumber(const Value &v) const
     case Value::Obj:
         if (v.o->className == QLatin1String("Number") || v.o->className == QLatin1String("Boolean"))
             return toNumber(v.o->props.value(QStringLiteral("$value")));
+        if (v.o->className == QLatin1String("Date"))
+            return toNumber(v.o->props.value(QStringLiteral("$time")));
         return std::numeric_limits<double>::quiet_NaN();
     }
     return 0;
@@ -232,6 +235,20 @@ QString Interpreter::toString(const Value &v) const
         }
         if (o.props.contains(QStringLiteral("$value")))
             return toString(o.props.value(QStringLiteral("$value")));
+        if (o.className == QLatin1String("Date")) {
+            // As the player writes it: "Tue Dec 15 05:03:24 GMT+0100 2026".
+            const double t = toNumber(o.props.value(QStringLiteral("$time")));
+            if (!std::isfinite(t))
+                return QStringLiteral("Invalid Date");
+            const QDateTime d = QDateTime::fromMSecsSinceEpoch(qint64(t));
+            const int off = d.offsetFromUtc() / 60;
+            const QLocale c = QLocale::c();
+            return c.toString(d, QStringLiteral("ddd MMM d HH:mm:ss")) + QStringLiteral(" GMT%1%2%3 ")
+                       .arg(off < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                       .arg(std::abs(off) / 60, 2, 10, QLatin1Char('0'))
+                       .arg(std::abs(off) % 60, 2, 10, QLatin1Char('0'))
+                   + QString::number(d.date().year());
+        }
         if (o.isFunction())
             return QStringLiteral("[type Function]");
         return QStringLiteral("[object Object]");
@@ -1917,7 +1934,7 @@ void Interpreter::setupGlobals()
     auto sounds = std::make_shared<SoundState>();
     auto soundProto = newObject();
     Value soundCtor = fn([this, arg](Interpreter &, const Value &self, std::vector<Value> &a) {
-        if (self.type == Value::Obj) {
+        if (self.type == Value::Obj && !self.o->clip) {
             self.o->className = QStringLiteral("Sound");
             // A clip, or a path to one that may not exist yet.
             const Value t = arg(a, 0);

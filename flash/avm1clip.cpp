@@ -1,10 +1,13 @@
 // Script methods for drawing into clips, dragging and measuring them, the
-// Color object and Function.call/apply.
+// Color and Date objects, Function.call/apply and String.fromCharCode.
 #include "flash/avm1.h"
 #include "flash/drawing.h"
 #include "flash/player.h"
 
+#include <QDateTime>
+#include <QTimeZone>
 #include <cmath>
+#include <optional>
 
 namespace orv::flash::as {
 
@@ -200,7 +203,7 @@ void Interpreter::setupClipMethods()
     // Color: a clip's colour transform, by the clip or a path to it.
     auto colorProto = newObject();
     Value colorCtor = fn([](Interpreter &, const Value &self, std::vector<Value> &a) {
-        if (self.type == Value::Obj && !a.empty())
+        if (self.type == Value::Obj && !self.o->clip && !a.empty())
             self.o->props.insert(QStringLiteral("$target"), a[0]);
         return self;
     });
@@ -280,6 +283,90 @@ void Interpreter::setupClipMethods()
         }
         return call(self, arg(a, 0), std::move(list));
     }));
+
+    // Date: milliseconds since 1970 (UTC); the fields in local time, or in
+    // UTC for the getUTC... methods.
+    auto dateProto = newObject();
+    Value dateCtor = fn([this, num, dateProto](Interpreter &, const Value &self, std::vector<Value> &a) {
+        // Called as a function rather than with new: today as text.
+        if (self.type != Value::Obj || self.o->clip || self.o->proto != dateProto) {
+            ObjectPtr now = newObject(QStringLiteral("Date"));
+            now->props.insert(QStringLiteral("$time"), Value(double(QDateTime::currentMSecsSinceEpoch())));
+            return Value(toString(Value(now)));
+        }
+        double t = double(QDateTime::currentMSecsSinceEpoch());
+        if (a.size() == 1) {
+            t = num(a, 0);
+        } else if (a.size() >= 2) {
+            double f[7] = {0, 0, 1, 0, 0, 0, 0};
+            for (size_t i = 0; i < a.size() && i < 7; ++i)
+                f[i] = num(a, i);
+            bool finite = true;
+            for (double v : f)
+                finite = finite && std::isfinite(v) && std::fabs(v) < 1e7;
+            if (!finite) {
+                t = std::numeric_limits<double>::quiet_NaN();
+            } else {
+                // Two-digit years are 19xx; months and days may run over.
+                const int year = f[0] >= 0 && f[0] < 100 ? 1900 + int(f[0]) : int(f[0]);
+                const QDate base = QDate(year, 1, 1).addMonths(int(f[1])).addDays(qint64(f[2]) - 1);
+                const QDateTime d(base, QTime(0, 0), QTimeZone::systemTimeZone());
+                t = double(d.toMSecsSinceEpoch()) + ((f[3] * 60 + f[4]) * 60 + f[5]) * 1000 + f[6];
+            }
+        }
+        self.o->className = QStringLiteral("Date");
+        self.o->props.insert(QStringLiteral("$time"), Value(t));
+        return self;
+    });
+    def(dateCtor.o, "prototype", Value(dateProto));
+    def(global_, "Date", dateCtor);
+    auto timeOf = [this](const Value &self) {
+        return self.type == Value::Obj ? toNumber(self.o->props.value(QStringLiteral("$time"))) : std::numeric_limits<double>::quiet_NaN();
+    };
+    struct Field {
+        const char *name;
+        int (*get)(const QDateTime &);
+    };
+    static const Field fields[] = {
+        {"FullYear", [](const QDateTime &d) { return d.date().year(); }},
+        {"Month", [](const QDateTime &d) { return d.date().month() - 1; }},
+        {"Date", [](const QDateTime &d) { return d.date().day(); }},
+        {"Day", [](const QDateTime &d) { return d.date().dayOfWeek() % 7; }},
+        {"Hours", [](const QDateTime &d) { return d.time().hour(); }},
+        {"Minutes", [](const QDateTime &d) { return d.time().minute(); }},
+        {"Seconds", [](const QDateTime &d) { return d.time().second(); }},
+        {"Milliseconds", [](const QDateTime &d) { return d.time().msec(); }},
+    };
+    for (const Field &f : fields)
+        for (bool utc : {false, true}) {
+            const QByteArray name = QByteArray(utc ? "getUTC" : "get") + f.name;
+            def(dateProto, name.constData(), fn([timeOf, get = f.get, utc](Interpreter &, const Value &self, std::vector<Value> &) {
+                const double t = timeOf(self);
+                if (!std::isfinite(t) || std::fabs(t) > 8.64e15)
+                    return Value(std::numeric_limits<double>::quiet_NaN());
+                QDateTime d = QDateTime::fromMSecsSinceEpoch(qint64(t), QTimeZone::utc());
+                if (!utc)
+                    d = d.toLocalTime();
+                return Value(get(d));
+            }));
+        }
+    def(dateProto, "getYear", fn([timeOf](Interpreter &, const Value &self, std::vector<Value> &) {
+        const double t = timeOf(self);
+        if (!std::isfinite(t) || std::fabs(t) > 8.64e15)
+            return Value(std::numeric_limits<double>::quiet_NaN());
+        return Value(QDateTime::fromMSecsSinceEpoch(qint64(t)).date().year() - 1900);
+    }));
+    def(dateProto, "getTime", fn([timeOf](Interpreter &, const Value &self, std::vector<Value> &) { return Value(timeOf(self)); }));
+    def(dateProto, "valueOf", fn([timeOf](Interpreter &, const Value &self, std::vector<Value> &) { return Value(timeOf(self)); }));
+    def(dateProto, "getTimezoneOffset", fn([](Interpreter &, const Value &, std::vector<Value> &) {
+        return Value(-QDateTime::currentDateTime().offsetFromUtc() / 60);
+    }));
+    def(dateProto, "setTime", fn([num](Interpreter &, const Value &self, std::vector<Value> &a) {
+        if (self.type == Value::Obj)
+            self.o->props.insert(QStringLiteral("$time"), Value(num(a, 0)));
+        return Value(num(a, 0));
+    }));
+    def(dateProto, "toString", fn([this](Interpreter &, const Value &self, std::vector<Value> &) { return Value(toString(self)); }));
 
     // String.fromCharCode
     if (const Value s = global_->props.value(key(QStringLiteral("String"))); s.type == Value::Obj)

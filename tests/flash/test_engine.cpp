@@ -215,6 +215,32 @@ TEST(Engine, ScriptsDrawColourAndDragClips)
     EXPECT_EQ(QColor(img.pixel(50, 50)), QColor(Qt::white));
 }
 
+TEST(Engine, DatesInLocalTime)
+{
+    Player p(load(steppingMovie(1, {})));
+    as::Interpreter &in = p.interpreter();
+    // d = new Date(2026, 11, 15, 10, 30, 0); e = new Date(2026, 0, 32)
+    auto newDate = [](const char *name, const std::vector<double> &args) {
+        QByteArray code = actPush(name);
+        for (auto it = args.rbegin(); it != args.rend(); ++it)
+            code += actPushNumber(*it);
+        return code + actPushNumber(double(args.size())) + actPush("Date") + QByteArray(1, char(0x40)) + QByteArray(1, char(0x1D));
+    };
+    in.runActions(&p.root(), newDate("d", {2026, 11, 15, 10, 30, 0}) + newDate("e", {2026, 0, 32}) + actEnd());
+    const as::ObjectPtr d = in.get(p.root().object(), "d").o, e = in.get(p.root().object(), "e").o;
+    ASSERT_TRUE(d && e);
+    const std::pair<const char *, double> wanted[] = {{"getFullYear", 2026}, {"getMonth", 11}, {"getDate", 15},
+                                                      {"getDay", 2}, {"getHours", 10}, {"getMinutes", 30}};
+    for (const auto &[method, value] : wanted)
+        EXPECT_EQ(in.toNumber(in.callMethod(d, method, {})), value) << method;
+    // Days run over into the next month; dates subtract as milliseconds.
+    EXPECT_EQ(in.toNumber(in.callMethod(e, "getMonth", {})), 1);
+    EXPECT_EQ(in.toNumber(in.callMethod(e, "getDate", {})), 1);
+    const double diff = in.toNumber(as::Value(d)) - in.toNumber(as::Value(e));
+    EXPECT_NEAR(diff / 86400000.0, 317.4375, 0.05); // daylight saving may shift it by an hour
+    EXPECT_TRUE(in.toString(as::Value(d)).startsWith("Tue Dec 15 10:30:00 GMT"));
+}
+
 TEST(Engine, EndlessScriptIsCutOffAndUrlsAreOnlyRecorded)
 {
     SwfWriter w(6, 50, 50, 12, 2);
