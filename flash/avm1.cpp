@@ -293,10 +293,10 @@ Value Interpreter::get(const ObjectPtr &o, const QString &nameIn)
     }
     if (o->className == QLatin1String("Sound") && name == key(QStringLiteral("position"))) {
         // Milliseconds into the attached sound's newest voice; none: 0.
-        const Value id = o->props.value(QStringLiteral("$id"));
-        if (id.type == Value::Undefined)
+        const double id = toNumber(o->props.value(QStringLiteral("$id")));
+        if (!std::isfinite(id) || id <= 0 || id >= 65536)
             return {};
-        return Value(std::round(std::max(0.0, player_.audio().positionMs(uint16_t(toNumber(id))))));
+        return Value(std::round(std::max(0.0, player_.audio().positionMs(uint16_t(id)))));
     }
     int guard = 0;
     for (Object *p = o.get(); p && guard < 64; p = p->proto.get(), ++guard) {
@@ -1976,7 +1976,8 @@ void Interpreter::setupGlobals()
         return int(d);
     };
     auto soundId = [this](const Value &self) {
-        return self.type == Value::Obj ? uint16_t(toNumber(self.o->props.value(QStringLiteral("$id")))) : uint16_t(0);
+        const double id = self.type == Value::Obj ? toNumber(self.o->props.value(QStringLiteral("$id"))) : 0;
+        return std::isfinite(id) && id > 0 && id < 65536 ? uint16_t(id) : uint16_t(0);
     };
     def(soundProto, "attachSound", fn([this, arg, ownerOf](Interpreter &, const Value &self, std::vector<Value> &a) {
         const uint16_t id = player_.movie().exports.value(toString(arg(a, 0)).toLower(), 0);

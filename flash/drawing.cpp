@@ -102,6 +102,18 @@ void Drawing::curveTo(QPointF control, QPointF p)
     stale_ = true;
 }
 
+void Drawing::addFigure(const QPainterPath &figure)
+{
+    if (filling_ && fillPath_.elementCount() < maxElements) {
+        fillPath_.closeSubpath();
+        fillPath_.addPath(figure);
+    }
+    if (stroking_ && linePath_.elementCount() < maxElements)
+        linePath_.addPath(figure);
+    // Without a fill open, an outline alone still shows.
+    stale_ = true;
+}
+
 void Drawing::clear()
 {
     *this = Drawing();

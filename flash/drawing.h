@@ -16,6 +16,9 @@ public:
     void lineTo(QPointF p);
     void curveTo(QPointF control, QPointF p);
     void clear();
+    // A whole closed figure (rectangle, ellipse...): into the open fill and
+    // the outline, whichever are on.
+    void addFigure(const QPainterPath &figure);
 
     // What is drawn so far, an open fill closed as the player shows it.
     const ShapeData &shape() const;

@@ -269,6 +269,30 @@ void Movie::parseTags(qsizetype offset, qsizetype end, Timeline &tl, bool topLev
                 static_cast<VideoChar *>(it->second.get())->frames[number] = r.rest();
             break;
         }
+        case TagCode::DoABC:
+        case TagCode::DoABC1:
+            if (topLevel) {
+                ByteReader r(tag->body);
+                if (tag->code == TagCode::DoABC) {
+                    r.u32();
+                    cstring(r);
+                }
+                if (!r.overrun())
+                    abcBlocks.push_back(r.rest());
+            }
+            break;
+        case TagCode::SymbolClass:
+            if (topLevel) {
+                ByteReader r(tag->body);
+                const int n = r.u16();
+                for (int i = 0; i < n && !r.overrun(); ++i) {
+                    const uint16_t id = r.u16();
+                    const QString name = QString::fromUtf8(cstring(r));
+                    if (!r.overrun())
+                        symbolClasses.push_back({id, name});
+                }
+            }
+            break;
         case TagCode::FileAttributes:
             if (topLevel && !tag->body.isEmpty())
                 isAvm2 = (uint8_t(tag->body[0]) & 0x08) != 0;

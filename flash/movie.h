@@ -167,6 +167,10 @@ public:
     swf::sound::FormatInfo streamFormat;
     uint16_t streamBlockSamples = 0;
     bool isAvm2 = false;
+    // ActionScript 3: bytecode blocks in order, and classes linked to
+    // characters (0: the main timeline).
+    std::vector<QByteArrayView> abcBlocks;
+    std::vector<std::pair<uint16_t, QString>> symbolClasses;
 
     // Bytes of the movie there are (uncompressed, header included).
     qsizetype loadedBytes() const { return data_.size(); }

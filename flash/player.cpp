@@ -1,6 +1,7 @@
 #include "flash/player.h"
 
 #include "flash/audio.h"
+#include "flash/avm2.h"
 #include "flash/drawing.h"
 #include "flash/video.h"
 
@@ -124,6 +125,11 @@ Player::Player(std::shared_ptr<Movie> movie) : movie_(std::move(movie))
     interp_->budget = instructionBudget;
     initialiseClip(root_.get());
     runQueue();
+    if (movie_->isAvm2 && !movie_->abcBlocks.empty()) {
+        avm2_ = std::make_unique<Avm2>(*this);
+        interp_->budget = instructionBudget;
+        avm2_->start();
+    }
 }
 
 Player::~Player()
@@ -362,6 +368,8 @@ void Player::applyFrame(Clip *c, int frame, bool runScripts, bool placements)
                 fireClipEvent(child, ClipEvent::Load);
             }
     }
+    if (runScripts && avm2_)
+        avm2_->frameEntered(c, frame);
 }
 
 Placement Player::parsePlacement(const ControlTag &tag) const
@@ -619,6 +627,8 @@ void Player::tick()
 {
     interp_->budget = instructionBudget;
     ++ticks_;
+    if (avm2_)
+        avm2_->enterFrame();
     advanceClip(root_.get());
     collectEnterFrame(root_.get());
     runQueue();

@@ -16,6 +16,7 @@ class Clip;
 class AudioMixer;
 class VideoDecoder;
 class Drawing;
+class Avm2;
 
 struct ClipAction {
     uint32_t events = 0;
@@ -63,6 +64,12 @@ public:
     int64_t bornTick = -1; // the player's frame count when it was made
     bool unloading = false; // removed, waiting for its unload handlers
     bool hasScriptObject() const { return bool(object_); }
+    // Makes o the script object standing for this instance.
+    void bindObject(const as::ObjectPtr &o)
+    {
+        object_ = o;
+        o->clip = this;
+    }
 
     virtual Clip *asClip() { return nullptr; }
     uint16_t characterId() const { return character ? character->id : 0; }
@@ -228,6 +235,7 @@ private:
     std::unique_ptr<Clip> root_;
     std::unique_ptr<as::Interpreter> interp_;
     std::unique_ptr<AudioMixer> audio_;
+    std::unique_ptr<Avm2> avm2_; // movies scripted in ActionScript 3
     struct Queued {
         Clip *clip;
         QByteArrayView code;

@@ -198,10 +198,13 @@ QPainterPath joinContours(const std::vector<DirEdge> &edges)
 {
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
-    std::unordered_multimap<PointKey, size_t, PointHash> byStart;
+    // Edges by start point, latest first on each list, so that taking
+    // from the back yields them in file order; each is taken once at most,
+    // which keeps a point shared by thousands of edges cheap.
+    std::unordered_map<PointKey, std::vector<size_t>, PointHash> byStart;
     byStart.reserve(edges.size());
-    for (size_t i = 0; i < edges.size(); ++i)
-        byStart.emplace(key(edges[i].p0), i);
+    for (size_t i = edges.size(); i-- > 0;)
+        byStart[key(edges[i].p0)].push_back(i);
     std::vector<bool> used(edges.size(), false);
     for (size_t i = 0; i < edges.size(); ++i) {
         if (used[i])
@@ -215,13 +218,16 @@ QPainterPath joinContours(const std::vector<DirEdge> &edges)
             const PointKey endKey = key(edges[cur].p1);
             if (endKey == startKey)
                 break;
-            auto range = byStart.equal_range(endKey);
             size_t next = SIZE_MAX;
-            for (auto it = range.first; it != range.second; ++it)
-                if (!used[it->second]) {
-                    next = it->second;
-                    break;
+            if (auto it = byStart.find(endKey); it != byStart.end()) {
+                std::vector<size_t> &list = it->second;
+                while (!list.empty() && used[list.back()])
+                    list.pop_back();
+                if (!list.empty()) {
+                    next = list.back();
+                    list.pop_back();
                 }
+            }
             if (next == SIZE_MAX)
                 break;
             cur = next;

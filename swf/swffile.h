@@ -75,7 +75,7 @@ enum : uint16_t {
     DefineBitsLossless2 = 36, DefineEditText = 37, DefineSprite = 39, FrameLabel = 43,
     SoundStreamHead2 = 45, DefineMorphShape = 46, DefineFont2 = 48, ExportAssets = 56,
     DoInitAction = 59, DefineVideoStream = 60, VideoFrame = 61, DefineFontInfo2 = 62, FileAttributes = 69, PlaceObject3 = 70,
-    DefineFontAlignZones = 73, CSMTextSettings = 74, DefineFont3 = 75, SymbolClass = 76,
+    DoABC1 = 72, DefineFontAlignZones = 73, CSMTextSettings = 74, DefineFont3 = 75, SymbolClass = 76,
     Metadata = 77, DefineScalingGrid = 78, DoABC = 82, DefineShape4 = 83, DefineMorphShape2 = 84,
     DefineSceneAndFrameLabelData = 86, DefineBinaryData = 87, DefineFontName = 88,
     StartSound2 = 89, DefineBitsJPEG4 = 90, DefineFont4 = 91,

@@ -1,0 +1,1562 @@
+#include "flash/avm2.h"
+
+#include "flash/drawing.h"
+#include "flash/player.h"
+#include "swf/bytes.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+
+namespace orv::flash {
+
+using as::Object;
+using as::ObjectPtr;
+using as::Value;
+using swf::ByteReader;
+
+namespace {
+
+// Thrown by the script's own throw, a damaged method or an exhausted
+// budget: the call that began it ends without a value.
+struct Stop {};
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+int32_t toInt32(double d)
+{
+    if (!std::isfinite(d))
+        return 0;
+    return int32_t(uint32_t(int64_t(std::fmod(std::trunc(d), 4294967296.0))));
+}
+
+uint32_t readU30(ByteReader &r)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < 5; ++i) {
+        const uint8_t b = r.u8();
+        v |= uint32_t(b & 0x7F) << (7 * i);
+        if (!(b & 0x80))
+            break;
+    }
+    return v;
+}
+
+int32_t readS24(ByteReader &r)
+{
+    uint32_t v = r.u8();
+    v |= uint32_t(r.u8()) << 8;
+    v |= uint32_t(r.u8()) << 16;
+    return (v & 0x800000) ? int32_t(v | 0xFF000000u) : int32_t(v);
+}
+
+// Counts from the file, kept within what the remaining bytes could hold.
+uint32_t count(ByteReader &r)
+{
+    const uint32_t n = readU30(r);
+    return std::min<uint32_t>(n, uint32_t(std::max<qsizetype>(0, r.size() - r.pos())));
+}
+
+struct Multiname {
+    QString name;
+    bool runtimeName = false, runtimeNs = false;
+};
+
+struct Trait {
+    QString name;
+    uint8_t kind = 0; // 0 slot, 1 method, 2 getter, 3 setter, 4 class, 5 function, 6 const
+    uint32_t slot = 0;
+    uint32_t index = 0; // method, class or function
+    Value value;        // a slot's initial value
+};
+
+struct MethodInfo {
+    uint32_t params = 0;
+    uint8_t flags = 0;
+    std::vector<Value> defaults;
+    int body = -1;
+};
+
+struct Body {
+    uint32_t locals = 0;
+    QByteArrayView code;
+    std::vector<Trait> traits;
+};
+
+struct InstanceInfo {
+    QString name, super;
+    uint32_t iinit = 0;
+    std::vector<Trait> traits;
+};
+
+struct ClassInfo {
+    uint32_t cinit = 0;
+    std::vector<Trait> traits;
+};
+
+struct ScriptInfo {
+    uint32_t init = 0;
+    std::vector<Trait> traits;
+};
+
+struct Abc {
+    std::vector<int32_t> ints{0};
+    std::vector<uint32_t> uints{0};
+    std::vector<double> doubles{nan};
+    std::vector<QString> strings{QString()};
+    std::vector<Multiname> names{Multiname()};
+    std::vector<MethodInfo> methods;
+    std::vector<InstanceInfo> instances;
+    std::vector<ClassInfo> classes;
+    std::vector<ScriptInfo> scripts;
+    std::vector<Body> bodies;
+
+    template <class T>
+    static const T *at(const std::vector<T> &v, uint32_t i) { return i < v.size() ? &v[i] : nullptr; }
+    QString string(uint32_t i) const { return i < strings.size() ? strings[i] : QString(); }
+    QString name(uint32_t i) const { return i < names.size() ? names[i].name : QString(); }
+};
+
+Value constantValue(const Abc &abc, uint32_t index, uint8_t kind)
+{
+    switch (kind) {
+    case 0x03:
+        return index < abc.ints.size() ? Value(double(abc.ints[index])) : Value();
+    case 0x04:
+        return index < abc.uints.size() ? Value(double(abc.uints[index])) : Value();
+    case 0x06:
+        return index < abc.doubles.size() ? Value(abc.doubles[index]) : Value();
+    case 0x01:
+        return Value(abc.string(index));
+    case 0x0B:
+        return Value(true);
+    case 0x0A:
+        return Value(false);
+    case 0x0C:
+        return Value::null();
+    default:
+        return Value();
+    }
+}
+
+std::vector<Trait> readTraits(ByteReader &r, const Abc &abc)
+{
+    std::vector<Trait> out;
+    const uint32_t n = count(r);
+    for (uint32_t i = 0; i < n && !r.overrun(); ++i) {
+        Trait t;
+        t.name = abc.name(readU30(r));
+        const uint8_t kind = r.u8();
+        t.kind = kind & 0x0F;
+        if (t.kind == 0 || t.kind == 6) {
+            t.slot = readU30(r);
+            readU30(r); // type
+            const uint32_t v = readU30(r);
+            if (v)
+                t.value = constantValue(abc, v, r.u8());
+        } else {
+            t.slot = readU30(r);
+            t.index = readU30(r);
+        }
+        if (kind & 0x40) {
+            const uint32_t m = count(r);
+            for (uint32_t k = 0; k < m && !r.overrun(); ++k)
+                readU30(r);
+        }
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
+bool parseAbc(QByteArrayView data, Abc &abc)
+{
+    ByteReader r(data);
+    r.u16();
+    r.u16();
+    for (uint32_t n = count(r), i = 1; i < n && !r.overrun(); ++i)
+        abc.ints.push_back(int32_t(readU30(r)));
+    for (uint32_t n = count(r), i = 1; i < n && !r.overrun(); ++i)
+        abc.uints.push_back(readU30(r));
+    for (uint32_t n = count(r), i = 1; i < n && !r.overrun(); ++i) {
+        const uint64_t bits = uint64_t(r.u32()) | (uint64_t(r.u32()) << 32);
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        abc.doubles.push_back(d);
+    }
+    for (uint32_t n = count(r), i = 1; i < n && !r.overrun(); ++i) {
+        const uint32_t len = readU30(r);
+        abc.strings.push_back(QString::fromUtf8(r.bytes(qsizetype(len))));
+    }
+    std::vector<QString> namespaces{QString()};
+    for (uint32_t n = count(r), i = 1; i < n && !r.overrun(); ++i) {
+        r.u8();
+        namespaces.push_back(abc.string(readU30(r)));
+    }
+    for (uint32_t n = count(r), i = 1; i < n && !r.overrun(); ++i)
+        for (uint32_t k = count(r), j = 0; j < k && !r.overrun(); ++j)
+            readU30(r);
+    for (uint32_t n = count(r), i = 1; i < n && !r.overrun(); ++i) {
+        Multiname m;
+        switch (r.u8()) {
+        case 0x07:
+        case 0x0D: // QName
+            readU30(r);
+            m.name = abc.string(readU30(r));
+            break;
+        case 0x0F:
+        case 0x10: // RTQName
+            m.name = abc.string(readU30(r));
+            m.runtimeNs = true;
+            break;
+        case 0x11:
+        case 0x12: // RTQNameL
+            m.runtimeNs = m.runtimeName = true;
+            break;
+        case 0x09:
+        case 0x0E: // Multiname
+            m.name = abc.string(readU30(r));
+            readU30(r);
+            break;
+        case 0x1B:
+        case 0x1C: // MultinameL
+            readU30(r);
+            m.runtimeName = true;
+            break;
+        case 0x1D: { // a generic type: Vector.<T>
+            const uint32_t base = readU30(r);
+            for (uint32_t k = count(r), j = 0; j < k && !r.overrun(); ++j)
+                readU30(r);
+            m.name = abc.name(base);
+            break;
+        }
+        default:
+            return false;
+        }
+        abc.names.push_back(m);
+    }
+    for (uint32_t n = count(r), i = 0; i < n && !r.overrun(); ++i) {
+        MethodInfo m;
+        m.params = count(r);
+        readU30(r);
+        for (uint32_t j = 0; j < m.params && !r.overrun(); ++j)
+            readU30(r);
+        readU30(r);
+        m.flags = r.u8();
+        if (m.flags & 0x08)
+            for (uint32_t k = count(r), j = 0; j < k && !r.overrun(); ++j) {
+                const uint32_t v = readU30(r);
+                m.defaults.push_back(constantValue(abc, v, r.u8()));
+            }
+        if (m.flags & 0x80)
+            for (uint32_t j = 0; j < m.params && !r.overrun(); ++j)
+                readU30(r);
+        abc.methods.push_back(std::move(m));
+    }
+    for (uint32_t n = count(r), i = 0; i < n && !r.overrun(); ++i) { // metadata
+        readU30(r);
+        for (uint32_t k = count(r), j = 0; j < k && !r.overrun(); ++j) {
+            readU30(r);
+            readU30(r);
+        }
+    }
+    const uint32_t classCount = count(r);
+    for (uint32_t i = 0; i < classCount && !r.overrun(); ++i) {
+        InstanceInfo in;
+        in.name = abc.name(readU30(r));
+        in.super = abc.name(readU30(r));
+        const uint8_t flags = r.u8();
+        if (flags & 0x08)
+            readU30(r);
+        for (uint32_t k = count(r), j = 0; j < k && !r.overrun(); ++j)
+            readU30(r);
+        in.iinit = readU30(r);
+        in.traits = readTraits(r, abc);
+        abc.instances.push_back(std::move(in));
+    }
+    for (uint32_t i = 0; i < classCount && !r.overrun(); ++i) {
+        ClassInfo c;
+        c.cinit = readU30(r);
+        c.traits = readTraits(r, abc);
+        abc.classes.push_back(std::move(c));
+    }
+    for (uint32_t n = count(r), i = 0; i < n && !r.overrun(); ++i) {
+        ScriptInfo s;
+        s.init = readU30(r);
+        s.traits = readTraits(r, abc);
+        abc.scripts.push_back(std::move(s));
+    }
+    for (uint32_t n = count(r), i = 0; i < n && !r.overrun(); ++i) {
+        Body b;
+        const uint32_t method = readU30(r);
+        readU30(r); // max stack
+        b.locals = std::min<uint32_t>(readU30(r), 4096);
+        readU30(r); // scope depths
+        readU30(r);
+        const uint32_t len = readU30(r);
+        b.code = r.bytes(qsizetype(len));
+        for (uint32_t k = count(r), j = 0; j < k && !r.overrun(); ++j)
+            for (int f = 0; f < 5; ++f)
+                readU30(r);
+        b.traits = readTraits(r, abc);
+        if (r.overrun())
+            break;
+        if (method < abc.methods.size())
+            abc.methods[method].body = int(abc.bodies.size());
+        abc.bodies.push_back(std::move(b));
+    }
+    return !abc.scripts.empty();
+}
+
+// What scripts call the display properties, and the old names they map to
+// with the factor between them.
+struct DisplayProperty {
+    const char *name;
+    int index;
+    double scale;
+};
+const DisplayProperty displayProperties[] = {
+    {"x", 0, 1}, {"y", 1, 1}, {"scaleX", 2, 100}, {"scaleY", 3, 100}, {"alpha", 6, 100}, {"visible", 7, 1},
+    {"width", 8, 1}, {"height", 9, 1}, {"rotation", 10, 1}, {"name", 13, 1}, {"mouseX", 20, 1}, {"mouseY", 21, 1},
+};
+
+} // namespace
+
+struct Avm2::Impl {
+    Player &player;
+    as::Interpreter &in;
+    std::vector<std::shared_ptr<Abc>> abcs;
+    ObjectPtr global;
+    ObjectPtr eventDispatcherProto, displayProto, containerProto, spriteProto, bitmapProto, bitmapDataProto, graphicsProto;
+    std::map<const Object *, std::map<int, Value>> frameScripts;
+    struct Listener {
+        std::weak_ptr<Object> target;
+        QString type;
+        Value fn;
+    };
+    std::vector<Listener> listeners;
+    std::vector<std::unique_ptr<DisplayObject>> orphans;
+    int depthCounter = 0;
+    const Timeline emptyTimeline;
+
+    Impl(Player &p) : player(p), in(p.interpreter()) {}
+
+    // ------------------------------------------------------------ values
+
+    double num(const Value &v) const { return in.toNumber(v); }
+    QString str(const Value &v) const { return in.toString(v); }
+
+    ObjectPtr function(as::Native f)
+    {
+        ObjectPtr o = in.newObject(QStringLiteral("Function"));
+        o->native = std::move(f);
+        return o;
+    }
+
+    static bool strictEquals(const Value &a, const Value &b)
+    {
+        if (a.type != b.type)
+            return false;
+        switch (a.type) {
+        case Value::Undefined:
+        case Value::Null:
+            return true;
+        case Value::Bool:
+            return a.b == b.b;
+        case Value::Number:
+            return a.n == b.n;
+        case Value::String:
+            return a.s == b.s;
+        case Value::Obj:
+            return a.o == b.o;
+        }
+        return false;
+    }
+
+    bool looseEquals(const Value &a, const Value &b) const
+    {
+        if (a.type == b.type)
+            return strictEquals(a, b);
+        const bool aNull = a.type == Value::Undefined || a.type == Value::Null;
+        const bool bNull = b.type == Value::Undefined || b.type == Value::Null;
+        if (aNull || bNull)
+            return aNull && bNull;
+        if (a.type == Value::Obj || b.type == Value::Obj) {
+            if (a.type == Value::String || b.type == Value::String)
+                return str(a) == str(b);
+        }
+        return num(a) == num(b);
+    }
+
+    // <: 1 true, 0 false, -1 undefined (NaN).
+    int less(const Value &a, const Value &b) const
+    {
+        if (a.type == Value::String && b.type == Value::String)
+            return a.s < b.s ? 1 : 0;
+        const double x = num(a), y = num(b);
+        if (std::isnan(x) || std::isnan(y))
+            return -1;
+        return x < y ? 1 : 0;
+    }
+
+    Value add(const Value &a, const Value &b) const
+    {
+        const bool text = a.type == Value::String || b.type == Value::String
+                          || (a.type == Value::Obj && !isNumberLike(a)) || (b.type == Value::Obj && !isNumberLike(b));
+        if (text) {
+            // A loop that doubles a string would soon fill memory.
+            const QString x = str(a), y = str(b);
+            if (x.size() + y.size() > (1 << 24))
+                throw Stop();
+            return Value(x + y);
+        }
+        return Value(num(a) + num(b));
+    }
+    static bool isNumberLike(const Value &v) { return v.type == Value::Obj && v.o->className == QLatin1String("Date"); }
+
+    // -------------------------------------------------------- properties
+
+    static const DisplayProperty *displayProperty(const QString &name)
+    {
+        for (const DisplayProperty &p : displayProperties)
+            if (name == QLatin1String(p.name))
+                return &p;
+        return nullptr;
+    }
+
+    Value findAccessor(const ObjectPtr &o, const QString &prefix, const QString &name) const
+    {
+        const QString k = prefix + name;
+        int guard = 0;
+        for (Object *p = o.get(); p && guard < 64; p = p->proto.get(), ++guard) {
+            auto it = p->props.constFind(k);
+            if (it != p->props.constEnd())
+                return it.value();
+        }
+        return {};
+    }
+
+    bool has(const ObjectPtr &o, const QString &name) const
+    {
+        if (!o)
+            return false;
+        if (o->clip && (displayProperty(name) || name == QLatin1String("graphics") || name == QLatin1String("parent")))
+            return true;
+        int guard = 0;
+        for (Object *p = o.get(); p && guard < 64; p = p->proto.get(), ++guard)
+            if (p->props.contains(name) || p->props.contains(QStringLiteral("$get:") + name)
+                || p->props.contains(QStringLiteral("$set:") + name))
+                return true;
+        if (o->clip)
+            if (Clip *c = o->clip->asClip())
+                return c->childByName(name, true) != nullptr;
+        return false;
+    }
+
+    ObjectPtr protoFor(const Value &v) const
+    {
+        const char *cls = v.type == Value::String ? "String" : v.type == Value::Number ? "Number" : v.type == Value::Bool ? "Boolean" : nullptr;
+        if (!cls)
+            return nullptr;
+        const Value c = global->props.value(QLatin1String(cls));
+        return c.type == Value::Obj ? in.get(c.o, QStringLiteral("prototype")).o : nullptr;
+    }
+
+    Value getProperty(const Value &target, const QString &name)
+    {
+        if (target.type == Value::String && name == QLatin1String("length"))
+            return Value(double(target.s.size()));
+        if (target.type != Value::Obj) {
+            if (const ObjectPtr p = protoFor(target))
+                return in.get(p, name);
+            return {};
+        }
+        const ObjectPtr &o = target.o;
+        if (DisplayObject *d = o->clip) {
+            if (const DisplayProperty *p = displayProperty(name)) {
+                const Value v = player.getProperty(d, p->index);
+                return p->scale == 1 ? v : Value(num(v) / p->scale);
+            }
+            if (name == QLatin1String("graphics"))
+                return graphicsFor(o);
+            if (name == QLatin1String("parent"))
+                return d->parent ? Value(d->parent->object()) : Value::null();
+            if (name == QLatin1String("numChildren")) {
+                Clip *c = d->asClip();
+                return Value(c ? int(c->children.size()) : 0);
+            }
+            if (name == QLatin1String("stage") || name == QLatin1String("root"))
+                return Value(player.root().object());
+        }
+        if (const Value getter = findAccessor(o, QStringLiteral("$get:"), name); getter.type == Value::Obj)
+            return in.call(getter, target, {});
+        return in.get(o, name);
+    }
+
+    void setProperty(const Value &target, const QString &name, const Value &v)
+    {
+        if (target.type != Value::Obj)
+            return;
+        const ObjectPtr &o = target.o;
+        if (DisplayObject *d = o->clip)
+            if (const DisplayProperty *p = displayProperty(name)) {
+                player.setProperty(d, p->index, p->scale == 1 ? v : Value(num(v) * p->scale));
+                return;
+            }
+        if (const Value setter = findAccessor(o, QStringLiteral("$set:"), name); setter.type == Value::Obj) {
+            in.call(setter, target, {v});
+            return;
+        }
+        if (!o->props.contains(name))
+            o->order << name;
+        o->props.insert(name, v);
+    }
+
+    // --------------------------------------------------------- functions
+
+    struct Frame {
+        std::shared_ptr<Abc> abc;
+        std::vector<Value> outer; // the scope captured where it was made
+        ObjectPtr ownerClass;     // for constructsuper and getsuper
+    };
+
+    Value makeMethod(const std::shared_ptr<Abc> &abc, uint32_t method, std::vector<Value> outer, ObjectPtr ownerClass)
+    {
+        auto frame = std::make_shared<Frame>(Frame{abc, std::move(outer), std::move(ownerClass)});
+        ObjectPtr f = function([this, frame, method](as::Interpreter &, const Value &self, std::vector<Value> &args) {
+            return invoke(*frame, method, self, args);
+        });
+        return Value(f);
+    }
+
+    Value invoke(const Frame &f, uint32_t method, const Value &self, std::vector<Value> &args)
+    {
+        try {
+            return run(f, method, self, args);
+        } catch (const Stop &) {
+            return {};
+        }
+    }
+
+    // -------------------------------------------------------------- classes
+
+    ObjectPtr classPrototype(const Value &cls) const
+    {
+        if (cls.type != Value::Obj)
+            return nullptr;
+        const Value p = cls.o->props.value(QStringLiteral("prototype"));
+        return p.type == Value::Obj ? p.o : nullptr;
+    }
+
+    // Slots of the class and its bases, with their initial values.
+    void initInstance(const ObjectPtr &obj, const ObjectPtr &cls, int guard = 0)
+    {
+        if (!cls || guard > 32)
+            return;
+        const Value base = cls->props.value(QStringLiteral("$base"));
+        if (base.type == Value::Obj)
+            initInstance(obj, base.o, guard + 1);
+        const Value info = cls->props.value(QStringLiteral("$slotValues"));
+        if (info.type == Value::Obj)
+            for (const QString &k : info.o->order)
+                setProperty(Value(obj), k, info.o->props.value(k));
+        const Value linked = cls->props.value(QStringLiteral("$symbol"));
+        if (linked.type == Value::Number && !obj->props.contains(QStringLiteral("$symbol")))
+            obj->props.insert(QStringLiteral("$symbol"), linked);
+    }
+
+    Value construct(const Value &cls, std::vector<Value> &args)
+    {
+        if (cls.type != Value::Obj)
+            return {};
+        const Value native = cls.o->props.value(QStringLiteral("$construct"));
+        const bool isClass = cls.o->props.contains(QStringLiteral("$class"));
+        if (!isClass) {
+            // A plain function used as a constructor, or an old-style class.
+            if (!cls.o->isFunction())
+                return {};
+            ObjectPtr obj = in.newObject();
+            if (const ObjectPtr p = classPrototype(cls))
+                obj->proto = p;
+            const Value r = in.call(cls, Value(obj), args);
+            return r.type == Value::Obj ? r : Value(obj);
+        }
+        ObjectPtr obj = in.newObject(str(cls.o->props.value(QStringLiteral("$class"))));
+        obj->proto = classPrototype(cls);
+        initInstance(obj, cls.o);
+        const Value init = cls.o->props.value(QStringLiteral("$iinit"));
+        if (init.type == Value::Obj)
+            in.call(init, Value(obj), args);
+        else if (native.type == Value::Obj)
+            in.call(native, Value(obj), args);
+        return Value(obj);
+    }
+
+    // The base class's initialiser on an instance being built.
+    void constructSuper(const ObjectPtr &ownerClass, const Value &self, std::vector<Value> &args)
+    {
+        if (!ownerClass)
+            return;
+        const Value base = ownerClass->props.value(QStringLiteral("$base"));
+        if (base.type != Value::Obj)
+            return;
+        Value init = base.o->props.value(QStringLiteral("$iinit"));
+        if (init.type != Value::Obj)
+            init = base.o->props.value(QStringLiteral("$construct"));
+        if (init.type == Value::Obj)
+            in.call(init, self, args);
+    }
+
+    Value newClass(const std::shared_ptr<Abc> &abc, uint32_t index, const Value &base, const std::vector<Value> &scope)
+    {
+        const InstanceInfo *info = Abc::at(abc->instances, index);
+        const ClassInfo *ci = Abc::at(abc->classes, index);
+        if (!info || !ci)
+            throw Stop();
+        ObjectPtr cls = in.newObject(QStringLiteral("Class"));
+        cls->props.insert(QStringLiteral("$class"), Value(info->name));
+        ObjectPtr proto = in.newObject();
+        if (const ObjectPtr bp = classPrototype(base))
+            proto->proto = bp;
+        cls->props.insert(QStringLiteral("prototype"), Value(proto));
+        if (base.type == Value::Obj)
+            cls->props.insert(QStringLiteral("$base"), base);
+        for (const auto &[id, name] : player.movie().symbolClasses)
+            if (name == info->name || name.endsWith(QLatin1Char('.') + info->name))
+                cls->props.insert(QStringLiteral("$symbol"), Value(int(id)));
+        std::vector<Value> inner = scope;
+        inner.push_back(Value(cls));
+        ObjectPtr slotValues = in.newObject();
+        for (const Trait &t : info->traits)
+            defineTrait(abc, t, proto, inner, cls, slotValues);
+        cls->props.insert(QStringLiteral("$slotValues"), Value(slotValues));
+        cls->props.insert(QStringLiteral("$iinit"), makeMethod(abc, info->iinit, inner, cls));
+        ObjectPtr staticSlotValues = in.newObject();
+        for (const Trait &t : ci->traits)
+            defineTrait(abc, t, cls, inner, cls, staticSlotValues);
+        for (const QString &k : staticSlotValues->order)
+            setProperty(Value(cls), k, staticSlotValues->props.value(k));
+        std::vector<Value> none;
+        invoke(Frame{abc, inner, cls}, ci->cinit, Value(cls), none);
+        return Value(cls);
+    }
+
+    // A trait placed on a holder: methods and accessors at once, slotValues into
+    // `slotValues` for each instance (or at once for statics and scripts).
+    void defineTrait(const std::shared_ptr<Abc> &abc, const Trait &t, const ObjectPtr &holder, const std::vector<Value> &scope,
+                     const ObjectPtr &ownerClass, const ObjectPtr &slotValues)
+    {
+        switch (t.kind) {
+        case 1:
+            holder->props.insert(t.name, makeMethod(abc, t.index, scope, ownerClass));
+            break;
+        case 2:
+            holder->props.insert(QStringLiteral("$get:") + t.name, makeMethod(abc, t.index, scope, ownerClass));
+            break;
+        case 3:
+            holder->props.insert(QStringLiteral("$set:") + t.name, makeMethod(abc, t.index, scope, ownerClass));
+            break;
+        case 5:
+            holder->props.insert(t.name, makeMethod(abc, t.index, scope, nullptr));
+            break;
+        case 0:
+        case 6:
+        case 4: // classes fill their slot when the script makes them
+            if (slotValues) {
+                if (!slotValues->props.contains(t.name))
+                    slotValues->order << t.name;
+                slotValues->props.insert(t.name, t.kind == 4 ? Value() : t.value);
+            }
+            recordSlot(holder, t);
+            break;
+        default:
+            break;
+        }
+    }
+
+    // Slot numbers name properties for getslot and setslot.
+    static void recordSlot(const ObjectPtr &holder, const Trait &t)
+    {
+        if (t.slot)
+            holder->props.insert(QStringLiteral("$slot:") + QString::number(t.slot), Value(t.name));
+    }
+
+    QString slotName(const ObjectPtr &o, uint32_t slot) const
+    {
+        return str(findAccessor(o, QStringLiteral("$slot:"), QString::number(slot)));
+    }
+
+    // ------------------------------------------------------------ running
+
+    Value run(const Frame &f, uint32_t method, const Value &self, std::vector<Value> &args)
+    {
+        const Abc &abc = *f.abc;
+        const MethodInfo *m = Abc::at(abc.methods, method);
+        if (!m || m->body < 0)
+            return {};
+        const Body &body = abc.bodies[size_t(m->body)];
+        std::vector<Value> locals(std::max<size_t>(body.locals, m->params + 2));
+        locals[0] = self;
+        for (uint32_t i = 0; i < m->params; ++i) {
+            if (i < args.size())
+                locals[i + 1] = args[i];
+            else if (const size_t missing = m->params - i; missing <= m->defaults.size())
+                locals[i + 1] = m->defaults[m->defaults.size() - missing];
+        }
+        if (m->flags & 0x05) { // arguments or the rest of them
+            std::vector<Value> rest;
+            for (size_t i = (m->flags & 0x04) ? m->params : 0; i < args.size(); ++i)
+                rest.push_back(args[i]);
+            locals[m->params + 1] = Value(in.newArray(rest));
+        }
+        std::vector<Value> stack, scope;
+        auto pop = [&]() -> Value {
+            if (stack.empty())
+                throw Stop();
+            Value v = std::move(stack.back());
+            stack.pop_back();
+            return v;
+        };
+        auto push = [&](Value v) {
+            if (stack.size() > 100000)
+                throw Stop();
+            stack.push_back(std::move(v));
+        };
+        auto popArgs = [&](uint32_t n) {
+            if (n > stack.size())
+                throw Stop();
+            std::vector<Value> a(stack.end() - qsizetype(n), stack.end());
+            stack.resize(stack.size() - n);
+            return a;
+        };
+        auto local = [&](uint32_t i) -> Value & {
+            if (i >= locals.size())
+                throw Stop();
+            return locals[i];
+        };
+        // A multiname, with its runtime parts taken from the stack.
+        auto nameOf = [&](ByteReader &r) {
+            const uint32_t i = readU30(r);
+            if (i >= abc.names.size())
+                throw Stop();
+            const Multiname &mn = abc.names[i];
+            QString name = mn.name;
+            if (mn.runtimeName)
+                name = str(pop());
+            if (mn.runtimeNs)
+                pop();
+            return name;
+        };
+        auto find = [&](const QString &name) -> Value {
+            for (auto it = scope.rbegin(); it != scope.rend(); ++it)
+                if (it->type == Value::Obj && has(it->o, name))
+                    return *it;
+            for (auto it = f.outer.rbegin(); it != f.outer.rend(); ++it)
+                if (it->type == Value::Obj && has(it->o, name))
+                    return *it;
+            return Value(global);
+        };
+        auto callOn = [&](const Value &receiver, const QString &name, std::vector<Value> &a) {
+            const Value fn = getProperty(receiver, name);
+            if (fn.type == Value::Obj && fn.o->props.contains(QStringLiteral("$class")))
+                return construct(fn, a); // a class called as a function converts
+            return in.call(fn, receiver, a);
+        };
+
+        ByteReader r(body.code);
+        while (!r.atEnd()) {
+            if (--in.budget < 0)
+                throw Stop();
+            const uint8_t op = r.u8();
+            if (r.overrun())
+                throw Stop();
+            switch (op) {
+            case 0x02: case 0x09: case 0x82: case 0x80: case 0x89: // nop, label, coerce
+                if (op == 0x80)
+                    readU30(r);
+                break;
+            case 0x03: // throw
+                throw Stop();
+            case 0x04: { // getsuper
+                const QString name = nameOf(r);
+                const Value obj = pop();
+                ObjectPtr base = f.ownerClass ? classPrototype(f.ownerClass->props.value(QStringLiteral("$base"))) : nullptr;
+                push(base ? in.get(base, name) : getProperty(obj, name));
+                break;
+            }
+            case 0x05: { // setsuper
+                const Value v = pop();
+                const QString name = nameOf(r);
+                setProperty(pop(), name, v);
+                break;
+            }
+            case 0x08: // kill
+                local(readU30(r)) = Value();
+                break;
+            case 0x0C: case 0x0D: case 0x0E: case 0x0F: case 0x10: case 0x11: case 0x12: case 0x13:
+            case 0x14: case 0x15: case 0x16: case 0x17: case 0x18: case 0x19: case 0x1A: {
+                const int32_t off = readS24(r);
+                bool jump = false;
+                if (op == 0x10) {
+                    jump = true;
+                } else if (op == 0x11 || op == 0x12) {
+                    jump = in.toBool(pop()) == (op == 0x11);
+                } else {
+                    const Value b = pop(), a = pop();
+                    switch (op) {
+                    case 0x0C: jump = less(a, b) != 1; break;  // ifnlt
+                    case 0x0D: jump = less(b, a) != 0; break;  // ifnle
+                    case 0x0E: jump = less(b, a) != 1; break;  // ifngt
+                    case 0x0F: jump = less(a, b) != 0; break;  // ifnge
+                    case 0x13: jump = looseEquals(a, b); break;
+                    case 0x14: jump = !looseEquals(a, b); break;
+                    case 0x15: jump = less(a, b) == 1; break;
+                    case 0x16: jump = less(b, a) == 0; break;
+                    case 0x17: jump = less(b, a) == 1; break;
+                    case 0x18: jump = less(a, b) == 0; break;
+                    case 0x19: jump = strictEquals(a, b); break;
+                    case 0x1A: jump = !strictEquals(a, b); break;
+                    }
+                }
+                if (jump)
+                    r.seek(r.pos() + off);
+                break;
+            }
+            case 0x1B: { // lookupswitch
+                const qsizetype base = r.pos() - 1;
+                const int32_t def = readS24(r);
+                const uint32_t n = count(r);
+                std::vector<int32_t> cases;
+                for (uint32_t i = 0; i <= n && !r.overrun(); ++i)
+                    cases.push_back(readS24(r));
+                const double idx = num(pop());
+                const int32_t off = idx >= 0 && idx < double(cases.size()) && idx == std::trunc(idx) ? cases[size_t(idx)] : def;
+                r.seek(base + off);
+                break;
+            }
+            case 0x1C: // pushwith
+            case 0x30: // pushscope
+                scope.push_back(pop());
+                if (scope.size() > 1000)
+                    throw Stop();
+                break;
+            case 0x1D: // popscope
+                if (!scope.empty())
+                    scope.pop_back();
+                break;
+            case 0x20: push(Value::null()); break;
+            case 0x21: push(Value()); break;
+            case 0x24: push(Value(double(int8_t(r.u8())))); break;
+            case 0x25: push(Value(double(int16_t(uint16_t(readU30(r)))))); break;
+            case 0x26: push(Value(true)); break;
+            case 0x27: push(Value(false)); break;
+            case 0x28: push(Value(nan)); break;
+            case 0x29: pop(); break;
+            case 0x2A: { const Value v = pop(); push(v); push(v); break; }
+            case 0x2B: { const Value b = pop(), a = pop(); push(b); push(a); break; }
+            case 0x2C: push(Value(abc.string(readU30(r)))); break;
+            case 0x2D: { const uint32_t i = readU30(r); push(Value(double(i < abc.ints.size() ? abc.ints[i] : 0))); break; }
+            case 0x2E: { const uint32_t i = readU30(r); push(Value(double(i < abc.uints.size() ? abc.uints[i] : 0))); break; }
+            case 0x2F: { const uint32_t i = readU30(r); push(Value(i < abc.doubles.size() ? abc.doubles[i] : nan)); break; }
+            case 0x31: readU30(r); push(Value()); break; // pushnamespace
+            case 0x40: // newfunction
+            {
+                std::vector<Value> captured = f.outer;
+                captured.insert(captured.end(), scope.begin(), scope.end());
+                push(makeMethod(f.abc, readU30(r), std::move(captured), nullptr));
+                break;
+            }
+            case 0x41: { // call
+                std::vector<Value> a = popArgs(readU30(r));
+                const Value receiver = pop();
+                const Value fn = pop();
+                push(in.call(fn, receiver, a));
+                break;
+            }
+            case 0x42: { // construct
+                std::vector<Value> a = popArgs(readU30(r));
+                push(construct(pop(), a));
+                break;
+            }
+            case 0x45: case 0x4E: { // callsuper, callsupervoid
+                const uint32_t nameIndex = readU30(r);
+                std::vector<Value> a = popArgs(readU30(r));
+                if (nameIndex >= abc.names.size())
+                    throw Stop();
+                const Multiname &mn = abc.names[nameIndex];
+                QString name = mn.name;
+                if (mn.runtimeName)
+                    name = str(pop());
+                if (mn.runtimeNs)
+                    pop();
+                const Value receiver = pop();
+                const ObjectPtr base = f.ownerClass ? classPrototype(f.ownerClass->props.value(QStringLiteral("$base"))) : nullptr;
+                const Value fn = base ? in.get(base, name) : Value();
+                const Value result = in.call(fn, receiver, a);
+                if (op == 0x45)
+                    push(result);
+                break;
+            }
+            case 0x46: case 0x4C: case 0x4F: { // callproperty, callproplex, callpropvoid
+                const uint32_t nameIndex = readU30(r);
+                std::vector<Value> a = popArgs(readU30(r));
+                if (nameIndex >= abc.names.size())
+                    throw Stop();
+                const Multiname &mn = abc.names[nameIndex];
+                QString name = mn.name;
+                if (mn.runtimeName)
+                    name = str(pop());
+                if (mn.runtimeNs)
+                    pop();
+                const Value receiver = pop();
+                const Value result = callOn(receiver, name, a);
+                if (op != 0x4F)
+                    push(result);
+                break;
+            }
+            case 0x47: // returnvoid
+                return {};
+            case 0x48: // returnvalue
+                return pop();
+            case 0x49: { // constructsuper
+                std::vector<Value> a = popArgs(readU30(r));
+                const Value obj = pop();
+                constructSuper(f.ownerClass, obj, a);
+                break;
+            }
+            case 0x4A: { // constructprop
+                const uint32_t nameIndex = readU30(r);
+                std::vector<Value> a = popArgs(readU30(r));
+                if (nameIndex >= abc.names.size())
+                    throw Stop();
+                const Multiname &mn = abc.names[nameIndex];
+                QString name = mn.name;
+                if (mn.runtimeName)
+                    name = str(pop());
+                if (mn.runtimeNs)
+                    pop();
+                const Value receiver = pop();
+                push(construct(getProperty(receiver, name), a));
+                break;
+            }
+            case 0x53: // applytype: Vector.<T> is taken as its base
+                popArgs(readU30(r));
+                break;
+            case 0x55: { // newobject
+                const uint32_t n = readU30(r);
+                std::vector<Value> a = popArgs(n * 2);
+                ObjectPtr o = in.newObject();
+                for (uint32_t i = 0; i < n; ++i)
+                    setProperty(Value(o), str(a[i * 2]), a[i * 2 + 1]);
+                push(Value(o));
+                break;
+            }
+            case 0x56: // newarray
+                push(Value(in.newArray(popArgs(readU30(r)))));
+                break;
+            case 0x57: { // newactivation
+                ObjectPtr act = in.newObject();
+                for (const Trait &t : body.traits) {
+                    recordSlot(act, t);
+                    act->props.insert(t.name, t.value);
+                    act->order << t.name;
+                }
+                push(Value(act));
+                break;
+            }
+            case 0x58: { // newclass
+                const uint32_t index = readU30(r);
+                const Value base = pop();
+                std::vector<Value> captured = f.outer;
+                captured.insert(captured.end(), scope.begin(), scope.end());
+                push(newClass(f.abc, index, base, captured));
+                break;
+            }
+            case 0x5A: // newcatch
+                readU30(r);
+                push(Value(in.newObject()));
+                break;
+            case 0x5D: case 0x5E: { // findpropstrict, findproperty
+                push(find(nameOf(r)));
+                break;
+            }
+            case 0x60: { // getlex
+                const uint32_t i = readU30(r);
+                const QString name = abc.name(i);
+                push(getProperty(find(name), name));
+                break;
+            }
+            case 0x61: case 0x68: { // setproperty, initproperty
+                const Value v = pop();
+                const QString name = nameOf(r);
+                setProperty(pop(), name, v);
+                break;
+            }
+            case 0x62: push(local(readU30(r))); break;
+            case 0x63: local(readU30(r)) = pop(); break;
+            case 0x64: push(Value(global)); break;
+            case 0x65: { // getscopeobject
+                const uint32_t i = r.u8();
+                push(i < scope.size() ? scope[i] : Value());
+                break;
+            }
+            case 0x66: { // getproperty
+                const QString name = nameOf(r);
+                push(getProperty(pop(), name));
+                break;
+            }
+            case 0x6A: { // deleteproperty
+                const QString name = nameOf(r);
+                const Value o = pop();
+                if (o.type == Value::Obj) {
+                    o.o->props.remove(name);
+                    o.o->order.removeAll(name);
+                }
+                push(Value(true));
+                break;
+            }
+            case 0x6C: { // getslot
+                const uint32_t slot = readU30(r);
+                const Value o = pop();
+                push(o.type == Value::Obj ? getProperty(o, slotName(o.o, slot)) : Value());
+                break;
+            }
+            case 0x6D: { // setslot
+                const uint32_t slot = readU30(r);
+                const Value v = pop(), o = pop();
+                if (o.type == Value::Obj)
+                    setProperty(o, slotName(o.o, slot), v);
+                break;
+            }
+            case 0x6E: { // getglobalslot
+                push(getProperty(Value(global), slotName(global, readU30(r))));
+                break;
+            }
+            case 0x6F: { // setglobalslot
+                const QString name = slotName(global, readU30(r));
+                setProperty(Value(global), name, pop());
+                break;
+            }
+            case 0x70: case 0x85: { // convert_s, coerce_s
+                const Value v = pop();
+                push(op == 0x85 && (v.type == Value::Null || v.type == Value::Undefined) ? Value::null() : Value(str(v)));
+                break;
+            }
+            case 0x73: case 0x83: push(Value(double(toInt32(num(pop()))))); break;
+            case 0x74: case 0x88: push(Value(double(uint32_t(toInt32(num(pop())))))); break;
+            case 0x75: case 0x84: push(Value(num(pop()))); break;
+            case 0x76: case 0x81: push(Value(in.toBool(pop()))); break;
+            case 0x77: case 0x78: break; // convert_o, checkfilter
+            case 0x86: readU30(r); break; // astype
+            case 0x87: pop(); break;       // astypelate
+            case 0x90: push(Value(-num(pop()))); break;
+            case 0x91: push(Value(num(pop()) + 1)); break;
+            case 0x92: { Value &l = local(readU30(r)); l = Value(num(l) + 1); break; }
+            case 0x93: push(Value(num(pop()) - 1)); break;
+            case 0x94: { Value &l = local(readU30(r)); l = Value(num(l) - 1); break; }
+            case 0x95: { // typeof
+                const Value v = pop();
+                const char *t = v.type == Value::Undefined ? "undefined" : v.type == Value::Bool ? "boolean"
+                              : v.type == Value::Number ? "number" : v.type == Value::String ? "string"
+                              : v.type == Value::Obj && v.o->isFunction() ? "function" : "object";
+                push(Value(t));
+                break;
+            }
+            case 0x96: push(Value(!in.toBool(pop()))); break;
+            case 0x97: push(Value(double(~toInt32(num(pop()))))); break;
+            case 0xA0: { const Value b = pop(), a = pop(); push(add(a, b)); break; }
+            case 0xA1: case 0xA2: case 0xA3: case 0xA4: {
+                const double b = num(pop()), a = num(pop());
+                push(Value(op == 0xA1 ? a - b : op == 0xA2 ? a * b : op == 0xA3 ? a / b : std::fmod(a, b)));
+                break;
+            }
+            case 0xA5: case 0xA6: case 0xA7: case 0xA8: case 0xA9: case 0xAA: {
+                const int32_t b = toInt32(num(pop())), a = toInt32(num(pop()));
+                double v = 0;
+                switch (op) {
+                case 0xA5: v = double(int32_t(uint32_t(a) << (b & 31))); break;
+                case 0xA6: v = double(a >> (b & 31)); break;
+                case 0xA7: v = double(uint32_t(a) >> (b & 31)); break;
+                case 0xA8: v = double(a & b); break;
+                case 0xA9: v = double(a | b); break;
+                case 0xAA: v = double(a ^ b); break;
+                }
+                push(Value(v));
+                break;
+            }
+            case 0xAB: { const Value b = pop(), a = pop(); push(Value(looseEquals(a, b))); break; }
+            case 0xAC: { const Value b = pop(), a = pop(); push(Value(strictEquals(a, b))); break; }
+            case 0xAD: { const Value b = pop(), a = pop(); push(Value(less(a, b) == 1)); break; }
+            case 0xAE: { const Value b = pop(), a = pop(); push(Value(less(b, a) == 0)); break; }
+            case 0xAF: { const Value b = pop(), a = pop(); push(Value(less(b, a) == 1)); break; }
+            case 0xB0: { const Value b = pop(), a = pop(); push(Value(less(a, b) == 0)); break; }
+            case 0xB1: case 0xB3: { // instanceof, istypelate
+                const Value cls = pop(), v = pop();
+                const ObjectPtr proto = classPrototype(cls);
+                bool is = false;
+                int guard = 0;
+                if (v.type == Value::Obj)
+                    for (Object *p = v.o->proto.get(); p && guard < 64; p = p->proto.get(), ++guard)
+                        is = is || p == proto.get();
+                push(Value(is));
+                break;
+            }
+            case 0xB2: readU30(r); pop(); push(Value(true)); break; // istype
+            case 0xB4: { // in
+                const Value o = pop();
+                const QString name = str(pop());
+                push(Value(o.type == Value::Obj && has(o.o, name)));
+                break;
+            }
+            case 0xC0: push(Value(double(toInt32(num(pop()) + 1)))); break;
+            case 0xC1: push(Value(double(toInt32(num(pop()) - 1)))); break;
+            case 0xC2: { Value &l = local(readU30(r)); l = Value(double(toInt32(num(l) + 1))); break; }
+            case 0xC3: { Value &l = local(readU30(r)); l = Value(double(toInt32(num(l) - 1))); break; }
+            case 0xC4: push(Value(double(toInt32(-num(pop()))))); break;
+            case 0xC5: case 0xC6: case 0xC7: {
+                const double b = num(pop()), a = num(pop());
+                push(Value(double(toInt32(op == 0xC5 ? a + b : op == 0xC6 ? a - b : a * b))));
+                break;
+            }
+            case 0xD0: case 0xD1: case 0xD2: case 0xD3: push(local(op - 0xD0)); break;
+            case 0xD4: case 0xD5: case 0xD6: case 0xD7: local(op - 0xD4) = pop(); break;
+            case 0xEF: r.u8(); readU30(r); r.u8(); readU30(r); break; // debug
+            case 0xF0: case 0xF1: readU30(r); break;                  // debugline, debugfile
+            default:
+                // Something this machine does not know: the method ends here.
+                throw Stop();
+            }
+        }
+        return {};
+    }
+
+    // -------------------------------------------------- display objects
+
+    void bind(DisplayObject *d, const ObjectPtr &o) { d->bindObject(o); }
+
+    // A new clip that belongs to no parent yet.
+    Clip *newClip(const ObjectPtr &o)
+    {
+        auto c = std::make_unique<Clip>(player, nullptr, nullptr, &emptyTimeline);
+        c->initialised = true;
+        c->frame = 0;
+        c->scripted = true;
+        Clip *raw = c.get();
+        bind(raw, o);
+        orphans.push_back(std::move(c));
+        return raw;
+    }
+
+    Value graphicsFor(const ObjectPtr &o)
+    {
+        const Value g = o->props.value(QStringLiteral("$graphics"));
+        if (g.type == Value::Obj)
+            return g;
+        ObjectPtr graphics = in.newObject(QStringLiteral("Graphics"));
+        graphics->proto = graphicsProto;
+        graphics->props.insert(QStringLiteral("$owner"), Value(o));
+        o->props.insert(QStringLiteral("$graphics"), Value(graphics));
+        return Value(graphics);
+    }
+
+    Drawing *drawingOf(const Value &graphics)
+    {
+        if (graphics.type != Value::Obj)
+            return nullptr;
+        const Value owner = graphics.o->props.value(QStringLiteral("$owner"));
+        if (owner.type != Value::Obj || !owner.o->clip)
+            return nullptr;
+        DisplayObject *d = owner.o->clip;
+        if (!d->drawing)
+            d->drawing = std::make_shared<Drawing>();
+        return d->drawing.get();
+    }
+
+    // Moves a display object under a new parent, on top of its children.
+    void addChild(Clip *parent, DisplayObject *child)
+    {
+        if (!parent || !child || child == parent)
+            return;
+        for (DisplayObject *a = parent; a; a = a->parent)
+            if (a == child)
+                return; // would hold itself
+        std::unique_ptr<DisplayObject> owned;
+        for (auto it = orphans.begin(); it != orphans.end(); ++it)
+            if (it->get() == child) {
+                owned = std::move(*it);
+                orphans.erase(it);
+                break;
+            }
+        if (!owned && child->parent) {
+            auto &siblings = child->parent->children;
+            for (auto it = siblings.begin(); it != siblings.end(); ++it)
+                if (it->second.get() == child) {
+                    owned = std::move(it->second);
+                    siblings.erase(it);
+                    break;
+                }
+        }
+        if (!owned)
+            return;
+        int depth = 16384;
+        if (!parent->children.empty())
+            depth = std::max(depth, parent->children.rbegin()->first + 1);
+        owned->parent = parent;
+        owned->depth = depth;
+        parent->children[depth] = std::move(owned);
+    }
+
+    void removeChild(Clip *parent, DisplayObject *child)
+    {
+        if (!parent || !child)
+            return;
+        for (auto it = parent->children.begin(); it != parent->children.end(); ++it)
+            if (it->second.get() == child) {
+                std::unique_ptr<DisplayObject> owned = std::move(it->second);
+                parent->children.erase(it);
+                owned->parent = nullptr;
+                orphans.push_back(std::move(owned));
+                return;
+            }
+    }
+
+    // ------------------------------------------------------ native classes
+
+    ObjectPtr nativeClass(const QString &name, const ObjectPtr &baseClass, as::Native ctor)
+    {
+        ObjectPtr cls = in.newObject(QStringLiteral("Class"));
+        cls->props.insert(QStringLiteral("$class"), Value(name));
+        ObjectPtr proto = in.newObject();
+        if (baseClass) {
+            proto->proto = classPrototype(Value(baseClass));
+            cls->props.insert(QStringLiteral("$base"), Value(baseClass));
+        }
+        cls->props.insert(QStringLiteral("prototype"), Value(proto));
+        if (ctor)
+            cls->props.insert(QStringLiteral("$construct"), Value(function(std::move(ctor))));
+        global->props.insert(name, Value(cls));
+        return cls;
+    }
+
+    void method(const ObjectPtr &cls, const char *name, as::Native f)
+    {
+        classPrototype(Value(cls))->props.insert(QLatin1String(name), Value(function(std::move(f))));
+    }
+
+    void setupNatives()
+    {
+        global = in.newObject(QStringLiteral("global"));
+        // The old interpreter's Math, Array, String, Number and friends.
+        for (const char *name : {"Math", "Array", "String", "Number", "Boolean", "Object", "Date", "isNaN", "isFinite",
+                                 "parseInt", "parseFloat", "escape", "unescape"})
+            global->props.insert(QLatin1String(name), in.get(in.global(), QLatin1String(name)));
+        global->props.insert(QStringLiteral("trace"), Value(function([this](as::Interpreter &, const Value &, std::vector<Value> &a) {
+            QStringList parts;
+            for (const Value &v : a)
+                parts << str(v);
+            in.traces << parts.join(QLatin1Char(' '));
+            return Value();
+        })));
+        auto toInt = [this](as::Interpreter &, const Value &, std::vector<Value> &a) {
+            return Value(double(toInt32(a.empty() ? 0 : num(a[0]))));
+        };
+        global->props.insert(QStringLiteral("int"), Value(function(toInt)));
+        global->props.insert(QStringLiteral("uint"), Value(function([this](as::Interpreter &, const Value &, std::vector<Value> &a) {
+            return Value(double(uint32_t(toInt32(a.empty() ? 0 : num(a[0])))));
+        })));
+
+        ObjectPtr dispatcher = nativeClass(QStringLiteral("EventDispatcher"), nullptr, nullptr);
+        method(dispatcher, "addEventListener", [this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (self.type == Value::Obj && a.size() >= 2 && a[1].type == Value::Obj && listeners.size() < 10000)
+                listeners.push_back({self.o, str(a[0]), a[1]});
+            return Value();
+        });
+        method(dispatcher, "removeEventListener", [this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (self.type == Value::Obj && a.size() >= 2)
+                listeners.erase(std::remove_if(listeners.begin(), listeners.end(),
+                                               [&](const Listener &l) {
+                                                   return l.target.lock() == self.o && l.type == str(a[0]) && strictEquals(l.fn, a[1]);
+                                               }),
+                                listeners.end());
+            return Value();
+        });
+        ObjectPtr display = nativeClass(QStringLiteral("DisplayObject"), dispatcher, nullptr);
+        ObjectPtr interactive = nativeClass(QStringLiteral("InteractiveObject"), display, nullptr);
+        ObjectPtr container = nativeClass(QStringLiteral("DisplayObjectContainer"), interactive, nullptr);
+        auto makeClip = [this](as::Interpreter &, const Value &self, std::vector<Value> &) {
+            if (self.type == Value::Obj && !self.o->clip)
+                newClip(self.o);
+            return Value();
+        };
+        ObjectPtr sprite = nativeClass(QStringLiteral("Sprite"), container, makeClip);
+        ObjectPtr clip = nativeClass(QStringLiteral("MovieClip"), sprite, makeClip);
+        nativeClass(QStringLiteral("Shape"), display, makeClip);
+        auto clipOf = [](const Value &v) -> Clip * { return v.type == Value::Obj && v.o->clip ? v.o->clip->asClip() : nullptr; };
+        method(container, "addChild", [this, clipOf](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (!a.empty() && a[0].type == Value::Obj && a[0].o->clip)
+                addChild(clipOf(self), a[0].o->clip);
+            return a.empty() ? Value() : a[0];
+        });
+        method(container, "removeChild", [this, clipOf](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (!a.empty() && a[0].type == Value::Obj && a[0].o->clip)
+                removeChild(clipOf(self), a[0].o->clip);
+            return a.empty() ? Value() : a[0];
+        });
+        method(container, "getChildAt", [clipOf](as::Interpreter &in, const Value &self, std::vector<Value> &a) {
+            Clip *c = clipOf(self);
+            const double i = a.empty() ? -1 : in.toNumber(a[0]);
+            if (!c || !(i >= 0) || i >= double(c->children.size()))
+                return Value();
+            auto it = c->children.begin();
+            std::advance(it, qsizetype(i));
+            return Value(it->second->object());
+        });
+        method(clip, "addFrameScript", [this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (self.type != Value::Obj)
+                return Value();
+            for (size_t i = 0; i + 1 < a.size(); i += 2)
+                frameScripts[self.o.get()][int(num(a[i]))] = a[i + 1];
+            return Value();
+        });
+        // Timeline control comes from the old interpreter's MovieClip.
+        const Value oldClip = in.get(in.global(), QStringLiteral("MovieClip"));
+        if (oldClip.type == Value::Obj)
+            if (const Value p = in.get(oldClip.o, QStringLiteral("prototype")); p.type == Value::Obj)
+                for (const char *name : {"stop", "play", "gotoAndStop", "gotoAndPlay", "nextFrame", "prevFrame"})
+                    classPrototype(Value(clip))->props.insert(QLatin1String(name), p.o->props.value(in.key(QLatin1String(name))));
+
+        ObjectPtr bitmapData = nativeClass(QStringLiteral("BitmapData"), nullptr, nullptr);
+        nativeClass(QStringLiteral("Bitmap"), display, [this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (self.type != Value::Obj || self.o->clip)
+                return Value();
+            // The picture of a bitmap class linked to the movie's bitmaps.
+            const Character *ch = nullptr;
+            if (!a.empty() && a[0].type == Value::Obj) {
+                const Value id = a[0].o->props.value(QStringLiteral("$symbol"));
+                if (id.type == Value::Number)
+                    ch = player.movie().character(uint16_t(id.n));
+            }
+            auto d = std::make_unique<DisplayObject>(player, ch && ch->kind == CharKind::Bitmap ? ch : nullptr, nullptr);
+            d->scripted = true;
+            bind(d.get(), self.o);
+            orphans.push_back(std::move(d));
+            return Value();
+        });
+        (void)bitmapData;
+
+        ObjectPtr graphics = nativeClass(QStringLiteral("Graphics"), nullptr, nullptr);
+        graphicsProto = classPrototype(Value(graphics));
+        auto at = [this](std::vector<Value> &a, size_t i) { return i < a.size() ? num(a[i]) : 0.0; };
+        auto finite = [](std::initializer_list<double> v) {
+            for (double x : v)
+                if (!std::isfinite(x) || std::fabs(x) > 1e7)
+                    return false;
+            return true;
+        };
+        auto colour = [](double rgb, double alpha) {
+            const uint32_t v = std::isfinite(rgb) ? uint32_t(int64_t(rgb)) : 0;
+            const double a = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0;
+            return QColor(int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF), int(std::lround(a * 255)));
+        };
+        method(graphics, "beginFill", [this, at, colour](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (Drawing *d = drawingOf(self)) {
+                FillStyle f;
+                f.color = colour(at(a, 0), a.size() > 1 ? at(a, 1) : 1.0);
+                d->beginFill(f);
+            }
+            return Value();
+        });
+        method(graphics, "endFill", [this](as::Interpreter &, const Value &self, std::vector<Value> &) {
+            if (Drawing *d = drawingOf(self))
+                d->endFill();
+            return Value();
+        });
+        method(graphics, "clear", [](as::Interpreter &, const Value &self, std::vector<Value> &) {
+            if (self.type == Value::Obj)
+                if (const Value owner = self.o->props.value(QStringLiteral("$owner")); owner.type == Value::Obj && owner.o->clip)
+                    owner.o->clip->drawing.reset();
+            return Value();
+        });
+        method(graphics, "lineStyle", [this, at, colour](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (Drawing *d = drawingOf(self)) {
+                const double w = at(a, 0);
+                if (a.empty() || !std::isfinite(w))
+                    d->lineStyle(-1, Qt::black);
+                else
+                    d->lineStyle(std::clamp(w, 0.0, 255.0) * 20, colour(at(a, 1), a.size() > 2 ? at(a, 2) : 1.0));
+            }
+            return Value();
+        });
+        method(graphics, "moveTo", [this, at, finite](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (Drawing *d = drawingOf(self); d && finite({at(a, 0), at(a, 1)}))
+                d->moveTo(QPointF(at(a, 0), at(a, 1)) * 20);
+            return Value();
+        });
+        method(graphics, "lineTo", [this, at, finite](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (Drawing *d = drawingOf(self); d && finite({at(a, 0), at(a, 1)}))
+                d->lineTo(QPointF(at(a, 0), at(a, 1)) * 20);
+            return Value();
+        });
+        method(graphics, "curveTo", [this, at, finite](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (Drawing *d = drawingOf(self); d && finite({at(a, 0), at(a, 1), at(a, 2), at(a, 3)}))
+                d->curveTo(QPointF(at(a, 0), at(a, 1)) * 20, QPointF(at(a, 2), at(a, 3)) * 20);
+            return Value();
+        });
+        // Whole figures, in pixels.
+        auto figure = [this, finite](const Value &self, const QPainterPath &path, std::initializer_list<double> values) {
+            if (Drawing *d = drawingOf(self); d && finite(values))
+                d->addFigure(QTransform::fromScale(20, 20).map(path));
+        };
+        method(graphics, "drawRect", [figure, at](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            QPainterPath p;
+            p.addRect(QRectF(at(a, 0), at(a, 1), at(a, 2), at(a, 3)));
+            figure(self, p, {at(a, 0), at(a, 1), at(a, 2), at(a, 3)});
+            return Value();
+        });
+        method(graphics, "drawCircle", [figure, at](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            QPainterPath p;
+            const double r = at(a, 2);
+            p.addEllipse(QPointF(at(a, 0), at(a, 1)), r, r);
+            figure(self, p, {at(a, 0), at(a, 1), r});
+            return Value();
+        });
+        method(graphics, "drawEllipse", [figure, at](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            QPainterPath p;
+            p.addEllipse(QRectF(at(a, 0), at(a, 1), at(a, 2), at(a, 3)));
+            figure(self, p, {at(a, 0), at(a, 1), at(a, 2), at(a, 3)});
+            return Value();
+        });
+        // Corner sizes are full ellipse widths and heights here, radii in
+        // the complex form.
+        auto roundRect = [](QRectF r, double tl, double tr, double bl, double br) {
+            auto clampR = [&](double v) { return std::clamp(v, 0.0, std::min(r.width(), r.height()) / 2); };
+            tl = clampR(tl), tr = clampR(tr), bl = clampR(bl), br = clampR(br);
+            QPainterPath p;
+            p.moveTo(r.left() + tl, r.top());
+            p.lineTo(r.right() - tr, r.top());
+            p.quadTo(r.right(), r.top(), r.right(), r.top() + tr);
+            p.lineTo(r.right(), r.bottom() - br);
+            p.quadTo(r.right(), r.bottom(), r.right() - br, r.bottom());
+            p.lineTo(r.left() + bl, r.bottom());
+            p.quadTo(r.left(), r.bottom(), r.left(), r.bottom() - bl);
+            p.lineTo(r.left(), r.top() + tl);
+            p.quadTo(r.left(), r.top(), r.left() + tl, r.top());
+            p.closeSubpath();
+            return p;
+        };
+        method(graphics, "drawRoundRect", [figure, at, roundRect](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            const QRectF r(at(a, 0), at(a, 1), at(a, 2), at(a, 3));
+            const double ew = at(a, 4), eh = a.size() > 5 ? at(a, 5) : ew;
+            QPainterPath p;
+            p.addRoundedRect(r, std::clamp(ew / 2, 0.0, r.width() / 2), std::clamp(eh / 2, 0.0, r.height() / 2));
+            figure(self, p, {r.x(), r.y(), r.width(), r.height(), ew, eh});
+            (void)roundRect;
+            return Value();
+        });
+        method(graphics, "drawRoundRectComplex", [figure, at, roundRect](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            const QRectF r(at(a, 0), at(a, 1), at(a, 2), at(a, 3));
+            figure(self, roundRect(r, at(a, 4), at(a, 5), at(a, 6), at(a, 7)),
+                   {r.x(), r.y(), r.width(), r.height(), at(a, 4), at(a, 5), at(a, 6), at(a, 7)});
+            return Value();
+        });
+
+        ObjectPtr event = nativeClass(QStringLiteral("Event"), nullptr, [this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (self.type == Value::Obj)
+                self.o->props.insert(QStringLiteral("type"), a.empty() ? Value() : Value(str(a[0])));
+            return Value();
+        });
+        const std::pair<const char *, const char *> events[] = {{"ENTER_FRAME", "enterFrame"}, {"ADDED_TO_STAGE", "addedToStage"},
+                                                                {"ADDED", "added"}, {"COMPLETE", "complete"}, {"INIT", "init"}};
+        for (const auto &[k, v] : events)
+            event->props.insert(QLatin1String(k), Value(QLatin1String(v)));
+        (void)sprite;
+        (void)interactive;
+    }
+
+    // ---------------------------------------------------------- starting
+
+    void start()
+    {
+        setupNatives();
+        const Movie &movie = player.movie();
+        for (QByteArrayView block : movie.abcBlocks) {
+            auto abc = std::make_shared<Abc>();
+            if (!parseAbc(block, *abc))
+                continue;
+            abcs.push_back(abc);
+            // Scripts run in order; each leaves its classes on the global.
+            for (const ScriptInfo &s : abc->scripts) {
+                for (const Trait &t : s.traits) {
+                    ObjectPtr none;
+                    defineTrait(abc, t, global, {Value(global)}, nullptr, none);
+                }
+                std::vector<Value> args;
+                invoke(Frame{abc, {}, nullptr}, s.init, Value(global), args);
+            }
+        }
+        // The main timeline becomes an instance of the document class.
+        for (const auto &[id, name] : movie.symbolClasses) {
+            if (id != 0)
+                continue;
+            const Value cls = global->props.value(name.section(QLatin1Char('.'), -1));
+            if (cls.type != Value::Obj)
+                break;
+            ObjectPtr root = player.root().object();
+            root->proto = classPrototype(cls);
+            root->className = str(cls.o->props.value(QStringLiteral("$class")));
+            initInstance(root, cls.o);
+            const Value init = cls.o->props.value(QStringLiteral("$iinit"));
+            std::vector<Value> none;
+            in.call(init, Value(root), none);
+            frameEntered(&player.root(), std::max(0, player.root().frame));
+            break;
+        }
+    }
+
+    void frameEntered(Clip *c, int frame)
+    {
+        if (!c->hasScriptObject())
+            return;
+        auto it = frameScripts.find(c->object().get());
+        if (it == frameScripts.end())
+            return;
+        auto script = it->second.find(frame);
+        if (script != it->second.end())
+            in.call(script->second, Value(c->object()), {});
+    }
+
+    void enterFrame()
+    {
+        std::vector<Listener> now = listeners;
+        for (const Listener &l : now) {
+            const ObjectPtr target = l.target.lock();
+            if (!target || l.type != QLatin1String("enterFrame"))
+                continue;
+            ObjectPtr e = in.newObject(QStringLiteral("Event"));
+            e->props.insert(QStringLiteral("type"), Value(l.type));
+            e->props.insert(QStringLiteral("target"), Value(target));
+            e->props.insert(QStringLiteral("currentTarget"), Value(target));
+            in.call(l.fn, Value(target), {Value(e)});
+        }
+    }
+};
+
+Avm2::Avm2(Player &player) : d(std::make_unique<Impl>(player)) {}
+Avm2::~Avm2() = default;
+
+void Avm2::start()
+{
+    d->start();
+}
+
+void Avm2::frameEntered(Clip *c, int frame)
+{
+    d->frameEntered(c, frame);
+}
+
+void Avm2::enterFrame()
+{
+    d->enterFrame();
+}
+
+} // namespace orv::flash
