@@ -241,6 +241,98 @@ TEST(Engine, DatesInLocalTime)
     EXPECT_TRUE(in.toString(as::Value(d)).startsWith("Tue Dec 15 10:30:00 GMT"));
 }
 
+namespace {
+
+QByteArray u30(uint32_t v)
+{
+    QByteArray out;
+    do {
+        uint8_t b = v & 0x7F;
+        v >>= 7;
+        if (v)
+            b |= 0x80;
+        out += char(b);
+    } while (v);
+    return out;
+}
+
+// An ActionScript 3 movie whose document class Main (a MovieClip) draws a
+// red rectangle at 10,10 (40 by 30), traces "built" and listens for
+// enterFrame, tracing "tick".
+QByteArray documentClassMovie()
+{
+    enum { sEmpty = 1, sMain, sMovieClip, sGraphics, sBeginFill, sDrawRect, sTrace, sBuilt, sListen, sEnterFrame, sTick };
+    const char *strings[] = {"", "Main", "MovieClip", "graphics", "beginFill", "drawRect", "trace", "built", "addEventListener", "enterFrame", "tick"};
+    enum { mMain = 1, mMovieClip, mGraphics, mBeginFill, mDrawRect, mTrace, mListen };
+    QByteArray abc = SwfWriter::u16(16) + SwfWriter::u16(46);
+    abc += u30(2) + u30(0xFF0000); // ints
+    abc += u30(0) + u30(0);        // uints, doubles
+    abc += u30(12);
+    for (const char *t : strings)
+        abc += u30(uint32_t(qstrlen(t))) + QByteArray(t);
+    abc += u30(2) + char(0x16) + u30(sEmpty); // the public namespace
+    abc += u30(0);                            // namespace sets
+    abc += u30(8);
+    for (int name : {sMain, sMovieClip, sGraphics, sBeginFill, sDrawRect, sTrace, sListen})
+        abc += char(0x07) + u30(1) + u30(uint32_t(name));
+    abc += u30(4); // methods: script init, Main's constructor, its class init, the listener
+    for (int i = 0; i < 4; ++i)
+        abc += u30(0) + u30(0) + u30(0) + char(0);
+    abc += u30(0);                                                                           // metadata
+    abc += u30(1) + u30(mMain) + u30(mMovieClip) + char(0) + u30(0) + u30(1) + u30(0);      // instance
+    abc += u30(2) + u30(0);                                                                  // class
+    abc += u30(1) + u30(0) + u30(1) + u30(mMain) + char(4) + u30(1) + u30(0);               // script
+    auto body = [](int method, const QByteArray &code) {
+        return u30(uint32_t(method)) + u30(10) + u30(2) + u30(0) + u30(5) + u30(uint32_t(code.size())) + code + u30(0) + u30(0);
+    };
+    const QByteArray init = QByteArray("\xD0\x30\x65\x00", 4) + char(0x60) + u30(mMovieClip) + char(0x58) + u30(0)
+                          + char(0x68) + u30(mMain) + char(0x47);
+    const QByteArray ctor = QByteArray("\xD0\x30\xD0\x49\x00", 5)
+                          + char(0xD0) + char(0x66) + u30(mGraphics) + char(0x2D) + u30(1) + char(0x4F) + u30(mBeginFill) + u30(1)
+                          + char(0xD0) + char(0x66) + u30(mGraphics) + QByteArray("\x24\x0A\x24\x0A\x24\x28\x24\x1E", 8)
+                          + char(0x4F) + u30(mDrawRect) + u30(4)
+                          + char(0x5D) + u30(mTrace) + char(0x2C) + u30(sBuilt) + char(0x4F) + u30(mTrace) + u30(1)
+                          + char(0xD0) + char(0x2C) + u30(sEnterFrame) + char(0x40) + u30(3) + char(0x4F) + u30(mListen) + u30(2)
+                          + char(0x47);
+    const QByteArray listener = char(0x5D) + u30(mTrace) + char(0x2C) + u30(sTick) + char(0x4F) + u30(mTrace) + u30(1) + char(0x47);
+    abc += u30(4) + body(0, init) + body(1, ctor) + body(2, QByteArray(1, char(0x47))) + body(3, listener);
+
+    SwfWriter w(10, 100, 100, 12, 1);
+    w.tag(69, SwfWriter::u32(0x08));
+    w.background(255, 255, 255);
+    w.tag(82, SwfWriter::u32(1) + QByteArray(1, '\0') + abc, true);
+    w.tag(76, SwfWriter::u16(1) + SwfWriter::u16(0) + QByteArray("Main", 5));
+    w.showFrame();
+    return w.fws();
+}
+
+} // namespace
+
+TEST(Engine, DocumentClassBuildsTheStage)
+{
+    const QByteArray movie = documentClassMovie();
+    Player p(load(movie));
+    EXPECT_EQ(p.takeTraces(), QStringList{"built"});
+    const QImage img = draw(p);
+    EXPECT_EQ(QColor(img.pixel(25, 25)), QColor(Qt::red));
+    EXPECT_EQ(QColor(img.pixel(60, 25)), QColor(Qt::white));
+    p.tick();
+    p.tick();
+    EXPECT_EQ(p.takeTraces(), (QStringList{"tick", "tick"}));
+
+    // Any byte flipped, the movie loads and runs without harm.
+    for (int cut = 40; cut < movie.size(); cut += 7) {
+        QByteArray damaged = movie;
+        damaged[cut] = char(~damaged[cut]);
+        QString error;
+        if (auto m = Movie::load(damaged, &error)) {
+            Player q(m);
+            q.tick();
+            draw(q);
+        }
+    }
+}
+
 TEST(Engine, EndlessScriptIsCutOffAndUrlsAreOnlyRecorded)
 {
     SwfWriter w(6, 50, 50, 12, 2);
