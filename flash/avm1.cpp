@@ -290,6 +290,9 @@ Value Interpreter::get(const ObjectPtr &o, const QString &nameIn)
             return o->clip->parent ? Value(o->clip->parent->object()) : Value();
         if (name == key(QStringLiteral("_root")))
             return Value(player_.root().object());
+        Value field;
+        if (o->clip->kind() == CharKind::EditText && getTextField(o->clip, nameIn, &field))
+            return field;
     }
     if (o->className == QLatin1String("Sound") && name == key(QStringLiteral("position"))) {
         // Milliseconds into the attached sound's newest voice; none: 0.
@@ -322,6 +325,8 @@ void Interpreter::set(const ObjectPtr &o, const QString &nameIn, const Value &v)
             player_.setProperty(o->clip, idx, v);
             return;
         }
+        if (o->clip->kind() == CharKind::EditText && setTextField(o->clip, nameIn, v))
+            return;
         if (nameIn.compare(QLatin1String("scrollRect"), Qt::CaseInsensitive) == 0) {
             if (v.type == Value::Obj)
                 o->clip->scrollRect = QRectF(toNumber(get(v.o, QStringLiteral("x"))) * 20, toNumber(get(v.o, QStringLiteral("y"))) * 20,
@@ -2246,7 +2251,7 @@ void Interpreter::setupGlobals()
         return Value(r);
     }));
     auto noop = fn([](Interpreter &, const Value &, std::vector<Value> &) { return Value(); });
-    for (const char *n : {"loadMovie", "unloadMovie", "loadVariables", "createTextField"})
+    for (const char *n : {"loadMovie", "unloadMovie", "loadVariables"})
         def(clipProto_, n, noop);
     setupClipMethods();
     def(clipProto_, "getURL", fn([this, arg](Interpreter &, const Value &, std::vector<Value> &a) {

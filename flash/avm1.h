@@ -116,6 +116,9 @@ private:
                   std::vector<Value> *registers, ObjectPtr activation, QList<QString> constants, int depth);
     void setupGlobals();
     void setupClipMethods();
+    // Text field properties (text, htmlText, textColor...); false: not one.
+    bool getTextField(DisplayObject *d, const QString &name, Value *out);
+    bool setTextField(DisplayObject *d, const QString &name, const Value &v);
     Player &player_;
     ObjectPtr global_;
     ObjectPtr objectProto_, arrayProto_, clipProto_, stringProto_, functionProto_;

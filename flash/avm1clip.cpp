@@ -1,5 +1,6 @@
-// Script methods for drawing into clips, dragging and measuring them, the
-// Color and Date objects, Function.call/apply and String.fromCharCode.
+// Script methods for drawing into clips, dragging and measuring them, text
+// fields made and styled by scripts, the Color and Date objects,
+// Function.call/apply and String.fromCharCode.
 #include "flash/avm1.h"
 #include "flash/drawing.h"
 #include "flash/player.h"
@@ -20,7 +21,81 @@ QColor rgbWithAlpha(double rgb, double alphaPercent)
     return QColor(int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF), int(std::lround(a * 2.55)));
 }
 
+// A text field's definition of its own, copied from the shared one the
+// first time a script changes it.
+EditTextChar *ownTextOf(DisplayObject *d)
+{
+    if (!d->ownText) {
+        d->ownText = d->character && d->character->kind == CharKind::EditText
+                         ? std::make_shared<EditTextChar>(*static_cast<const EditTextChar *>(d->character))
+                         : std::make_shared<EditTextChar>();
+        d->character = d->ownText.get();
+    }
+    return d->ownText.get();
+}
+
 } // namespace
+
+bool Interpreter::getTextField(DisplayObject *d, const QString &name, Value *out)
+{
+    const auto *t = static_cast<const EditTextChar *>(d->character);
+    auto is = [&](const char *n) { return name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
+    if (is("text") || is("htmlText") || is("length")) {
+        QString text = t->text;
+        if (d->editTextSet)
+            text = d->editText;
+        else if (!t->variable.isEmpty() && d->parent)
+            if (const Value v = get(d->parent->object(), t->variable); !v.isUndefined())
+                text = toString(v);
+        *out = is("length") ? Value(double(text.size())) : Value(text);
+        return true;
+    }
+    if (is("textColor")) {
+        *out = Value(double((t->color.red() << 16) | (t->color.green() << 8) | t->color.blue()));
+        return true;
+    }
+    const std::pair<const char *, bool> flags[] = {{"border", t->border}, {"wordWrap", t->wordWrap}, {"multiline", t->multiline},
+                                                   {"html", t->html}, {"password", t->password}, {"selectable", !t->noSelect}};
+    for (const auto &[n, v] : flags)
+        if (is(n)) {
+            *out = Value(v);
+            return true;
+        }
+    if (is("variable")) {
+        *out = t->variable.isEmpty() ? Value::null() : Value(t->variable);
+        return true;
+    }
+    return false;
+}
+
+bool Interpreter::setTextField(DisplayObject *d, const QString &name, const Value &v)
+{
+    auto is = [&](const char *n) { return name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
+    if (is("text") || is("htmlText")) {
+        d->editText = toString(v);
+        d->editTextSet = true;
+        if (is("htmlText"))
+            ownTextOf(d)->html = true;
+        return true;
+    }
+    if (is("textColor")) {
+        ownTextOf(d)->color = rgbWithAlpha(toNumber(v), 100);
+        return true;
+    }
+    bool EditTextChar::*flags[] = {&EditTextChar::border, &EditTextChar::wordWrap, &EditTextChar::multiline, &EditTextChar::html,
+                                   &EditTextChar::password};
+    const char *names[] = {"border", "wordWrap", "multiline", "html", "password"};
+    for (int i = 0; i < 5; ++i)
+        if (is(names[i])) {
+            ownTextOf(d)->*flags[i] = toBool(v);
+            return true;
+        }
+    if (is("selectable")) {
+        ownTextOf(d)->noSelect = !toBool(v);
+        return true;
+    }
+    return false;
+}
 
 void Interpreter::setupClipMethods()
 {
@@ -199,6 +274,86 @@ void Interpreter::setupClipMethods()
     };
     def(clipProto_, "localToGlobal", fn([mapPoint](Interpreter &, const Value &self, std::vector<Value> &a) { return mapPoint(self, a, true); }));
     def(clipProto_, "globalToLocal", fn([mapPoint](Interpreter &, const Value &self, std::vector<Value> &a) { return mapPoint(self, a, false); }));
+
+    // Text fields made by scripts, and their formats.
+    def(clipProto_, "createTextField", fn([this, clipOf, arg, num](Interpreter &, const Value &self, std::vector<Value> &a) {
+        Clip *c = clipOf(self);
+        const double x = num(a, 2), y = num(a, 3), w = num(a, 4), h = num(a, 5), depth = num(a, 1);
+        if (!c || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h) || !std::isfinite(depth))
+            return Value();
+        auto d = std::make_unique<DisplayObject>(player_, nullptr, c);
+        EditTextChar *t = ownTextOf(d.get());
+        t->bounds = QRectF(0, 0, std::clamp(w, 0.0, 1e5) * 20, std::clamp(h, 0.0, 1e5) * 20);
+        t->height = 240;
+        t->deviceFont = QStringLiteral("Times New Roman");
+        d->name = toString(arg(a, 0));
+        d->depth = int(std::clamp(depth, -16384.0, 1048575.0)) + 16384;
+        d->matrix = QTransform::fromTranslate(std::clamp(x, -1e7, 1e7) * 20, std::clamp(y, -1e7, 1e7) * 20);
+        d->scripted = true;
+        c->removeChild(d->depth);
+        DisplayObject *made = d.get();
+        c->children[made->depth] = std::move(d);
+        return Value(made->object());
+    }));
+    Value formatCtor = fn([this, arg](Interpreter &, const Value &self, std::vector<Value> &a) {
+        if (self.type != Value::Obj || self.o->clip)
+            return Value();
+        const char *names[] = {"font", "size", "color", "bold", "italic", "underline", "url", "target", "align"};
+        for (size_t i = 0; i < std::size(names); ++i)
+            set(self.o, QLatin1String(names[i]), i < a.size() ? a[i] : Value::null());
+        return Value();
+    });
+    def(formatCtor.o, "prototype", Value(newObject()));
+    def(global_, "TextFormat", formatCtor);
+    auto textOf = [](const Value &self) -> DisplayObject * {
+        return self.type == Value::Obj && self.o->clip && self.o->clip->kind() == CharKind::EditText ? self.o->clip : nullptr;
+    };
+    auto applyFormat = [this, textOf, arg](const Value &self, std::vector<Value> &a) {
+        DisplayObject *d = textOf(self);
+        const Value f = arg(a, a.size() > 1 && a.back().type == Value::Obj ? a.size() - 1 : 0);
+        if (!d || f.type != Value::Obj)
+            return Value();
+        EditTextChar *t = ownTextOf(d);
+        auto given = [&](const char *k) {
+            const Value v = get(f.o, QLatin1String(k));
+            return v.type == Value::Undefined || v.type == Value::Null ? std::optional<Value>() : std::optional<Value>(v);
+        };
+        if (const auto v = given("font"))
+            t->deviceFont = toString(*v);
+        if (const auto v = given("size"); v && std::isfinite(toNumber(*v)))
+            t->height = std::clamp(toNumber(*v), 1.0, 1000.0) * 20;
+        if (const auto v = given("color"))
+            t->color = rgbWithAlpha(toNumber(*v), 100);
+        if (const auto v = given("bold"))
+            t->bold = toBool(*v);
+        if (const auto v = given("italic"))
+            t->italic = toBool(*v);
+        if (const auto v = given("align")) {
+            const QString al = toString(*v);
+            t->align = al == QLatin1String("right") ? 1 : al == QLatin1String("center") ? 2 : al == QLatin1String("justify") ? 3 : 0;
+        }
+        return Value();
+    };
+    ObjectPtr fieldProto = newObject();
+    Value fieldCtor = fn([](Interpreter &, const Value &, std::vector<Value> &) { return Value(); });
+    def(fieldCtor.o, "prototype", Value(fieldProto));
+    def(global_, "TextField", fieldCtor);
+    def(fieldProto, "setTextFormat", fn([applyFormat](Interpreter &, const Value &self, std::vector<Value> &a) { return applyFormat(self, a); }));
+    def(fieldProto, "setNewTextFormat", fn([applyFormat](Interpreter &, const Value &self, std::vector<Value> &a) { return applyFormat(self, a); }));
+    def(fieldProto, "getTextFormat", fn([this, textOf](Interpreter &, const Value &self, std::vector<Value> &) {
+        DisplayObject *d = textOf(self);
+        if (!d)
+            return Value();
+        const auto *t = static_cast<const EditTextChar *>(d->character);
+        ObjectPtr f = newObject();
+        set(f, QStringLiteral("font"), Value(t->deviceFont.isEmpty() ? QStringLiteral("_sans") : t->deviceFont));
+        set(f, QStringLiteral("size"), Value(t->height / 20));
+        set(f, QStringLiteral("color"), Value(double((t->color.red() << 16) | (t->color.green() << 8) | t->color.blue())));
+        set(f, QStringLiteral("bold"), Value(t->bold > 0));
+        set(f, QStringLiteral("italic"), Value(t->italic > 0));
+        set(f, QStringLiteral("align"), Value(t->align == 1 ? "right" : t->align == 2 ? "center" : t->align == 3 ? "justify" : "left"));
+        return Value(f);
+    }));
 
     // Color: a clip's colour transform, by the clip or a path to it.
     auto colorProto = newObject();

@@ -82,6 +82,10 @@ struct EditTextChar : Character {
     double leftMargin = 0, rightMargin = 0, indent = 0, leading = 0;
     QString variable;
     QString text;
+    // Set by scripts' text formats: a device font by name, and bold or
+    // italic where not -1.
+    QString deviceFont;
+    int bold = -1, italic = -1;
 };
 
 struct ControlTag {

@@ -27,10 +27,14 @@ as::ObjectPtr DisplayObject::object()
     if (!object_) {
         object_ = player.interpreter().newObject(asClip() ? QStringLiteral("MovieClip") : QStringLiteral("Object"));
         object_->clip = this;
-        if (asClip()) {
+        // Clips and text fields take their methods from their classes.
+        const QString cls = asClip() ? QStringLiteral("MovieClip") : kind() == CharKind::EditText ? QStringLiteral("TextField") : QString();
+        if (!cls.isEmpty()) {
             as::Interpreter &in = player.interpreter();
-            const as::Value ctor = in.get(in.global(), QStringLiteral("MovieClip"));
-            object_->proto = ctor.type == as::Value::Obj ? in.get(ctor.o, QStringLiteral("prototype")).o : nullptr;
+            const as::Value ctor = in.get(in.global(), cls);
+            if (ctor.type == as::Value::Obj)
+                if (const as::Value proto = in.get(ctor.o, QStringLiteral("prototype")); proto.type == as::Value::Obj)
+                    object_->proto = proto.o;
         }
     }
     return object_;

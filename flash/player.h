@@ -89,6 +89,8 @@ public:
     std::shared_ptr<Drawing> drawing;
     // Video: the decoder that follows this instance's frame (its ratio).
     std::shared_ptr<VideoDecoder> video;
+    // A text field's own definition, once a script made or restyled it.
+    std::shared_ptr<EditTextChar> ownText;
     // Edit text contents when changed by a script.
     QString editText;
     bool editTextSet = false;

@@ -492,6 +492,12 @@ void Renderer::drawEditText(DisplayObject *o, const EditTextChar *t, const QTran
     } else {
         family = QStringLiteral("Sans");
     }
+    if (!t->deviceFont.isEmpty())
+        family = deviceFamily(t->deviceFont);
+    if (t->bold >= 0)
+        bold = t->bold;
+    if (t->italic >= 0)
+        italic = t->italic;
     QFont font(family);
     font.setStyleHint(QFont::SansSerif);
     // Chinese text falls back to a CJK font through fontconfig.

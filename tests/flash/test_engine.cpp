@@ -333,6 +333,44 @@ TEST(Engine, DocumentClassBuildsTheStage)
     }
 }
 
+TEST(Engine, ScriptMadeTextFields)
+{
+    // _root.createTextField("t", 1, 10, 10, 80, 40); t.text = "HHHH";
+    // fmt = new TextFormat(); fmt.color = 0xFF0000; fmt.size = 30;
+    // t.setTextFormat(fmt);
+    const QByteArray getVar(1, char(0x1C)), setMember(1, char(0x4F));
+    QByteArray code;
+    for (double v : {40, 80, 10, 10, 1})
+        code += actPushNumber(v);
+    code += actPush("t") + actPushNumber(6) + actPush("_root") + getVar + actPush("createTextField") + QByteArray("\x52\x17", 2);
+    code += actPush("t") + getVar + actPush("text") + actPush("HHHH") + setMember;
+    code += actPush("fmt") + actPushNumber(0) + actPush("TextFormat") + QByteArray("\x40\x1D", 2);
+    code += actPush("fmt") + getVar + actPush("color") + actPushNumber(0xFF0000) + setMember;
+    code += actPush("fmt") + getVar + actPush("size") + actPushNumber(30) + setMember;
+    code += actPush("fmt") + getVar + actPushNumber(1) + actPush("t") + getVar + actPush("setTextFormat") + QByteArray("\x52\x17", 2);
+    SwfWriter w(7, 100, 100, 12, 1);
+    w.background(255, 255, 255);
+    w.tag(12, doAction(code + actStop()));
+    w.showFrame();
+    Player p(load(w.fws()));
+    DisplayObject *t = p.resolveTarget("/t", &p.root());
+    ASSERT_TRUE(t);
+    EXPECT_EQ(p.interpreter().toString(p.interpreter().get(t->object(), "text")), "HHHH");
+    EXPECT_EQ(p.interpreter().toNumber(p.interpreter().get(t->object(), "textColor")), 0xFF0000);
+    const QImage img = draw(p);
+    int red = 0, outside = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const QColor c(img.pixel(x, y));
+            const bool isRed = c.red() > 200 && c.green() < 80 && c.blue() < 80;
+            const bool inField = x >= 10 && x < 90 && y >= 10 && y < 50;
+            red += isRed && inField;
+            outside += c != QColor(Qt::white) && !inField;
+        }
+    EXPECT_GT(red, 100); // big red letters
+    EXPECT_EQ(outside, 0);
+}
+
 TEST(Engine, EndlessScriptIsCutOffAndUrlsAreOnlyRecorded)
 {
     SwfWriter w(6, 50, 50, 12, 2);
