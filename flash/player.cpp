@@ -571,7 +571,9 @@ void Player::fireClipEvent(DisplayObject *o, uint32_t event, uint8_t key)
     static const std::pair<uint32_t, const char *> names[] = {
         {ClipEvent::EnterFrame, "onEnterFrame"}, {ClipEvent::Load, "onLoad"}, {ClipEvent::MouseDown, "onMouseDown"},
         {ClipEvent::MouseUp, "onMouseUp"}, {ClipEvent::MouseMove, "onMouseMove"}, {ClipEvent::KeyDown, "onKeyDown"},
-        {ClipEvent::KeyUp, "onKeyUp"}, {ClipEvent::Unload, "onUnload"}};
+        {ClipEvent::KeyUp, "onKeyUp"}, {ClipEvent::Unload, "onUnload"}, {ClipEvent::Press, "onPress"},
+        {ClipEvent::Release, "onRelease"}, {ClipEvent::ReleaseOutside, "onReleaseOutside"}, {ClipEvent::RollOver, "onRollOver"},
+        {ClipEvent::RollOut, "onRollOut"}, {ClipEvent::DragOver, "onDragOver"}, {ClipEvent::DragOut, "onDragOut"}};
     for (const auto &[ev, nm] : names) {
         if (ev != event)
             continue;
@@ -1098,6 +1100,10 @@ Clip *Player::hitButton(Clip *c, const QTransform &world, QPointF pt)
                         return oc;
                 }
             }
+        } else if (isClipButton(oc)) {
+            // A clip with press or roll handlers is a button over all it shows.
+            if (hitsContent(oc, w, pt))
+                return oc;
         } else if (Clip *hit = hitButton(oc, w, pt)) {
             return hit;
         }
@@ -1105,10 +1111,85 @@ Clip *Player::hitButton(Clip *c, const QTransform &world, QPointF pt)
     return nullptr;
 }
 
+bool Player::isClipButton(Clip *c)
+{
+    constexpr uint32_t mouseEvents = ClipEvent::Press | ClipEvent::Release | ClipEvent::ReleaseOutside | ClipEvent::RollOver
+                                   | ClipEvent::RollOut | ClipEvent::DragOver | ClipEvent::DragOut;
+    for (const ClipAction &a : c->clipActions)
+        if (a.events & mouseEvents)
+            return true;
+    if (!c->hasScriptObject())
+        return false;
+    const as::ObjectPtr obj = c->object();
+    if (obj->props.value(interp_->key(QStringLiteral("enabled"))).type == as::Value::Bool
+        && !obj->props.value(interp_->key(QStringLiteral("enabled"))).b)
+        return false;
+    for (const char *name : {"onPress", "onRelease", "onReleaseOutside", "onRollOver", "onRollOut", "onDragOver", "onDragOut"}) {
+        const as::Value fn = interp_->get(obj, QLatin1String(name));
+        if (fn.type == as::Value::Obj && fn.o->isFunction())
+            return true;
+    }
+    return false;
+}
+
+bool Player::hitsContent(DisplayObject *o, const QTransform &world, QPointF pt)
+{
+    if (!o->visible || o->removed)
+        return false;
+    bool ok = false;
+    const QPointF local = world.inverted(&ok).map(pt);
+    if (!ok)
+        return false;
+    auto inFills = [&](const BuiltShape &b) {
+        for (const auto &g : b.groups)
+            for (const auto &p : g.fills)
+                if (p.contains(local))
+                    return true;
+        return false;
+    };
+    if (o->drawing && inFills(o->drawing->built()))
+        return true;
+    if (o->character) {
+        switch (o->character->kind) {
+        case CharKind::Shape: {
+            const auto *s = static_cast<const ShapeChar *>(o->character);
+            if (s->data.bounds.contains(local) && inFills(s->built))
+                return true;
+            break;
+        }
+        case CharKind::Text:
+        case CharKind::EditText:
+        case CharKind::Bitmap:
+        case CharKind::Video:
+        case CharKind::Morph:
+            if (boundsIn(o, QTransform()).contains(local))
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    if (Clip *c = o->asClip())
+        for (auto &[d, ch] : c->children)
+            if (!ch->clipDepth && hitsContent(ch.get(), ch->matrix * world, pt))
+                return true;
+    return false;
+}
+
 void Player::buttonTransition(Clip *b, int newState, uint16_t condition)
 {
     if (!b || b->removed)
         return;
+    if (!b->isButton()) {
+        // A clip acting as a button hears the matching events.
+        static const std::pair<uint16_t, uint32_t> events[] = {
+            {0x0001, ClipEvent::RollOver}, {0x0002, ClipEvent::RollOut}, {0x0004, ClipEvent::Press}, {0x0008, ClipEvent::Release},
+            {0x0010, ClipEvent::DragOut}, {0x0020, ClipEvent::DragOver}, {0x0040, ClipEvent::ReleaseOutside}};
+        for (const auto &[cond, event] : events)
+            if (condition & cond)
+                fireClipEvent(b, event);
+        return;
+    }
     if (b->buttonState != newState)
         buildButtonState(b, newState);
     const auto *btn = static_cast<const ButtonChar *>(b->character);

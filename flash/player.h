@@ -226,6 +226,8 @@ private:
     void broadcast(uint32_t event);
     void collectEnterFrame(Clip *c);
     Clip *hitButton(Clip *c, const QTransform &world, QPointF pt);
+    bool isClipButton(Clip *c);
+    bool hitsContent(DisplayObject *o, const QTransform &world, QPointF pt);
     void buttonTransition(Clip *b, int newState, uint16_t condition);
     void rebuildTo(Clip *c, int frame);
     void placeObject(Clip *c, const ControlTag &tag, bool rebuild);

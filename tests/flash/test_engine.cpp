@@ -371,6 +371,38 @@ TEST(Engine, ScriptMadeTextFields)
     EXPECT_EQ(outside, 0);
 }
 
+TEST(Engine, ClipsWithPressHandlersActAsButtons)
+{
+    // A sprite holding a 20-pixel square at 10,10, with on(press),
+    // on(release), on(releaseOutside) and on(rollOver) handlers.
+    auto event = [](uint32_t flags, const QString &text) {
+        const QByteArray body = actTrace(text) + actEnd();
+        return SwfWriter::u32(flags) + SwfWriter::u32(uint32_t(body.size())) + body;
+    };
+    const uint32_t press = 1u << 10, release = 1u << 11, outside = 1u << 12, over = 1u << 13;
+    SwfWriter w(6, 100, 100, 12, 1);
+    w.tag(32, rectShape(1, 200, 200, 400, 400, solidFill(0xFF0000FF)));
+    w.tag(39, defineSprite(5, 1, tagBytes(26, placeObject2(1, 1)) + tagBytes(1, {})));
+    w.tag(26, QByteArray(1, char(0x82)) + SwfWriter::u16(1) + SwfWriter::u16(5) + SwfWriter::u16(0)
+                  + SwfWriter::u32(press | release | outside | over) + event(press, "press") + event(release, "release")
+                  + event(outside, "outside") + event(over, "over") + SwfWriter::u32(0));
+    w.tag(12, doAction(actStop()));
+    w.showFrame();
+    Player p(load(w.fws()));
+    p.takeTraces();
+    p.mouseMove(QPointF(1000, 1000)); // 50,50: outside the square
+    EXPECT_FALSE(p.overButton());
+    p.mouseMove(QPointF(400, 400));
+    EXPECT_TRUE(p.overButton());
+    p.mouseDown(QPointF(400, 400));
+    p.mouseUp(QPointF(400, 400));
+    EXPECT_EQ(p.takeTraces(), (QStringList{"over", "press", "release"}));
+    p.mouseDown(QPointF(400, 400));
+    p.mouseMove(QPointF(1500, 1500));
+    p.mouseUp(QPointF(1500, 1500));
+    EXPECT_EQ(p.takeTraces(), (QStringList{"press", "outside"}));
+}
+
 TEST(Engine, EndlessScriptIsCutOffAndUrlsAreOnlyRecorded)
 {
     SwfWriter w(6, 50, 50, 12, 2);
