@@ -1514,6 +1514,25 @@ Value Interpreter::execute(QByteArrayView code, Clip *targetClip, const Value &s
 
 // ---------------------------------------------------------------- globals
 
+Value Interpreter::nativeFunction(Native f)
+{
+    auto o = makeObject();
+    o->className = QStringLiteral("Function");
+    o->proto = functionProto_;
+    o->native = std::move(f);
+    return Value(o);
+}
+
+Clip *Interpreter::clipOfValue(const Value &self)
+{
+    return self.type == Value::Obj && self.o->clip ? self.o->clip->asClip() : nullptr;
+}
+
+void Interpreter::define(const ObjectPtr &o, const char *name, Value v)
+{
+    o->props.insert(key(QString::fromLatin1(name)), std::move(v));
+}
+
 void Interpreter::setupGlobals()
 {
     objectProto_ = makeObject();
@@ -1528,19 +1547,11 @@ void Interpreter::setupGlobals()
     clipProto_ = makeObject();
     clipProto_->proto = objectProto_;
 
-    auto fn = [this](Native f) {
-        auto o = makeObject();
-        o->className = QStringLiteral("Function");
-        o->proto = functionProto_;
-        o->native = std::move(f);
-        return Value(o);
-    };
-    auto def = [this](const ObjectPtr &o, const char *name, Value v) { o->props.insert(key(QString::fromLatin1(name)), v); };
-    auto arg = [](std::vector<Value> &a, size_t i) { return i < a.size() ? a[i] : Value(); };
-    auto num = [this, arg](std::vector<Value> &a, size_t i) { return toNumber(arg(a, i)); };
-    auto clipOf = [](const Value &self) -> Clip * {
-        return self.type == Value::Obj && self.o->clip ? self.o->clip->asClip() : nullptr;
-    };
+    auto fn = [this](Native f) { return nativeFunction(std::move(f)); };
+    auto def = [this](const ObjectPtr &o, const char *name, Value v) { define(o, name, std::move(v)); };
+    auto arg = &Interpreter::argAt;
+    auto num = [this](std::vector<Value> &a, size_t i) { return toNumber(argAt(a, i)); };
+    auto clipOf = &Interpreter::clipOfValue;
 
     // Object, Function, Array, String, Number, Boolean
     Value objectCtor = fn([this](Interpreter &, const Value &self, std::vector<Value> &) {

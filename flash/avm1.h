@@ -115,6 +115,11 @@ private:
     Value execute(QByteArrayView code, Clip *target, const Value &self, std::vector<ObjectPtr> scope,
                   std::vector<Value> *registers, ObjectPtr activation, QList<QString> constants, int depth);
     void setupGlobals();
+    // A function object running native code, and a property set as built in.
+    Value nativeFunction(Native f);
+    void define(const ObjectPtr &o, const char *name, Value v);
+    static Value argAt(std::vector<Value> &a, size_t i) { return i < a.size() ? a[i] : Value(); }
+    static Clip *clipOfValue(const Value &self);
     void setupClipMethods();
     // Text field properties (text, htmlText, textColor...); false: not one.
     bool getTextField(DisplayObject *d, const QString &name, Value *out);

@@ -99,19 +99,11 @@ bool Interpreter::setTextField(DisplayObject *d, const QString &name, const Valu
 
 void Interpreter::setupClipMethods()
 {
-    auto fn = [this](Native f) {
-        auto o = makeObject();
-        o->className = QStringLiteral("Function");
-        o->proto = functionProto_;
-        o->native = std::move(f);
-        return Value(o);
-    };
-    auto def = [this](const ObjectPtr &o, const char *name, Value v) { o->props.insert(key(QString::fromLatin1(name)), v); };
-    auto arg = [](std::vector<Value> &a, size_t i) { return i < a.size() ? a[i] : Value(); };
-    auto num = [this, arg](std::vector<Value> &a, size_t i) { return toNumber(arg(a, i)); };
-    auto clipOf = [](const Value &self) -> Clip * {
-        return self.type == Value::Obj && self.o->clip ? self.o->clip->asClip() : nullptr;
-    };
+    auto fn = [this](Native f) { return nativeFunction(std::move(f)); };
+    auto def = [this](const ObjectPtr &o, const char *name, Value v) { define(o, name, std::move(v)); };
+    auto arg = &Interpreter::argAt;
+    auto num = [this](std::vector<Value> &a, size_t i) { return toNumber(argAt(a, i)); };
+    auto clipOf = &Interpreter::clipOfValue;
     auto drawingOf = [](Clip *c) -> Drawing & {
         if (!c->drawing)
             c->drawing = std::make_shared<Drawing>();

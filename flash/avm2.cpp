@@ -735,8 +735,7 @@ struct Avm2::Impl {
             return locals[i];
         };
         // A multiname, with its runtime parts taken from the stack.
-        auto nameOf = [&](ByteReader &r) {
-            const uint32_t i = readU30(r);
+        auto resolve = [&](uint32_t i) {
             if (i >= abc.names.size())
                 throw Stop();
             const Multiname &mn = abc.names[i];
@@ -747,6 +746,7 @@ struct Avm2::Impl {
                 pop();
             return name;
         };
+        auto nameOf = [&](ByteReader &r) { return resolve(readU30(r)); };
         auto find = [&](const QString &name) -> Value {
             for (auto it = scope.rbegin(); it != scope.rend(); ++it)
                 if (it->type == Value::Obj && has(it->o, name))
@@ -881,14 +881,7 @@ struct Avm2::Impl {
             case 0x45: case 0x4E: { // callsuper, callsupervoid
                 const uint32_t nameIndex = readU30(r);
                 std::vector<Value> a = popArgs(readU30(r));
-                if (nameIndex >= abc.names.size())
-                    throw Stop();
-                const Multiname &mn = abc.names[nameIndex];
-                QString name = mn.name;
-                if (mn.runtimeName)
-                    name = str(pop());
-                if (mn.runtimeNs)
-                    pop();
+                const QString name = resolve(nameIndex);
                 const Value receiver = pop();
                 const ObjectPtr base = f.ownerClass ? classPrototype(f.ownerClass->props.value(QStringLiteral("$base"))) : nullptr;
                 const Value fn = base ? in.get(base, name) : Value();
@@ -900,14 +893,7 @@ struct Avm2::Impl {
             case 0x46: case 0x4C: case 0x4F: { // callproperty, callproplex, callpropvoid
                 const uint32_t nameIndex = readU30(r);
                 std::vector<Value> a = popArgs(readU30(r));
-                if (nameIndex >= abc.names.size())
-                    throw Stop();
-                const Multiname &mn = abc.names[nameIndex];
-                QString name = mn.name;
-                if (mn.runtimeName)
-                    name = str(pop());
-                if (mn.runtimeNs)
-                    pop();
+                const QString name = resolve(nameIndex);
                 const Value receiver = pop();
                 const Value result = callOn(receiver, name, a);
                 if (op != 0x4F)
@@ -927,14 +913,7 @@ struct Avm2::Impl {
             case 0x4A: { // constructprop
                 const uint32_t nameIndex = readU30(r);
                 std::vector<Value> a = popArgs(readU30(r));
-                if (nameIndex >= abc.names.size())
-                    throw Stop();
-                const Multiname &mn = abc.names[nameIndex];
-                QString name = mn.name;
-                if (mn.runtimeName)
-                    name = str(pop());
-                if (mn.runtimeNs)
-                    pop();
+                const QString name = resolve(nameIndex);
                 const Value receiver = pop();
                 push(construct(getProperty(receiver, name), a));
                 break;

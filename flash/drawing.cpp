@@ -8,27 +8,23 @@ namespace {
 // rest is ignored rather than eating memory without end.
 constexpr int maxElements = 200000;
 
-void appendFill(ShapeData &data, BuiltShape &built, const FillStyle &fill, const QPainterPath &path)
+// One group a fill or a stroke, so that each lies over those before it.
+void appendGroup(ShapeData &data, BuiltShape &built, const FillStyle *fill, const LineStyle *line, const QPainterPath &path)
 {
     StyleGroup g;
-    g.fills.push_back(fill);
-    data.groups.push_back(std::move(g));
     BuiltGroup b;
-    b.fills.push_back(path);
-    built.groups.push_back(std::move(b));
-    data.bounds |= path.boundingRect();
-}
-
-void appendLine(ShapeData &data, BuiltShape &built, const LineStyle &line, const QPainterPath &path)
-{
-    StyleGroup g;
-    g.lines.push_back(line);
+    QRectF area = path.boundingRect();
+    if (fill) {
+        g.fills.push_back(*fill);
+        b.fills.push_back(path);
+    } else {
+        g.lines.push_back(*line);
+        b.lines.push_back(path);
+        area.adjust(-line->width / 2, -line->width / 2, line->width / 2, line->width / 2);
+    }
     data.groups.push_back(std::move(g));
-    BuiltGroup b;
-    b.lines.push_back(path);
     built.groups.push_back(std::move(b));
-    const double half = line.width / 2;
-    data.bounds |= path.boundingRect().adjusted(-half, -half, half, half);
+    data.bounds |= area;
 }
 
 } // namespace
@@ -122,7 +118,7 @@ void Drawing::clear()
 void Drawing::commitLine()
 {
     if (stroking_ && linePath_.elementCount() > 1)
-        appendLine(data_, built_, line_, linePath_);
+        appendGroup(data_, built_, nullptr, &line_, linePath_);
     linePath_ = QPainterPath();
     linePath_.moveTo(pen_);
     stale_ = true;
@@ -131,7 +127,7 @@ void Drawing::commitLine()
 void Drawing::commitFill()
 {
     if (fillPath_.elementCount() > 2)
-        appendFill(data_, built_, fill_, fillPath_);
+        appendGroup(data_, built_, &fill_, nullptr, fillPath_);
     fillPath_ = QPainterPath();
     // Lines drawn so far lie over the fill they outline.
     commitLine();
@@ -146,10 +142,10 @@ void Drawing::refresh() const
     if (filling_ && fillPath_.elementCount() > 2) {
         QPainterPath closed = fillPath_;
         closed.closeSubpath();
-        appendFill(shownData_, shownBuilt_, fill_, closed);
+        appendGroup(shownData_, shownBuilt_, &fill_, nullptr, closed);
     }
     if (stroking_ && linePath_.elementCount() > 1)
-        appendLine(shownData_, shownBuilt_, line_, linePath_);
+        appendGroup(shownData_, shownBuilt_, nullptr, &line_, linePath_);
     stale_ = false;
 }
 
