@@ -1188,6 +1188,14 @@ void Player::buttonTransition(Clip *b, int newState, uint16_t condition)
         for (const auto &[cond, event] : events)
             if (condition & cond)
                 fireClipEvent(b, event);
+        // Frames labelled _up, _over and _down show the button's states.
+        const char *label = newState == 4 ? "_down" : newState == 2 ? "_over" : "_up";
+        if (b->timeline && newState != b->buttonState) {
+            b->buttonState = newState;
+            auto it = b->timeline->labels.constFind(labelKey(QLatin1String(label)));
+            if (it != b->timeline->labels.constEnd())
+                gotoClipFrame(b, it.value(), false);
+        }
         return;
     }
     if (b->buttonState != newState)

@@ -382,7 +382,10 @@ TEST(Engine, ClipsWithPressHandlersActAsButtons)
     const uint32_t press = 1u << 10, release = 1u << 11, outside = 1u << 12, over = 1u << 13;
     SwfWriter w(6, 100, 100, 12, 1);
     w.tag(32, rectShape(1, 200, 200, 400, 400, solidFill(0xFF0000FF)));
-    w.tag(39, defineSprite(5, 1, tagBytes(26, placeObject2(1, 1)) + tagBytes(1, {})));
+    // Its frames are labelled for the button states.
+    const QByteArray label = QByteArray(1, 0);
+    w.tag(39, defineSprite(5, 3, tagBytes(26, placeObject2(1, 1)) + tagBytes(43, "_up" + label) + tagBytes(1, {})
+                                   + tagBytes(43, "_over" + label) + tagBytes(1, {}) + tagBytes(43, "_down" + label) + tagBytes(1, {})));
     w.tag(26, QByteArray(1, char(0x82)) + SwfWriter::u16(1) + SwfWriter::u16(5) + SwfWriter::u16(0)
                   + SwfWriter::u32(press | release | outside | over) + event(press, "press") + event(release, "release")
                   + event(outside, "outside") + event(over, "over") + SwfWriter::u32(0));
@@ -394,7 +397,11 @@ TEST(Engine, ClipsWithPressHandlersActAsButtons)
     EXPECT_FALSE(p.overButton());
     p.mouseMove(QPointF(400, 400));
     EXPECT_TRUE(p.overButton());
+    DisplayObject *clip = p.root().childAt(1);
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(p.interpreter().toNumber(p.getProperty(clip, 4)), 2); // _over
     p.mouseDown(QPointF(400, 400));
+    EXPECT_EQ(p.interpreter().toNumber(p.getProperty(clip, 4)), 3); // _down
     p.mouseUp(QPointF(400, 400));
     EXPECT_EQ(p.takeTraces(), (QStringList{"over", "press", "release"}));
     p.mouseDown(QPointF(400, 400));
