@@ -1178,7 +1178,7 @@ Value Interpreter::execute(QByteArrayView code, Clip *targetClip, const Value &s
             } else if (o.type == Value::Obj) {
                 push(call(get(o.o, name), o, std::move(args)));
             } else if (o.type == Value::String || o.type == Value::Number) {
-                ObjectPtr proto = o.type == Value::String ? stringProto_ : objectProto_;
+                ObjectPtr proto = o.type == Value::String ? stringProto_ : numberProto_;
                 push(call(get(proto, name), o, std::move(args)));
             } else {
                 push(Value());
@@ -1584,13 +1584,30 @@ void Interpreter::setupGlobals()
         }
         return Value(s);
     }));
-    def(global_, "Number", fn([this, num](Interpreter &, const Value &self, std::vector<Value> &a) {
+    Value numberCtor = fn([this, num](Interpreter &, const Value &self, std::vector<Value> &a) {
         const double d = a.empty() ? 0.0 : num(a, 0);
         if (self.type == Value::Obj && !self.o->clip) {
             self.o->className = QStringLiteral("Number");
             self.o->props.insert(QStringLiteral("$value"), Value(d));
         }
         return Value(d);
+    });
+    def(global_, "Number", numberCtor);
+    numberProto_ = makeObject();
+    numberProto_->proto = objectProto_;
+    def(numberCtor.o, "prototype", Value(numberProto_));
+    // Numbers in any base from 2 to 36, as whole numbers outside base 10.
+    def(numberProto_, "toString", fn([this, num](Interpreter &, const Value &self, std::vector<Value> &a) {
+        const double d = toNumber(self.type == Value::Obj ? self.o->props.value(QStringLiteral("$value")) : self);
+        const double radix = a.empty() ? 10 : num(a, 0);
+        if (!(radix >= 2 && radix <= 36) || radix == 10 || !std::isfinite(d))
+            return Value(numberToString(d));
+        const int32_t whole = toInt32(d);
+        QString digits = QString::number(qAbs(qint64(whole)), int(radix));
+        return Value(whole < 0 ? QLatin1Char('-') + digits : digits);
+    }));
+    def(numberProto_, "valueOf", fn([this](Interpreter &, const Value &self, std::vector<Value> &) {
+        return Value(toNumber(self.type == Value::Obj ? self.o->props.value(QStringLiteral("$value")) : self));
     }));
     def(global_, "Boolean", fn([this, arg](Interpreter &, const Value &, std::vector<Value> &a) { return Value(toBool(arg(a, 0))); }));
     def(global_, "parseInt", fn([this, arg, num](Interpreter &, const Value &, std::vector<Value> &a) {

@@ -126,7 +126,7 @@ private:
     bool setTextField(DisplayObject *d, const QString &name, const Value &v);
     Player &player_;
     ObjectPtr global_;
-    ObjectPtr objectProto_, arrayProto_, clipProto_, stringProto_, functionProto_;
+    ObjectPtr objectProto_, arrayProto_, clipProto_, stringProto_, functionProto_, numberProto_;
     int callDepth_ = 0;
     int runDepth_ = 0;
     ObjectPtr makeObject();

@@ -410,6 +410,16 @@ TEST(Engine, ClipsWithPressHandlersActAsButtons)
     EXPECT_EQ(p.takeTraces(), (QStringList{"press", "outside"}));
 }
 
+TEST(Engine, NumbersInOtherBases)
+{
+    Player p(load(steppingMovie(1, {})));
+    auto inBase = [](double n, double radix) {
+        return actPushNumber(radix) + actPushNumber(1) + actPushNumber(n) + actPush("toString") + QByteArray("\x52\x26", 2);
+    };
+    p.interpreter().runActions(&p.root(), inBase(255, 16) + inBase(-10, 2) + inBase(35, 36) + inBase(7, 10) + actEnd());
+    EXPECT_EQ(p.takeTraces(), (QStringList{"ff", "-1010", "z", "7"}));
+}
+
 TEST(Engine, EndlessScriptIsCutOffAndUrlsAreOnlyRecorded)
 {
     SwfWriter w(6, 50, 50, 12, 2);
