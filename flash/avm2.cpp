@@ -1113,6 +1113,15 @@ struct Avm2::Impl {
 
     void bind(DisplayObject *d, const ObjectPtr &o) { d->bindObject(o); }
 
+    // Display objects off the display list. A script that makes them
+    // without end loses the oldest: their script objects live on, plain.
+    void keepOrphan(std::unique_ptr<DisplayObject> o)
+    {
+        if (orphans.size() >= 4096)
+            orphans.erase(orphans.begin(), orphans.begin() + 1024);
+        orphans.push_back(std::move(o));
+    }
+
     // A new clip that belongs to no parent yet.
     Clip *newClip(const ObjectPtr &o)
     {
@@ -1122,7 +1131,7 @@ struct Avm2::Impl {
         c->scripted = true;
         Clip *raw = c.get();
         bind(raw, o);
-        orphans.push_back(std::move(c));
+        keepOrphan(std::move(c));
         return raw;
     }
 
@@ -1194,7 +1203,7 @@ struct Avm2::Impl {
                 std::unique_ptr<DisplayObject> owned = std::move(it->second);
                 parent->children.erase(it);
                 owned->parent = nullptr;
-                orphans.push_back(std::move(owned));
+                keepOrphan(std::move(owned));
                 return;
             }
     }
@@ -1318,7 +1327,7 @@ struct Avm2::Impl {
             auto d = std::make_unique<DisplayObject>(player, ch && ch->kind == CharKind::Bitmap ? ch : nullptr, nullptr);
             d->scripted = true;
             bind(d.get(), self.o);
-            orphans.push_back(std::move(d));
+            keepOrphan(std::move(d));
             return Value();
         });
         (void)bitmapData;
