@@ -80,6 +80,83 @@ void boxBlur(QImage &img, int rx, int ry, int passes)
     }
 }
 
+// The layer's alpha (or its inverse) as a grey picture, blurred.
+QImage blurredAlpha(const QImage &layer, bool inverse, int rx, int ry, int passes)
+{
+    QImage a(layer.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < layer.height(); ++y) {
+        const QRgb *src = reinterpret_cast<const QRgb *>(layer.constScanLine(y));
+        QRgb *dst = reinterpret_cast<QRgb *>(a.scanLine(y));
+        for (int x = 0; x < layer.width(); ++x) {
+            const int v = inverse ? 255 - qAlpha(src[x]) : qAlpha(src[x]);
+            dst[x] = qRgba(v, v, v, v);
+        }
+    }
+    boxBlur(a, rx, ry, passes);
+    return a;
+}
+
+int alphaAt(const QImage &img, int x, int y)
+{
+    return x < 0 || y < 0 || x >= img.width() || y >= img.height() ? 0 : qAlpha(reinterpret_cast<const QRgb *>(img.constScanLine(y))[x]);
+}
+
+// Inner shadow or glow: the blurred outside, shifted, seen only inside.
+QImage innerShadow(const QImage &layer, const Filter &f, int rx, int ry, int passes, double distance)
+{
+    const QImage outside = blurredAlpha(layer, true, rx, ry, passes);
+    const int dx = int(std::lround(std::cos(f.angle) * distance)), dy = int(std::lround(std::sin(f.angle) * distance));
+    const double strength = std::clamp(f.strength, 0.0, 255.0) * f.colour.alphaF();
+    QImage out = f.knockout ? QImage(layer.size(), QImage::Format_ARGB32_Premultiplied) : layer.copy();
+    if (f.knockout)
+        out.fill(Qt::transparent);
+    QPainter p(&out);
+    QImage shade(layer.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < layer.height(); ++y) {
+        const QRgb *src = reinterpret_cast<const QRgb *>(layer.constScanLine(y));
+        QRgb *dst = reinterpret_cast<QRgb *>(shade.scanLine(y));
+        for (int x = 0; x < layer.width(); ++x) {
+            // Beyond the picture lies the outside too.
+            const int sx = x - dx, sy = y - dy;
+            const int o = sx < 0 || sy < 0 || sx >= layer.width() || sy >= layer.height() ? 255 : alphaAt(outside, sx, sy);
+            const int a = std::min(255, int(o * strength)) * qAlpha(src[x]) / 255;
+            dst[x] = qRgba(f.colour.red() * a / 255, f.colour.green() * a / 255, f.colour.blue() * a / 255, a);
+        }
+    }
+    p.drawImage(0, 0, shade);
+    return out;
+}
+
+// Bevel: the lit and shaded sides of the edges, from the blurred shape
+// shifted against itself, inside, outside or on both sides of the edge.
+QImage bevel(const QImage &layer, const Filter &f, int rx, int ry, int passes, double distance)
+{
+    const QImage blurred = blurredAlpha(layer, false, rx, ry, passes);
+    const int dx = int(std::lround(std::cos(f.angle) * distance)), dy = int(std::lround(std::sin(f.angle) * distance));
+    const double strength = std::clamp(f.strength, 0.0, 255.0);
+    QImage edges(layer.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < layer.height(); ++y) {
+        const QRgb *src = reinterpret_cast<const QRgb *>(layer.constScanLine(y));
+        QRgb *dst = reinterpret_cast<QRgb *>(edges.scanLine(y));
+        for (int x = 0; x < layer.width(); ++x) {
+            const int lit = alphaAt(blurred, x + dx, y + dy), dark = alphaAt(blurred, x - dx, y - dy);
+            const int a = qAlpha(src[x]);
+            const int mask = f.onTop ? 255 : f.inner ? a : 255 - a;
+            const int h = std::min(255, int(std::max(0, lit - dark) * strength)) * mask / 255 * f.highlight.alpha() / 255;
+            const int s = std::min(255, int(std::max(0, dark - lit) * strength)) * mask / 255 * f.colour.alpha() / 255;
+            const QColor &c = h >= s ? f.highlight : f.colour;
+            const int v = std::max(h, s);
+            dst[x] = qRgba(c.red() * v / 255, c.green() * v / 255, c.blue() * v / 255, v);
+        }
+    }
+    QImage out = f.knockout ? QImage(layer.size(), QImage::Format_ARGB32_Premultiplied) : layer.copy();
+    if (f.knockout)
+        out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.drawImage(0, 0, edges);
+    return out;
+}
+
 void applyFilters(QImage &layer, const std::vector<Filter> &filters, double scale)
 {
     for (const Filter &f : filters) {
@@ -87,9 +164,11 @@ void applyFilters(QImage &layer, const std::vector<Filter> &filters, double scal
         const int passes = std::clamp(f.passes, 1, 3);
         if (f.type == Filter::Blur) {
             boxBlur(layer, rx, ry, passes);
+        } else if ((f.type == Filter::DropShadow || f.type == Filter::Glow) && f.inner) {
+            layer = innerShadow(layer, f, rx, ry, passes, f.type == Filter::DropShadow ? f.distance * scale : 0);
+        } else if (f.type == Filter::Bevel) {
+            layer = bevel(layer, f, rx, ry, passes, f.distance * scale);
         } else if (f.type == Filter::DropShadow || f.type == Filter::Glow) {
-            if (f.inner)
-                continue; // inner shadows and glows are not drawn
             QImage shadow(layer.size(), QImage::Format_ARGB32_Premultiplied);
             const double strength = std::clamp(f.strength, 0.0, 255.0);
             for (int y = 0; y < layer.height(); ++y) {

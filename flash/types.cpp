@@ -89,8 +89,20 @@ std::vector<Filter> readFilters(ByteReader &r)
             for (float &v : fl.matrix)
                 v = r.f32();
             filters.push_back(fl);
-        } else if (type == 3) {
-            r.skip(27); // bevel: not drawn
+        } else if (type == Filter::Bevel) {
+            fl.colour = readRgba(r);
+            fl.highlight = readRgba(r);
+            fl.blurX = r.fixed16();
+            fl.blurY = r.fixed16();
+            fl.angle = r.fixed16();
+            fl.distance = r.fixed16();
+            fl.strength = r.fixed8();
+            const uint8_t flags = r.u8();
+            fl.inner = flags & 0x80;
+            fl.knockout = flags & 0x40;
+            fl.onTop = flags & 0x10;
+            fl.passes = std::max(1, flags & 0x0F);
+            filters.push_back(fl);
         } else if (type == 4 || type == 7) {
             const int colours = r.u8();
             r.skip(colours * 5 + 19);

@@ -66,9 +66,11 @@ swf::Rect readRect(ByteReader &r);
 
 // A bitmap filter of a placed object (drop shadow, blur, glow, colour matrix).
 struct Filter {
-    enum Type { DropShadow = 0, Blur = 1, Glow = 2, ColorMatrix = 6 };
+    enum Type { DropShadow = 0, Blur = 1, Glow = 2, Bevel = 3, ColorMatrix = 6 };
     int type = Blur;
-    QColor colour;
+    QColor colour;    // shadow or glow; a bevel's shadow side
+    QColor highlight; // a bevel's lit side
+    bool onTop = false; // a bevel over both sides of the edge
     double blurX = 0, blurY = 0; // stage pixels
     double angle = 0, distance = 0, strength = 1;
     bool inner = false, knockout = false;

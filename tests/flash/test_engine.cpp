@@ -479,6 +479,42 @@ TEST(Engine, PropertiesAsTheHostSetsThem)
     EXPECT_EQ(q.interpreter().toNumber(q.getProperty(&r, 9)), 0);
 }
 
+TEST(Engine, BevelAndInnerGlowFilters)
+{
+    // A red 40x40 square at (20, 20) on blue, with one filter.
+    auto movie = [](const QByteArray &filter) {
+        SwfWriter w(8, 100, 100);
+        w.background(0, 0, 255);
+        w.tag(32, rectShape(1, 400, 400, 800, 800, solidFill(0xFF0000FF)));
+        QByteArray po3;
+        po3.append(char(0x06)).append(char(0x01));
+        po3 += SwfWriter::u16(1) + SwfWriter::u16(1) + QByteArray(1, '\0');
+        po3.append(char(1)); // one filter
+        w.tag(70, po3 + filter);
+        w.showFrame();
+        return w.fws();
+    };
+    // Inner bevel lit from the top left: black shadow, white highlight.
+    const QByteArray bevel = QByteArray(1, char(3)) + QByteArray::fromHex("000000ff") + QByteArray::fromHex("ffffffff")
+                           + SwfWriter::u32(2 << 16) + SwfWriter::u32(2 << 16) + SwfWriter::u32(51472) + SwfWriter::u32(4 << 16)
+                           + SwfWriter::u16(256) + QByteArray(1, char(0x81));
+    Player bevelled(load(movie(bevel)));
+    const QImage a = draw(bevelled);
+    EXPECT_GT(qGreen(a.pixel(22, 22)), 60); // lit corner
+    EXPECT_LT(qRed(a.pixel(57, 57)), 200);  // shaded corner
+    EXPECT_EQ(QColor(a.pixel(40, 40)), QColor(Qt::red));
+    EXPECT_EQ(QColor(a.pixel(15, 15)), QColor(0, 0, 255)); // nothing outside
+
+    // Yellow inner glow.
+    const QByteArray glow = QByteArray(1, char(2)) + QByteArray::fromHex("ffff00ff") + SwfWriter::u32(6 << 16) + SwfWriter::u32(6 << 16)
+                          + SwfWriter::u16(512) + QByteArray(1, char(0xA1));
+    Player glowing(load(movie(glow)));
+    const QImage b = draw(glowing);
+    EXPECT_GT(qGreen(b.pixel(21, 40)), 60);
+    EXPECT_LT(qGreen(b.pixel(40, 40)), 30);
+    EXPECT_EQ(QColor(b.pixel(10, 40)), QColor(0, 0, 255));
+}
+
 TEST(Engine, MorphAtHalfway)
 {
     SwfWriter w(6, 100, 100);
