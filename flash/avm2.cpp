@@ -336,7 +336,7 @@ struct Avm2::Impl {
     };
     std::vector<Listener> listeners;
     std::vector<std::unique_ptr<DisplayObject>> orphans;
-    int depthCounter = 0;
+    int classDepth = 0;
     const Timeline emptyTimeline;
 
     Impl(Player &p) : player(p), in(p.interpreter()) {}
@@ -611,8 +611,14 @@ struct Avm2::Impl {
     {
         const InstanceInfo *info = Abc::at(abc->instances, index);
         const ClassInfo *ci = Abc::at(abc->classes, index);
-        if (!info || !ci)
+        // A class initialiser that makes classes again must not nest without end.
+        if (!info || !ci || classDepth > 16)
             throw Stop();
+        struct Nesting {
+            int &depth;
+            explicit Nesting(int &d) : depth(d) { ++depth; }
+            ~Nesting() { --depth; }
+        } nesting(classDepth);
         ObjectPtr cls = in.newObject(QStringLiteral("Class"));
         cls->props.insert(QStringLiteral("$class"), Value(info->name));
         ObjectPtr proto = in.newObject();
