@@ -225,13 +225,25 @@ QString Interpreter::toString(const Value &v) const
             return p;
         }
         if (o.isArray) {
+            // An array that holds itself would be written without end: the
+            // nesting and the elements written in all are bounded.
+            static thread_local int nesting = 0;
+            static thread_local int64_t written = 0;
+            if (nesting == 0)
+                written = 0;
+            if (nesting > 32)
+                return QString();
+            ++nesting;
             QStringList parts;
             const int n = clampInt(toNumber(o.props.value(QStringLiteral("length"))));
-            for (int i = 0; i < n && i < 100000; ++i) {
+            qsizetype total = 0;
+            for (int i = 0; i < n && i < 100000 && total < kMaxString && ++written < 1000000; ++i) {
                 const Value e = o.props.value(QString::number(i));
                 parts << (e.isUndefined() ? QString() : toString(e));
+                total += parts.last().size() + 1;
             }
-            return parts.join(QLatin1Char(','));
+            --nesting;
+            return parts.join(QLatin1Char(',')).left(kMaxString);
         }
         if (o.props.contains(QStringLiteral("$value")))
             return toString(o.props.value(QStringLiteral("$value")));

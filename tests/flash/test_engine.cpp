@@ -410,7 +410,7 @@ TEST(Engine, ClipsWithPressHandlersActAsButtons)
     EXPECT_EQ(p.takeTraces(), (QStringList{"press", "outside"}));
 }
 
-TEST(Engine, NumbersInOtherBases)
+TEST(Engine, NumbersAndArraysAsText)
 {
     Player p(load(steppingMovie(1, {})));
     auto inBase = [](double n, double radix) {
@@ -418,6 +418,16 @@ TEST(Engine, NumbersInOtherBases)
     };
     p.interpreter().runActions(&p.root(), inBase(255, 16) + inBase(-10, 2) + inBase(35, 36) + inBase(7, 10) + actEnd());
     EXPECT_EQ(p.takeTraces(), (QStringList{"ff", "-1010", "z", "7"}));
+
+    // An array holding itself twice is written without end no more.
+    const QByteArray getVar(1, char(0x1C)), setMember(1, char(0x4F));
+    QByteArray self = actPush("a") + actPushNumber(0) + QByteArray(1, char(0x42)) + QByteArray(1, char(0x1D));
+    for (int i : {0, 1})
+        self += actPush("a") + getVar + actPushNumber(i) + actPush("a") + getVar + setMember;
+    p.interpreter().runActions(&p.root(), self + actPush("a") + getVar + QByteArray(1, char(0x26)) + actEnd());
+    const QStringList traces = p.takeTraces();
+    ASSERT_EQ(traces.size(), 1);
+    EXPECT_TRUE(traces[0].startsWith(",,,"));
 }
 
 TEST(Engine, EndlessScriptIsCutOffAndUrlsAreOnlyRecorded)
