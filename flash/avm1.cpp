@@ -1754,7 +1754,8 @@ void Interpreter::setupGlobals()
     def(keyObj, "getCode", fn([this](Interpreter &, const Value &, std::vector<Value> &) { return global_->props.value(QStringLiteral("$lastkey")); }));
     def(keyObj, "getAscii", fn([this](Interpreter &, const Value &, std::vector<Value> &) { return global_->props.value(QStringLiteral("$lastascii")); }));
     def(keyObj, "isDown", fn([this, num](Interpreter &, const Value &, std::vector<Value> &a) {
-        return Value(toNumber(global_->props.value(QStringLiteral("$lastkey"))) == num(a, 0) && toBool(global_->props.value(QStringLiteral("$keyheld"))));
+        const double code = num(a, 0);
+        return Value(std::isfinite(code) && player_.isKeyDown(int(code)));
     }));
 
     // Stage

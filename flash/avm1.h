@@ -109,6 +109,9 @@ public:
     int64_t budget = 0; // instructions left in this tick
 
     Player &player() { return player_; }
+    // Calls `event` on the objects added with Key.addListener or
+    // Mouse.addListener (`object` names which).
+    void notifyListeners(const QString &object, const QString &event);
 
 private:
     friend struct Frame;

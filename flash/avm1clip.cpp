@@ -36,6 +36,24 @@ EditTextChar *ownTextOf(DisplayObject *d)
 
 } // namespace
 
+void Interpreter::notifyListeners(const QString &object, const QString &event)
+{
+    const Value owner = global_->props.value(key(object));
+    if (owner.type != Value::Obj)
+        return;
+    const Value list = get(owner.o, QStringLiteral("_listeners"));
+    if (list.type != Value::Obj)
+        return;
+    // A copy, since handlers may add or remove listeners.
+    std::vector<ObjectPtr> targets;
+    const int n = int(std::clamp(toNumber(get(list.o, QStringLiteral("length"))), 0.0, 4096.0));
+    for (int i = 0; i < n; ++i)
+        if (const Value e = get(list.o, QString::number(i)); e.type == Value::Obj)
+            targets.push_back(e.o);
+    for (const ObjectPtr &t : targets)
+        callMethod(t, event, {});
+}
+
 bool Interpreter::getTextField(DisplayObject *d, const QString &name, Value *out)
 {
     const auto *t = static_cast<const EditTextChar *>(d->character);
@@ -514,6 +532,48 @@ void Interpreter::setupClipMethods()
         return Value(num(a, 0));
     }));
     def(dateProto, "toString", fn([this](Interpreter &, const Value &self, std::vector<Value> &) { return Value(toString(self)); }));
+
+    // Key and Mouse listeners, kept in their _listeners arrays.
+    const Value keyObj = global_->props.value(key(QStringLiteral("Key")));
+    ObjectPtr mouseObj = newObject();
+    def(global_, "Mouse", Value(mouseObj));
+    for (const ObjectPtr &owner : {keyObj.type == Value::Obj ? keyObj.o : ObjectPtr(), mouseObj}) {
+        if (!owner)
+            continue;
+        def(owner, "_listeners", Value(newArray()));
+        def(owner, "addListener", fn([this, owner](Interpreter &, const Value &, std::vector<Value> &a) {
+            const Value list = get(owner, QStringLiteral("_listeners"));
+            if (a.empty() || a[0].type != Value::Obj || list.type != Value::Obj)
+                return Value(false);
+            const int n = int(std::clamp(toNumber(get(list.o, QStringLiteral("length"))), 0.0, 4096.0));
+            for (int i = 0; i < n; ++i)
+                if (const Value e = get(list.o, QString::number(i)); e.type == Value::Obj && e.o == a[0].o)
+                    return Value(true);
+            if (n < 4096)
+                set(list.o, QString::number(n), a[0]);
+            return Value(true);
+        }));
+        def(owner, "removeListener", fn([this, owner](Interpreter &, const Value &, std::vector<Value> &a) {
+            const Value list = get(owner, QStringLiteral("_listeners"));
+            if (a.empty() || list.type != Value::Obj)
+                return Value(false);
+            std::vector<Value> kept;
+            bool found = false;
+            const int n = int(std::clamp(toNumber(get(list.o, QStringLiteral("length"))), 0.0, 4096.0));
+            for (int i = 0; i < n; ++i) {
+                const Value e = get(list.o, QString::number(i));
+                if (e.type == Value::Obj && a[0].type == Value::Obj && e.o == a[0].o)
+                    found = true;
+                else
+                    kept.push_back(e);
+            }
+            set(owner, QStringLiteral("_listeners"), Value(newArray(kept)));
+            return Value(found);
+        }));
+    }
+    // The pointer stays as the host shows it.
+    def(mouseObj, "hide", fn([](Interpreter &, const Value &, std::vector<Value> &) { return Value(0); }));
+    def(mouseObj, "show", fn([](Interpreter &, const Value &, std::vector<Value> &) { return Value(1); }));
 
     // String.fromCharCode
     if (const Value s = global_->props.value(key(QStringLiteral("String"))); s.type == Value::Obj)

@@ -487,8 +487,18 @@ void FlashPlayer::keyReleaseEvent(QKeyEvent *e)
         QWidget::keyReleaseEvent(e);
         return;
     }
-    player_->keyUp(windowsKeyCode(e->key(), e->modifiers()));
+    // Held keys repeat as presses; their releases in between are not real.
+    if (!e->isAutoRepeat())
+        player_->keyUp(windowsKeyCode(e->key(), e->modifiers()));
     afterTick();
+}
+
+void FlashPlayer::focusOutEvent(QFocusEvent *e)
+{
+    // Keys held when the focus leaves are released for the movie.
+    if (player_)
+        player_->releaseKeys();
+    QWidget::focusOutEvent(e);
 }
 
 void FlashPlayer::contextMenuEvent(QContextMenuEvent *e)

@@ -1273,6 +1273,7 @@ void Player::mouseMove(QPointF twips)
         if (hit)
             buttonTransition(hit, mouseDown_ && pressedButton_ == hit ? 4 : 2, mouseDown_ ? 0x0020 : 0x0001);
     }
+    interp_->notifyListeners(QStringLiteral("Mouse"), QStringLiteral("onMouseMove"));
     broadcast(ClipEvent::MouseMove);
 }
 
@@ -1286,6 +1287,7 @@ void Player::mouseDown(QPointF twips)
     pressedButton_ = hit;
     if (hit)
         buttonTransition(hit, 4, 0x0004);
+    interp_->notifyListeners(QStringLiteral("Mouse"), QStringLiteral("onMouseDown"));
     broadcast(ClipEvent::MouseDown);
 }
 
@@ -1303,6 +1305,7 @@ void Player::mouseUp(QPointF twips)
     }
     pressedButton_ = nullptr;
     hoverButton_ = hit;
+    interp_->notifyListeners(QStringLiteral("Mouse"), QStringLiteral("onMouseUp"));
     broadcast(ClipEvent::MouseUp);
 }
 
@@ -1327,6 +1330,7 @@ void Player::keyDown(int code, int ascii)
     interp_->budget = instructionBudget;
     interp_->global()->props.insert(QStringLiteral("$lastkey"), as::Value(code));
     interp_->global()->props.insert(QStringLiteral("$lastascii"), as::Value(ascii));
+    heldKeys_.insert(code);
     const int press = keyPressCode(code, ascii);
     std::function<void(Clip *)> each = [&](Clip *c) {
         fireClipEvent(c, ClipEvent::KeyDown);
@@ -1343,14 +1347,17 @@ void Player::keyDown(int code, int ascii)
                 each(cc);
     };
     each(root_.get());
+    interp_->notifyListeners(QStringLiteral("Key"), QStringLiteral("onKeyDown"));
     runQueue();
     finishUnloads();
     graveyard_.clear();
 }
 
-void Player::keyUp(int)
+void Player::keyUp(int code)
 {
     interp_->budget = instructionBudget;
+    heldKeys_.remove(code);
+    interp_->notifyListeners(QStringLiteral("Key"), QStringLiteral("onKeyUp"));
     broadcast(ClipEvent::KeyUp);
 }
 

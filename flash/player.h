@@ -5,6 +5,7 @@
 #include "flash/movie.h"
 
 #include <QPainter>
+#include <QSet>
 #include <deque>
 #include <map>
 #include <optional>
@@ -176,6 +177,12 @@ public:
     void mouseUp(QPointF twips);
     void keyDown(int flashKeyCode, int ascii);
     void keyUp(int flashKeyCode);
+    bool isKeyDown(int flashKeyCode) const { return heldKeys_.contains(flashKeyCode); }
+    void releaseKeys()
+    {
+        for (int code : QSet<int>(heldKeys_))
+            keyUp(code);
+    }
     // A clip that follows the mouse, optionally inside a rectangle of its
     // parent's space (twips).
     void startDrag(DisplayObject *o, bool lockCenter, std::optional<QRectF> limit);
@@ -260,6 +267,7 @@ private:
     std::vector<as::ObjectPtr> deferredLoads_;
     int instanceCounter_ = 0;
     int64_t ticks_ = 0;
+    QSet<int> heldKeys_;
     DisplayObject *dragged_ = nullptr;
     QPointF dragOffset_;
     std::optional<QRectF> dragLimit_;

@@ -430,6 +430,31 @@ TEST(Engine, NumbersAndArraysAsText)
     EXPECT_TRUE(traces[0].startsWith(",,,"));
 }
 
+TEST(Engine, KeysHeldTogetherAndKeyListeners)
+{
+    // obj = {}; obj.onKeyDown = function () { trace("down"); }; Key.addListener(obj);
+    const QByteArray getVar(1, char(0x1C));
+    const QByteArray body = actTrace("down");
+    const QByteArray function = QByteArray(1, char(0x9B)) + SwfWriter::u16(5) + QByteArray(1, '\0') + SwfWriter::u16(0)
+                              + SwfWriter::u16(uint16_t(body.size())) + body;
+    const QByteArray code = actPush("obj") + actPushNumber(0) + QByteArray("\x43\x1D", 2)
+                          + actPush("obj") + getVar + actPush("onKeyDown") + function + QByteArray(1, char(0x4F))
+                          + actPush("obj") + getVar + actPushNumber(1) + actPush("Key") + getVar + actPush("addListener")
+                          + QByteArray("\x52\x17", 2);
+    Player p(load(steppingMovie(1, {{0, code + actStop()}})));
+    const as::ObjectPtr key = p.interpreter().get(p.interpreter().global(), "Key").o;
+    ASSERT_TRUE(key);
+    auto down = [&](int code) { return p.interpreter().toBool(p.interpreter().callMethod(key, "isDown", {as::Value(code)})); };
+    p.keyDown(37, 0);
+    p.keyDown(32, ' ');
+    EXPECT_TRUE(down(37));
+    EXPECT_TRUE(down(32));
+    p.keyUp(37);
+    EXPECT_FALSE(down(37));
+    EXPECT_TRUE(down(32));
+    EXPECT_EQ(p.takeTraces(), (QStringList{"down", "down"}));
+}
+
 TEST(Engine, EndlessScriptIsCutOffAndUrlsAreOnlyRecorded)
 {
     SwfWriter w(6, 50, 50, 12, 2);
