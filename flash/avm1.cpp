@@ -1950,18 +1950,89 @@ void Interpreter::setupGlobals()
         }
         return Value(newArray(v));
     }));
-    def(arrayProto_, "sort", fn([this, items, store](Interpreter &, const Value &self, std::vector<Value> &a) {
+    // sort([compare][, options]) and sortOn(field or fields[, options]).
+    // Options: 1 case-insensitive, 2 descending, 8 indices only, 16 numeric.
+    auto sortBy = [this, items, store](const Value &self, const Value &cmp, const QStringList &fields, int options) {
         if (self.type != Value::Obj)
             return Value();
-        auto v = items(self.o);
-        const Value cmp = a.empty() ? Value() : a[0];
-        if (cmp.type == Value::Obj && cmp.o->isFunction())
-            std::stable_sort(v.begin(), v.end(), [&](const Value &x, const Value &y) { return toNumber(call(cmp, Value(), {x, y})) < 0; });
-        else
-            std::stable_sort(v.begin(), v.end(), [&](const Value &x, const Value &y) { return toString(x) < toString(y); });
-        store(self.o, v);
+        const std::vector<Value> v = items(self.o);
+        std::vector<size_t> order(v.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        auto compareValues = [&](const Value &x, const Value &y) -> double {
+            if (options & 16) {
+                const double a = toNumber(x), b = toNumber(y);
+                return a < b ? -1 : a > b ? 1 : 0;
+            }
+            QString a = toString(x), b = toString(y);
+            if (options & 1) {
+                a = a.toLower();
+                b = b.toLower();
+            }
+            return a < b ? -1 : a > b ? 1 : 0;
+        };
+        auto before = [&](size_t i, size_t j) {
+            double c = 0;
+            if (cmp.type == Value::Obj && cmp.o->isFunction()) {
+                c = toNumber(call(cmp, Value(), {v[i], v[j]}));
+            } else if (!fields.isEmpty()) {
+                for (const QString &f : fields) {
+                    auto field = [&](const Value &e) { return e.type == Value::Obj ? get(e.o, f) : Value(); };
+                    if ((c = compareValues(field(v[i]), field(v[j]))) != 0)
+                        break;
+                }
+            } else {
+                c = compareValues(v[i], v[j]);
+            }
+            return (options & 2) ? c > 0 : c < 0;
+        };
+        // A merge sort of our own: a script's comparison may contradict
+        // itself (random shuffles do), and it must never lead outside.
+        std::vector<size_t> scratch(order.size());
+        for (size_t width = 1; width < order.size(); width *= 2)
+            for (size_t lo = 0; lo < order.size(); lo += 2 * width) {
+                const size_t mid = std::min(lo + width, order.size()), hi = std::min(lo + 2 * width, order.size());
+                size_t i = lo, j = mid, k = lo;
+                while (i < mid && j < hi)
+                    scratch[k++] = before(order[j], order[i]) ? order[j++] : order[i++];
+                while (i < mid)
+                    scratch[k++] = order[i++];
+                while (j < hi)
+                    scratch[k++] = order[j++];
+                std::copy(scratch.begin() + qsizetype(lo), scratch.begin() + qsizetype(hi), order.begin() + qsizetype(lo));
+            }
+        if (options & 8) {
+            std::vector<Value> indices;
+            for (size_t i : order)
+                indices.push_back(Value(double(i)));
+            return Value(newArray(indices));
+        }
+        std::vector<Value> sorted;
+        for (size_t i : order)
+            sorted.push_back(v[i]);
+        store(self.o, sorted);
         return self;
+    };
+    def(arrayProto_, "sort", fn([this, sortBy](Interpreter &, const Value &self, std::vector<Value> &a) {
+        const Value first = a.empty() ? Value() : a[0];
+        const bool isFunction = first.type == Value::Obj && first.o->isFunction();
+        const Value options = isFunction ? (a.size() > 1 ? a[1] : Value()) : first;
+        return sortBy(self, isFunction ? first : Value(), {}, options.type == Value::Number ? toInt32(options.n) : 0);
     }));
+    def(arrayProto_, "sortOn", fn([this, sortBy, items](Interpreter &, const Value &self, std::vector<Value> &a) {
+        QStringList fields;
+        if (!a.empty() && a[0].type == Value::Obj && a[0].o->isArray) {
+            for (const Value &f : items(a[0].o))
+                fields << toString(f);
+        } else if (!a.empty()) {
+            fields << toString(a[0]);
+        }
+        return sortBy(self, Value(), fields, a.size() > 1 ? toInt32(toNumber(a[1])) : 0);
+    }));
+    const std::pair<const char *, int> sortOptions[] = {{"CASEINSENSITIVE", 1}, {"DESCENDING", 2}, {"UNIQUESORT", 4},
+                                                        {"RETURNINDEXEDARRAY", 8}, {"NUMERIC", 16}};
+    for (const auto &[name, value] : sortOptions)
+        def(arrayCtor.o, name, Value(value));
     def(arrayProto_, "toString", fn([this](Interpreter &, const Value &self, std::vector<Value> &) { return Value(toString(self)); }));
     def(objectProto_, "toString", fn([this](Interpreter &, const Value &self, std::vector<Value> &) { return Value(toString(self)); }));
     def(objectProto_, "hasOwnProperty", fn([this, arg](Interpreter &, const Value &self, std::vector<Value> &a) {

@@ -455,6 +455,56 @@ TEST(Engine, KeysHeldTogetherAndKeyListeners)
     EXPECT_EQ(p.takeTraces(), (QStringList{"down", "down"}));
 }
 
+TEST(Engine, ArraySortingWithOptionsAndUnreliableComparisons)
+{
+    Player p(load(steppingMovie(1, {})));
+    as::Interpreter &in = p.interpreter();
+    auto text = [&](const as::ObjectPtr &a) { return in.toString(as::Value(a)); };
+    auto numbers = [&](std::initializer_list<double> list) {
+        std::vector<as::Value> v;
+        for (double d : list)
+            v.push_back(as::Value(d));
+        return in.newArray(v);
+    };
+    as::ObjectPtr a = numbers({10, 9, 100, 1});
+    in.callMethod(a, "sort", {});
+    EXPECT_EQ(text(a), "1,10,100,9");
+    in.callMethod(a, "sort", {as::Value(16 | 2)});
+    EXPECT_EQ(text(a), "100,10,9,1");
+
+    // Records by one field, then by another as numbers, descending.
+    std::vector<as::Value> records;
+    for (auto [name, value] : {std::pair{"b", 2}, std::pair{"a", 3}, std::pair{"c", 1}}) {
+        as::ObjectPtr r = in.newObject();
+        in.set(r, "n", as::Value(name));
+        in.set(r, "v", as::Value(value));
+        records.push_back(as::Value(r));
+    }
+    as::ObjectPtr list = in.newArray(records);
+    const as::Value indices = in.callMethod(list, "sortOn", {as::Value("n"), as::Value(8)});
+    EXPECT_EQ(in.toString(indices), "1,0,2");
+    in.callMethod(list, "sortOn", {as::Value("v"), as::Value(16 | 2)});
+    EXPECT_EQ(in.toString(in.get(in.get(list, "0").o, "n")), "a");
+
+    // A comparison that contradicts itself (a shuffle) keeps every element.
+    std::vector<as::Value> many;
+    for (int i = 0; i < 300; ++i)
+        many.push_back(as::Value(double(i)));
+    as::ObjectPtr shuffled = in.newArray(many);
+    as::ObjectPtr chaos = in.newObject("Function");
+    int calls = 0;
+    chaos->native = [&calls](as::Interpreter &, const as::Value &, std::vector<as::Value> &) {
+        return as::Value(double((++calls * 7919) % 3) - 1);
+    };
+    in.callMethod(shuffled, "sort", {as::Value(chaos)});
+    std::vector<int> seen;
+    for (int i = 0; i < 300; ++i)
+        seen.push_back(int(in.toNumber(in.get(shuffled, QString::number(i)))));
+    std::sort(seen.begin(), seen.end());
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(seen[size_t(i)], i);
+}
+
 TEST(Engine, EndlessScriptIsCutOffAndUrlsAreOnlyRecorded)
 {
     SwfWriter w(6, 50, 50, 12, 2);
