@@ -2328,11 +2328,22 @@ void Interpreter::setupGlobals()
         Clip *c = clipOf(self);
         if (!c)
             return Value(false);
+        // A stage point against the clip's bounds, or against what it
+        // shows when the third argument asks for its shape; or another
+        // clip, bounds against bounds.
         if (a.size() >= 2) {
             const QPointF pt(num(a, 0) * 20, num(a, 1) * 20);
-            const double w = toNumber(player_.getProperty(c, 8)) * 20, h = toNumber(player_.getProperty(c, 9)) * 20;
-            const QPointF o = c->worldTransform().map(QPointF(0, 0));
-            return Value(QRectF(o.x() - w / 2, o.y() - h / 2, w, h).contains(pt));
+            if (!std::isfinite(pt.x()) || !std::isfinite(pt.y()))
+                return Value(false);
+            if (a.size() >= 3 && toBool(a[2]))
+                return Value(player_.hitsContent(c, c->worldTransform(), pt));
+            return Value(player_.boundsIn(c, c->worldTransform()).contains(pt));
+        }
+        if (a.size() == 1) {
+            DisplayObject *other = a[0].type == Value::Obj ? a[0].o->clip : player_.resolveTarget(toString(a[0]), c);
+            if (!other || other->removed)
+                return Value(false);
+            return Value(player_.boundsIn(c, c->worldTransform()).intersects(player_.boundsIn(other, other->worldTransform())));
         }
         return Value(false);
     }));

@@ -215,6 +215,8 @@ public:
     void finishUnloads();
     void buildButtonState(Clip *button, int state);
     Clip *attachMovie(Clip *parent, const QString &exportName, const QString &name, int depth, const as::ObjectPtr &init = nullptr);
+    // Whether what o shows (through world, to twips) covers a stage point.
+    bool hitsContent(DisplayObject *o, const QTransform &world, QPointF pt);
     // Bounds of o and its content through t, in twips.
     QRectF boundsIn(DisplayObject *o, const QTransform &t) const;
     Clip *duplicate(DisplayObject *o, const QString &name, int depth);
@@ -234,7 +236,6 @@ private:
     void collectEnterFrame(Clip *c);
     Clip *hitButton(Clip *c, const QTransform &world, QPointF pt);
     bool isClipButton(Clip *c);
-    bool hitsContent(DisplayObject *o, const QTransform &world, QPointF pt);
     void buttonTransition(Clip *b, int newState, uint16_t condition);
     void rebuildTo(Clip *c, int frame);
     void placeObject(Clip *c, const ControlTag &tag, bool rebuild);

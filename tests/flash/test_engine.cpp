@@ -505,6 +505,31 @@ TEST(Engine, ArraySortingWithOptionsAndUnreliableComparisons)
         ASSERT_EQ(seen[size_t(i)], i);
 }
 
+TEST(Engine, HitTestsByBoundsAndByShape)
+{
+    // "pair": squares at 10..20 and 40..50 (a gap between); "near"
+    // overlaps the second; "far" stands apart.
+    SwfWriter w(6, 200, 100, 12, 1);
+    w.tag(32, rectShape(1, 200, 200, 200, 200, solidFill(0xFF0000FF)));
+    w.tag(32, rectShape(2, 800, 200, 200, 200, solidFill(0xFF0000FF)));
+    w.tag(39, defineSprite(3, 1, tagBytes(26, placeObject2(1, 1)) + tagBytes(26, placeObject2(2, 2)) + tagBytes(1, {})));
+    w.tag(39, defineSprite(4, 1, tagBytes(26, placeObject2(1, 1)) + tagBytes(1, {})));
+    w.tag(26, placeObject2(1, 3, 0, 0, "pair"));
+    w.tag(26, placeObject2(2, 4, 700, 0, "near"));
+    w.tag(26, placeObject2(3, 4, 2000, 0, "far"));
+    w.showFrame();
+    Player p(load(w.fws()));
+    as::Interpreter &in = p.interpreter();
+    const as::ObjectPtr pair = p.resolveTarget("/pair", &p.root())->object();
+    auto hit = [&](std::vector<as::Value> args) { return in.toBool(in.callMethod(pair, "hitTest", std::move(args))); };
+    EXPECT_TRUE(hit({as::Value(30), as::Value(15)}));                   // in the bounds, in the gap
+    EXPECT_FALSE(hit({as::Value(30), as::Value(15), as::Value(true)})); // but not on the shape
+    EXPECT_TRUE(hit({as::Value(45), as::Value(15), as::Value(true)}));
+    EXPECT_FALSE(hit({as::Value(5), as::Value(5)}));
+    EXPECT_TRUE(hit({as::Value(p.resolveTarget("/near", &p.root())->object())}));
+    EXPECT_FALSE(hit({as::Value(p.resolveTarget("/far", &p.root())->object())}));
+}
+
 TEST(Engine, EndlessScriptIsCutOffAndUrlsAreOnlyRecorded)
 {
     SwfWriter w(6, 50, 50, 12, 2);
