@@ -1480,10 +1480,14 @@ struct Avm2::Impl {
             abcs.push_back(abc);
             // Scripts run in order; each leaves its classes on the global.
             for (const ScriptInfo &s : abc->scripts) {
-                for (const Trait &t : s.traits) {
-                    ObjectPtr none;
-                    defineTrait(abc, t, global, {Value(global)}, nullptr, none);
-                }
+                ObjectPtr initial = in.newObject();
+                for (const Trait &t : s.traits)
+                    defineTrait(abc, t, global, {Value(global)}, nullptr, initial);
+                // Script variables start with their values; classes come
+                // when the script makes them.
+                for (const QString &k : initial->order)
+                    if (!global->props.contains(k))
+                        global->props.insert(k, initial->props.value(k));
                 std::vector<Value> args;
                 invoke(Frame{abc, {}, nullptr}, s.init, Value(global), args);
             }
