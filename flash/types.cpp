@@ -66,11 +66,15 @@ std::vector<Filter> readFilters(ByteReader &r)
         const int type = r.u8();
         Filter fl;
         fl.type = type;
-        if (type == Filter::DropShadow || type == Filter::Glow) {
+        if (type == Filter::DropShadow || type == Filter::Glow || type == Filter::Bevel) {
+            // Shadows, glows and bevels share one layout: colours, blur,
+            // angle and distance (not for glows), strength, then flags.
             fl.colour = readRgba(r);
+            if (type == Filter::Bevel)
+                fl.highlight = readRgba(r);
             fl.blurX = r.fixed16();
             fl.blurY = r.fixed16();
-            if (type == Filter::DropShadow) {
+            if (type != Filter::Glow) {
                 fl.angle = r.fixed16();
                 fl.distance = r.fixed16();
             }
@@ -78,7 +82,8 @@ std::vector<Filter> readFilters(ByteReader &r)
             const uint8_t flags = r.u8();
             fl.inner = flags & 0x80;
             fl.knockout = flags & 0x40;
-            fl.passes = std::max(1, flags & 0x1F);
+            fl.onTop = type == Filter::Bevel && (flags & 0x10);
+            fl.passes = std::max(1, flags & (type == Filter::Bevel ? 0x0F : 0x1F));
             filters.push_back(fl);
         } else if (type == Filter::Blur) {
             fl.blurX = r.fixed16();
@@ -88,20 +93,6 @@ std::vector<Filter> readFilters(ByteReader &r)
         } else if (type == Filter::ColorMatrix) {
             for (float &v : fl.matrix)
                 v = r.f32();
-            filters.push_back(fl);
-        } else if (type == Filter::Bevel) {
-            fl.colour = readRgba(r);
-            fl.highlight = readRgba(r);
-            fl.blurX = r.fixed16();
-            fl.blurY = r.fixed16();
-            fl.angle = r.fixed16();
-            fl.distance = r.fixed16();
-            fl.strength = r.fixed8();
-            const uint8_t flags = r.u8();
-            fl.inner = flags & 0x80;
-            fl.knockout = flags & 0x40;
-            fl.onTop = flags & 0x10;
-            fl.passes = std::max(1, flags & 0x0F);
             filters.push_back(fl);
         } else if (type == 4 || type == 7) {
             const int colours = r.u8();
