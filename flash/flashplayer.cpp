@@ -259,11 +259,9 @@ void FlashPlayer::afterTick()
         if (urlHandler_)
             urlHandler_(url);
     player_->takeTraces();
-    if (!player_->isPlaying() && running_) {
-        // The movie stopped by itself: the clock stops with it.
-        running_ = false;
-        clock_.stop();
-    }
+    // A movie that stopped by itself reads as not playing, but its clock
+    // runs on: its clips, frame handlers and buttons keep working, and a
+    // script or a click may start it again.
     update();
     emit frameChanged(player_->currentFrame());
 }

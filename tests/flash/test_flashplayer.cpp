@@ -2,11 +2,14 @@
 #include "flash/player.h"
 #include "swfwriter.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace orv;
+using namespace orv::flash;
 using namespace orv::test::fixture;
 using orv::test::SwfWriter;
 
@@ -84,6 +87,36 @@ TEST(FlashPlayerWidget, PlayStateAndFrames)
     w.p.Play();
     EXPECT_TRUE(w.p.IsPlaying());
     w.p.Stop();
+    EXPECT_FALSE(w.p.IsPlaying());
+
+    // Stopped by itself on its only frame, the movie's clips still play:
+    // a two-frame sprite keeps going round.
+    {
+        SwfWriter m(6, 200, 100, 50, 1);
+        m.tag(39, defineSprite(5, 2, tagBytes(1, {}) + tagBytes(1, {})));
+        m.tag(26, placeObject2(1, 5, 0, 0, "kid"));
+        m.tag(12, actStop() + actEnd());
+        m.showFrame();
+        QFile f(dir.filePath("counting.swf"));
+        f.open(QIODevice::WriteOnly);
+        f.write(m.fws());
+    }
+    w.p.setMovie(dir.filePath("counting.swf"));
+    EXPECT_FALSE(w.p.IsPlaying());
+    const int before = w.p.engine()->currentFrame();
+    QElapsedTimer t;
+    t.start();
+    int changes = 0, last = 1;
+    while (t.elapsed() < 3000 && changes < 3) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        DisplayObject *kid = w.p.engine()->resolveTarget("/kid", &w.p.engine()->root());
+        ASSERT_TRUE(kid);
+        const int now = int(w.p.engine()->interpreter().toNumber(w.p.engine()->getProperty(kid, 4)));
+        changes += now != last;
+        last = now;
+    }
+    EXPECT_GE(changes, 3); // 1, 2, 1, 2: it kept going
+    EXPECT_EQ(w.p.engine()->currentFrame(), before);
     EXPECT_FALSE(w.p.IsPlaying());
 
     w.p.setMovie(dir.filePath("missing.swf"));
