@@ -1710,6 +1710,12 @@ void Interpreter::setupGlobals()
     def(global_, "Math", Value(math));
     def(math, "PI", Value(M_PI));
     def(math, "E", Value(M_E));
+    def(math, "LN2", Value(M_LN2));
+    def(math, "LN10", Value(M_LN10));
+    def(math, "LOG2E", Value(M_LOG2E));
+    def(math, "LOG10E", Value(M_LOG10E));
+    def(math, "SQRT2", Value(M_SQRT2));
+    def(math, "SQRT1_2", Value(M_SQRT1_2));
     def(math, "SQRT2", Value(M_SQRT2));
     def(math, "LN2", Value(M_LN2));
     def(math, "LN10", Value(M_LN10));
@@ -2261,6 +2267,15 @@ void Interpreter::setupGlobals()
         Clip *n = c ? player_.attachMovie(c, toString(arg(a, 0)), toString(arg(a, 1)), clampInt(num(a, 2)) + 16384, init) : nullptr;
         return n ? Value(n->object()) : Value();
     }));
+    def(clipProto_, "getInstanceAtDepth", fn([clipOf, num](Interpreter &, const Value &self, std::vector<Value> &a) {
+        Clip *c = clipOf(self);
+        const double d = num(a, 0);
+        if (!c || !std::isfinite(d) || std::fabs(d) > 1e7)
+            return Value();
+        DisplayObject *o = c->childAt(int(d) + 16384);
+        return o && !o->removed ? Value(o->object()) : Value();
+    }));
+    def(clipProto_, "getSWFVersion", fn([this](Interpreter &, const Value &, std::vector<Value> &) { return Value(player_.movie().version()); }));
     def(clipProto_, "getNextHighestDepth", fn([clipOf](Interpreter &, const Value &self, std::vector<Value> &) {
         Clip *c = clipOf(self);
         if (!c)

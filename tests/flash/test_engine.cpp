@@ -180,6 +180,8 @@ TEST(Engine, ScriptsDrawColourAndDragClips)
     Player p(load(w.fws()));
     DisplayObject *kid = p.resolveTarget("/kid", &p.root());
     ASSERT_TRUE(kid);
+    // Timeline depth 1 is depth -16383 to scripts.
+    EXPECT_EQ(p.interpreter().callMethod(p.root().object(), "getInstanceAtDepth", {as::Value(-16383)}).o, kid->object());
     QImage img = draw(p);
     EXPECT_EQ(QColor(img.pixel(30, 30)), QColor(Qt::red));
     EXPECT_EQ(QColor(img.pixel(10, 30)), QColor(Qt::blue)); // the closing side, drawn by endFill
