@@ -94,6 +94,10 @@ bool Interpreter::setTextField(DisplayObject *d, const QString &name, const Valu
         d->editTextSet = true;
         if (is("htmlText"))
             ownTextOf(d)->html = true;
+        // A field bound to a variable sets the variable too.
+        const auto *t = static_cast<const EditTextChar *>(d->character);
+        if (!t->variable.isEmpty() && d->parent)
+            set(d->parent->object(), t->variable, Value(d->editText));
         return true;
     }
     if (is("textColor")) {

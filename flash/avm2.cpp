@@ -487,6 +487,10 @@ struct Avm2::Impl {
             }
             if (name == QLatin1String("stage") || name == QLatin1String("root"))
                 return Value(player.root().object());
+            if (name == QLatin1String("stageWidth") || name == QLatin1String("stageHeight")) {
+                const QRectF stage = player.movie().frameRect();
+                return Value((name == QLatin1String("stageWidth") ? stage.width() : stage.height()) / 20);
+            }
         }
         if (const Value getter = findAccessor(o, QStringLiteral("$get:"), name); getter.type == Value::Obj)
             return in.call(getter, target, {});
@@ -1242,7 +1246,7 @@ struct Avm2::Impl {
         global = in.newObject(QStringLiteral("global"));
         // The old interpreter's Math, Array, String, Number and friends.
         for (const char *name : {"Math", "Array", "String", "Number", "Boolean", "Object", "Date", "isNaN", "isFinite",
-                                 "parseInt", "parseFloat", "escape", "unescape"})
+                                 "parseInt", "parseFloat", "escape", "unescape", "getTimer", "setInterval", "clearInterval"})
             global->props.insert(QLatin1String(name), in.get(in.global(), QLatin1String(name)));
         global->props.insert(QStringLiteral("trace"), Value(function([this](as::Interpreter &, const Value &, std::vector<Value> &a) {
             QStringList parts;
@@ -1251,6 +1255,22 @@ struct Avm2::Impl {
             in.traces << parts.join(QLatin1Char(' '));
             return Value();
         })));
+        // setTimeout: an interval that clears itself when it fires.
+        global->props.insert(QStringLiteral("setTimeout"), Value(function([this](as::Interpreter &, const Value &, std::vector<Value> &a) {
+            if (a.empty())
+                return Value();
+            const Value fn = a[0];
+            auto id = std::make_shared<Value>();
+            std::vector<Value> args{Value(function([this, fn, id](as::Interpreter &, const Value &, std::vector<Value> &rest) {
+                std::vector<Value> clear{*id};
+                in.call(global->props.value(QStringLiteral("clearInterval")), Value(), clear);
+                return in.call(fn, Value(), rest);
+            }))};
+            args.insert(args.end(), a.begin() + 1, a.end());
+            *id = in.call(global->props.value(QStringLiteral("setInterval")), Value(), args);
+            return *id;
+        })));
+        global->props.insert(QStringLiteral("clearTimeout"), global->props.value(QStringLiteral("clearInterval")));
         auto toInt = [this](as::Interpreter &, const Value &, std::vector<Value> &a) {
             return Value(double(toInt32(a.empty() ? 0 : num(a[0]))));
         };
