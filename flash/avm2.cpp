@@ -1483,6 +1483,14 @@ struct Avm2::Impl {
                                                                 {"ADDED", "added"}, {"COMPLETE", "complete"}, {"INIT", "init"}};
         for (const auto &[k, v] : events)
             event->props.insert(QLatin1String(k), Value(QLatin1String(v)));
+        ObjectPtr mouse = nativeClass(QStringLiteral("MouseEvent"), event, nullptr);
+        const std::pair<const char *, const char *> mouseEvents[] = {{"CLICK", "click"}, {"MOUSE_DOWN", "mouseDown"},
+                                                                     {"MOUSE_UP", "mouseUp"}, {"MOUSE_MOVE", "mouseMove"}};
+        for (const auto &[k, v] : mouseEvents)
+            mouse->props.insert(QLatin1String(k), Value(QLatin1String(v)));
+        ObjectPtr keyboard = nativeClass(QStringLiteral("KeyboardEvent"), event, nullptr);
+        keyboard->props.insert(QStringLiteral("KEY_DOWN"), Value(QStringLiteral("keyDown")));
+        keyboard->props.insert(QStringLiteral("KEY_UP"), Value(QStringLiteral("keyUp")));
         (void)sprite;
         (void)interactive;
     }
@@ -1543,6 +1551,104 @@ struct Avm2::Impl {
             in.call(script->second, Value(c->object()), {});
     }
 
+    bool hasListener(const QString &type) const
+    {
+        for (const Listener &l : listeners)
+            if (l.type == type)
+                return true;
+        return false;
+    }
+
+    // The topmost object showing something at a stage point, or null.
+    DisplayObject *topmostAt(Clip *c, const QTransform &world, QPointF pt)
+    {
+        for (auto it = c->children.rbegin(); it != c->children.rend(); ++it) {
+            DisplayObject *o = it->second.get();
+            if (!o->visible || o->removed || o->clipDepth)
+                continue;
+            const QTransform w = o->matrix * world;
+            if (Clip *oc = o->asClip()) {
+                if (DisplayObject *inner = topmostAt(oc, w, pt))
+                    return inner;
+            } else if (player.hitsContent(o, w, pt)) {
+                return o;
+            }
+        }
+        // Under its children, what the clip drew itself.
+        bool ok = false;
+        const QPointF local = world.inverted(&ok).map(pt);
+        if (ok && c->drawing)
+            for (const auto &g : c->drawing->built().groups)
+                for (const auto &path : g.fills)
+                    if (path.contains(local))
+                        return c;
+        return nullptr;
+    }
+
+    void dispatch(const ObjectPtr &target, const ObjectPtr &current, const QString &type, const ObjectPtr &event)
+    {
+        event->props.insert(QStringLiteral("currentTarget"), Value(current));
+        std::vector<Listener> now = listeners;
+        for (const Listener &l : now)
+            if (l.type == type && l.target.lock() == current)
+                in.call(l.fn, Value(current), {Value(event)});
+        (void)target;
+    }
+
+    void pointerEvent(const QString &type, QPointF twips)
+    {
+        if (listeners.empty() || (type == QLatin1String("mouseMove") && !hasListener(type)))
+            return;
+        Clip &root = player.root();
+        DisplayObject *hit = root.visible ? topmostAt(&root, root.matrix, twips) : nullptr;
+        // From the object under the pointer up through its parents; a
+        // miss goes to the stage.
+        std::vector<ObjectPtr> chain;
+        for (DisplayObject *o = hit; o; o = o->parent)
+            chain.push_back(o->object());
+        if (chain.empty())
+            chain.push_back(root.object());
+        auto send = [&](const QString &t) {
+            ObjectPtr e = in.newObject(QStringLiteral("MouseEvent"));
+            e->props.insert(QStringLiteral("type"), Value(t));
+            e->props.insert(QStringLiteral("target"), Value(chain.front()));
+            e->props.insert(QStringLiteral("stageX"), Value(twips.x() / 20));
+            e->props.insert(QStringLiteral("stageY"), Value(twips.y() / 20));
+            for (const ObjectPtr &o : chain)
+                dispatch(chain.front(), o, t, e);
+        };
+        send(type);
+        // A click is a press and a release on the same object (or both
+        // on nothing but the stage).
+        if (type == QLatin1String("mouseDown")) {
+            pressed = hit ? chain.front() : nullptr;
+            pressedNothing = !hit;
+        } else if (type == QLatin1String("mouseUp")) {
+            if (hit ? pressed.lock() == chain.front() : pressedNothing)
+                send(QStringLiteral("click"));
+            pressed.reset();
+            pressedNothing = false;
+        }
+    }
+    std::weak_ptr<Object> pressed;
+    bool pressedNothing = false;
+
+    void keyEvent(const QString &type, int keyCode, int charCode)
+    {
+        ObjectPtr e = in.newObject(QStringLiteral("KeyboardEvent"));
+        e->props.insert(QStringLiteral("type"), Value(type));
+        e->props.insert(QStringLiteral("keyCode"), Value(keyCode));
+        e->props.insert(QStringLiteral("charCode"), Value(charCode));
+        std::vector<Listener> now = listeners;
+        for (const Listener &l : now)
+            if (l.type == type)
+                if (const ObjectPtr t = l.target.lock()) {
+                    e->props.insert(QStringLiteral("target"), Value(t));
+                    e->props.insert(QStringLiteral("currentTarget"), Value(t));
+                    in.call(l.fn, Value(t), {Value(e)});
+                }
+    }
+
     void enterFrame()
     {
         std::vector<Listener> now = listeners;
@@ -1575,6 +1681,16 @@ void Avm2::frameEntered(Clip *c, int frame)
 void Avm2::enterFrame()
 {
     d->enterFrame();
+}
+
+void Avm2::pointerEvent(const QString &type, QPointF twips)
+{
+    d->pointerEvent(type, twips);
+}
+
+void Avm2::keyEvent(const QString &type, int keyCode, int charCode)
+{
+    d->keyEvent(type, keyCode, charCode);
 }
 
 } // namespace orv::flash

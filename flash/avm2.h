@@ -5,6 +5,7 @@
 // those of the ActionScript 2 interpreter, so both share one object model.
 #include "flash/avm1.h"
 
+#include <QPointF>
 #include <memory>
 
 namespace orv::flash {
@@ -26,6 +27,11 @@ public:
     void frameEntered(Clip *c, int frame);
     // Once a frame, before the timelines move: enterFrame listeners.
     void enterFrame();
+    // Mouse events (mouseDown, mouseUp, click, mouseMove) at a stage point
+    // in twips: to the object under it and its parents, or to the stage.
+    void pointerEvent(const QString &type, QPointF twips);
+    // keyDown and keyUp, to every listener for them.
+    void keyEvent(const QString &type, int keyCode, int charCode);
 
 private:
     struct Impl;

@@ -1274,6 +1274,9 @@ void Player::mouseMove(QPointF twips)
             buttonTransition(hit, mouseDown_ && pressedButton_ == hit ? 4 : 2, mouseDown_ ? 0x0020 : 0x0001);
     }
     interp_->notifyListeners(QStringLiteral("Mouse"), QStringLiteral("onMouseMove"));
+    if (avm2_) {
+        avm2_->pointerEvent(QStringLiteral("mouseMove"), twips);
+    }
     broadcast(ClipEvent::MouseMove);
 }
 
@@ -1288,6 +1291,9 @@ void Player::mouseDown(QPointF twips)
     if (hit)
         buttonTransition(hit, 4, 0x0004);
     interp_->notifyListeners(QStringLiteral("Mouse"), QStringLiteral("onMouseDown"));
+    if (avm2_) {
+        avm2_->pointerEvent(QStringLiteral("mouseDown"), twips);
+    }
     broadcast(ClipEvent::MouseDown);
 }
 
@@ -1306,6 +1312,9 @@ void Player::mouseUp(QPointF twips)
     pressedButton_ = nullptr;
     hoverButton_ = hit;
     interp_->notifyListeners(QStringLiteral("Mouse"), QStringLiteral("onMouseUp"));
+    if (avm2_) {
+        avm2_->pointerEvent(QStringLiteral("mouseUp"), twips);
+    }
     broadcast(ClipEvent::MouseUp);
 }
 
@@ -1348,6 +1357,8 @@ void Player::keyDown(int code, int ascii)
     };
     each(root_.get());
     interp_->notifyListeners(QStringLiteral("Key"), QStringLiteral("onKeyDown"));
+    if (avm2_)
+        avm2_->keyEvent(QStringLiteral("keyDown"), code, ascii);
     runQueue();
     finishUnloads();
     graveyard_.clear();
@@ -1358,6 +1369,8 @@ void Player::keyUp(int code)
     interp_->budget = instructionBudget;
     heldKeys_.remove(code);
     interp_->notifyListeners(QStringLiteral("Key"), QStringLiteral("onKeyUp"));
+    if (avm2_)
+        avm2_->keyEvent(QStringLiteral("keyUp"), code, 0);
     broadcast(ClipEvent::KeyUp);
 }
 

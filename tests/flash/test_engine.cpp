@@ -259,12 +259,12 @@ QByteArray u30(uint32_t v)
 }
 
 // An ActionScript 3 movie whose document class Main (a MovieClip) draws a
-// red rectangle at 10,10 (40 by 30), traces "built" and listens for
-// enterFrame, tracing "tick".
-QByteArray documentClassMovie()
+// red rectangle at 10,10 (40 by 30), traces "built" and listens for an
+// event (enterFrame unless asked otherwise), tracing "tick".
+QByteArray documentClassMovie(const char *event = "enterFrame")
 {
     enum { sEmpty = 1, sMain, sMovieClip, sGraphics, sBeginFill, sDrawRect, sTrace, sBuilt, sListen, sEnterFrame, sTick };
-    const char *strings[] = {"", "Main", "MovieClip", "graphics", "beginFill", "drawRect", "trace", "built", "addEventListener", "enterFrame", "tick"};
+    const char *strings[] = {"", "Main", "MovieClip", "graphics", "beginFill", "drawRect", "trace", "built", "addEventListener", event, "tick"};
     enum { mMain = 1, mMovieClip, mGraphics, mBeginFill, mDrawRect, mTrace, mListen };
     QByteArray abc = SwfWriter::u16(16) + SwfWriter::u16(46);
     abc += u30(2) + u30(0xFF0000); // ints
@@ -321,6 +321,19 @@ TEST(Engine, DocumentClassBuildsTheStage)
     p.tick();
     p.tick();
     EXPECT_EQ(p.takeTraces(), (QStringList{"tick", "tick"}));
+
+    // Clicks on what it shows, and keys, reach listeners too.
+    Player clicked(load(documentClassMovie("click")));
+    clicked.takeTraces();
+    clicked.mouseDown(QPointF(500, 500));
+    clicked.mouseUp(QPointF(500, 500));
+    clicked.mouseDown(QPointF(500, 500));
+    clicked.mouseUp(QPointF(1800, 1800)); // released elsewhere: no click
+    EXPECT_EQ(clicked.takeTraces(), QStringList{"tick"});
+    Player typed(load(documentClassMovie("keyDown")));
+    typed.takeTraces();
+    typed.keyDown(65, 'a');
+    EXPECT_EQ(typed.takeTraces(), QStringList{"tick"});
 
     // Any byte flipped, the movie loads and runs without harm.
     for (int cut = 40; cut < movie.size(); cut += 7) {
