@@ -31,15 +31,6 @@ int propertyIndex(const QString &name)
     return -1;
 }
 
-int32_t toInt32(double d)
-{
-    if (!std::isfinite(d))
-        return 0;
-    const double m = std::fmod(std::trunc(d), 4294967296.0);
-    const double u = m < 0 ? m + 4294967296.0 : m;
-    return static_cast<int32_t>(static_cast<uint32_t>(u));
-}
-
 struct Abort {};
 
 // Strings never grow past this many characters.
@@ -77,6 +68,15 @@ void gotoFrameText(Player &player, Clip *c, QString s, bool play, int bias = 0)
 }
 
 } // namespace
+
+int32_t toInt32(double d)
+{
+    if (!std::isfinite(d))
+        return 0;
+    const double m = std::fmod(std::trunc(d), 4294967296.0);
+    const double u = m < 0 ? m + 4294967296.0 : m;
+    return static_cast<int32_t>(static_cast<uint32_t>(u));
+}
 
 Interpreter::Interpreter(Player &player) : player_(player)
 {

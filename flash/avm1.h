@@ -44,6 +44,9 @@ struct Value {
     bool isUndefined() const { return type == Undefined; }
 };
 
+// ToInt32 as the language defines it: wrapped to 32 bits, 0 for NaN.
+int32_t toInt32(double d);
+
 class Interpreter;
 using Native = std::function<Value(Interpreter &, const Value &self, std::vector<Value> &args)>;
 

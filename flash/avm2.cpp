@@ -14,6 +14,7 @@ namespace orv::flash {
 using as::Object;
 using as::ObjectPtr;
 using as::Value;
+using as::toInt32;
 using swf::ByteReader;
 
 namespace {
@@ -23,13 +24,6 @@ namespace {
 struct Stop {};
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-
-int32_t toInt32(double d)
-{
-    if (!std::isfinite(d))
-        return 0;
-    return int32_t(uint32_t(int64_t(std::fmod(std::trunc(d), 4294967296.0))));
-}
 
 uint32_t readU30(ByteReader &r)
 {

@@ -1260,6 +1260,15 @@ void Player::followMouse()
     dragged_->transformFromScript = true;
 }
 
+// Mouse listeners of both script machines hear it, then every clip.
+void Player::announceMouse(QPointF twips, const QString &event, uint32_t clipEvent)
+{
+    interp_->notifyListeners(QStringLiteral("Mouse"), QStringLiteral("on") + event.at(0).toUpper() + event.mid(1));
+    if (avm2_)
+        avm2_->pointerEvent(event, twips);
+    broadcast(clipEvent);
+}
+
 void Player::mouseMove(QPointF twips)
 {
     mouse_ = twips;
@@ -1273,11 +1282,7 @@ void Player::mouseMove(QPointF twips)
         if (hit)
             buttonTransition(hit, mouseDown_ && pressedButton_ == hit ? 4 : 2, mouseDown_ ? 0x0020 : 0x0001);
     }
-    interp_->notifyListeners(QStringLiteral("Mouse"), QStringLiteral("onMouseMove"));
-    if (avm2_) {
-        avm2_->pointerEvent(QStringLiteral("mouseMove"), twips);
-    }
-    broadcast(ClipEvent::MouseMove);
+    announceMouse(twips, QStringLiteral("mouseMove"), ClipEvent::MouseMove);
 }
 
 void Player::mouseDown(QPointF twips)
@@ -1290,11 +1295,7 @@ void Player::mouseDown(QPointF twips)
     pressedButton_ = hit;
     if (hit)
         buttonTransition(hit, 4, 0x0004);
-    interp_->notifyListeners(QStringLiteral("Mouse"), QStringLiteral("onMouseDown"));
-    if (avm2_) {
-        avm2_->pointerEvent(QStringLiteral("mouseDown"), twips);
-    }
-    broadcast(ClipEvent::MouseDown);
+    announceMouse(twips, QStringLiteral("mouseDown"), ClipEvent::MouseDown);
 }
 
 void Player::mouseUp(QPointF twips)
@@ -1311,11 +1312,7 @@ void Player::mouseUp(QPointF twips)
     }
     pressedButton_ = nullptr;
     hoverButton_ = hit;
-    interp_->notifyListeners(QStringLiteral("Mouse"), QStringLiteral("onMouseUp"));
-    if (avm2_) {
-        avm2_->pointerEvent(QStringLiteral("mouseUp"), twips);
-    }
-    broadcast(ClipEvent::MouseUp);
+    announceMouse(twips, QStringLiteral("mouseUp"), ClipEvent::MouseUp);
 }
 
 namespace {

@@ -233,6 +233,7 @@ public:
 private:
     void advanceClip(Clip *c);
     void broadcast(uint32_t event);
+    void announceMouse(QPointF twips, const QString &event, uint32_t clipEvent);
     void collectEnterFrame(Clip *c);
     Clip *hitButton(Clip *c, const QTransform &world, QPointF pt);
     bool isClipButton(Clip *c);

@@ -24,7 +24,6 @@ private:
     // already combined into `own`.
     void drawObject(DisplayObject *o, const QTransform &parentWorld, const ColorTransform &parentCx,
                     const ColorTransform &own, double groupAlpha);
-    QRectF boundsOf(DisplayObject *o);
     void drawContent(DisplayObject *o, const QTransform &world, const ColorTransform &cx);
     bool inLayer_ = false;
     QTransform rootView_; // the view of the stage, for masks set by scripts
@@ -653,7 +652,7 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
     const ColorTransform cx = parentCx.after(o->cxform);
     if (!o->filters.empty() && o != filtering_) {
         // Drawn apart around its bounds, filtered, then laid down.
-        QRectF dev = world.mapRect(boundsOf(o));
+        QRectF dev = player_.boundsIn(o, world);
         const double scale = std::sqrt(std::fabs(rootView_.determinant())) * 20;
         double grow = 2;
         for (const Filter &f : o->filters)
@@ -704,7 +703,7 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
     if (cx.am <= 0 && cx.aa <= 0)
         return;
     if (o->opaqueBackground.isValid()) {
-        const QRectF b = boundsOf(o);
+        const QRectF b = player_.boundsIn(o, QTransform());
         if (!b.isEmpty()) {
             p_.setTransform(world);
             p_.fillRect(b, cx.apply(o->opaqueBackground));
@@ -810,39 +809,6 @@ void Renderer::drawContent(DisplayObject *o, const QTransform &world, const Colo
     default:
         break;
     }
-}
-
-QRectF Renderer::boundsOf(DisplayObject *o)
-{
-    QRectF b;
-    if (!o->character && !o->asClip())
-        return b;
-    switch (o->kind()) {
-    case CharKind::Shape:
-        return static_cast<const ShapeChar *>(o->character)->data.bounds;
-    case CharKind::Morph:
-        return static_cast<const MorphChar *>(o->character)->data.startBounds;
-    case CharKind::Text: {
-        const auto *t = static_cast<const TextChar *>(o->character);
-        return t->matrix.mapRect(t->bounds);
-    }
-    case CharKind::EditText:
-        return static_cast<const EditTextChar *>(o->character)->bounds;
-    case CharKind::Video: {
-        const auto *v = static_cast<const VideoChar *>(o->character);
-        return QRectF(0, 0, v->width * 20.0, v->height * 20.0);
-    }
-    default:
-        break;
-    }
-    if (Clip *c = o->asClip()) {
-        if (c->drawing)
-            b |= c->drawing->bounds();
-        for (auto &[d, ch] : c->children)
-            if (!ch->removed)
-                b |= ch->matrix.mapRect(boundsOf(ch.get()));
-    }
-    return b;
 }
 
 void Renderer::drawClip(Clip *c, const QTransform &world, const ColorTransform &cx)
