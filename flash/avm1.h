@@ -115,6 +115,9 @@ public:
     // Calls `event` on the objects added with Key.addListener or
     // Mouse.addListener (`object` names which).
     void notifyListeners(const QString &object, const QString &event);
+    // What a text field shows: set by a script, from its variable, or as
+    // defined.
+    QString fieldText(DisplayObject *d);
 
 private:
     friend struct Frame;

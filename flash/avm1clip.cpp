@@ -54,17 +54,23 @@ void Interpreter::notifyListeners(const QString &object, const QString &event)
         callMethod(t, event, {});
 }
 
+QString Interpreter::fieldText(DisplayObject *d)
+{
+    const auto *t = static_cast<const EditTextChar *>(d->character);
+    if (d->editTextSet)
+        return d->editText;
+    if (!t->variable.isEmpty() && d->parent)
+        if (const Value v = get(d->parent->object(), t->variable); !v.isUndefined())
+            return toString(v);
+    return t->text;
+}
+
 bool Interpreter::getTextField(DisplayObject *d, const QString &name, Value *out)
 {
     const auto *t = static_cast<const EditTextChar *>(d->character);
     auto is = [&](const char *n) { return name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
     if (is("text") || is("htmlText") || is("length")) {
-        QString text = t->text;
-        if (d->editTextSet)
-            text = d->editText;
-        else if (!t->variable.isEmpty() && d->parent)
-            if (const Value v = get(d->parent->object(), t->variable); !v.isUndefined())
-                text = toString(v);
+        const QString text = fieldText(d);
         *out = is("length") ? Value(double(text.size())) : Value(text);
         return true;
     }

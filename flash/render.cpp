@@ -538,14 +538,7 @@ bool Renderer::drawEmbeddedText(const EditTextChar *t, const QString &text, cons
 
 void Renderer::drawEditText(DisplayObject *o, const EditTextChar *t, const QTransform &world, const ColorTransform &cx)
 {
-    QString text = t->text;
-    if (o->editTextSet) {
-        text = o->editText;
-    } else if (!t->variable.isEmpty() && o->parent) {
-        const as::Value v = player_.interpreter().get(o->parent->object(), t->variable);
-        if (!v.isUndefined())
-            text = player_.interpreter().toString(v);
-    }
+    QString text = player_.interpreter().fieldText(o);
     if (t->html)
         text = plainFromHtml(text);
     if (t->password)
