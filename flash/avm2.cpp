@@ -512,7 +512,7 @@ struct Avm2::Impl {
 
     // --------------------------------------------------------- functions
 
-    struct Frame {
+    struct Closure {
         std::shared_ptr<Abc> abc;
         std::vector<Value> outer; // the scope captured where it was made
         ObjectPtr ownerClass;     // for constructsuper and getsuper
@@ -520,14 +520,14 @@ struct Avm2::Impl {
 
     Value makeMethod(const std::shared_ptr<Abc> &abc, uint32_t method, std::vector<Value> outer, ObjectPtr ownerClass)
     {
-        auto frame = std::make_shared<Frame>(Frame{abc, std::move(outer), std::move(ownerClass)});
-        ObjectPtr f = function([this, frame, method](as::Interpreter &, const Value &self, std::vector<Value> &args) {
-            return invoke(*frame, method, self, args);
+        auto closure = std::make_shared<Closure>(Closure{abc, std::move(outer), std::move(ownerClass)});
+        ObjectPtr f = function([this, closure, method](as::Interpreter &, const Value &self, std::vector<Value> &args) {
+            return invoke(*closure, method, self, args);
         });
         return Value(f);
     }
 
-    Value invoke(const Frame &f, uint32_t method, const Value &self, std::vector<Value> &args)
+    Value invoke(const Closure &f, uint32_t method, const Value &self, std::vector<Value> &args)
     {
         try {
             return run(f, method, self, args);
@@ -641,7 +641,7 @@ struct Avm2::Impl {
         for (const QString &k : staticSlotValues->order)
             setProperty(Value(cls), k, staticSlotValues->props.value(k));
         std::vector<Value> none;
-        invoke(Frame{abc, inner, cls}, ci->cinit, Value(cls), none);
+        invoke(Closure{abc, inner, cls}, ci->cinit, Value(cls), none);
         return Value(cls);
     }
 
@@ -692,7 +692,7 @@ struct Avm2::Impl {
 
     // ------------------------------------------------------------ running
 
-    Value run(const Frame &f, uint32_t method, const Value &self, std::vector<Value> &args)
+    Value run(const Closure &f, uint32_t method, const Value &self, std::vector<Value> &args)
     {
         const Abc &abc = *f.abc;
         const MethodInfo *m = Abc::at(abc.methods, method);
@@ -1115,8 +1115,6 @@ struct Avm2::Impl {
 
     // -------------------------------------------------- display objects
 
-    void bind(DisplayObject *d, const ObjectPtr &o) { d->bindObject(o); }
-
     // Display objects off the display list. A script that makes them
     // without end loses the oldest: their script objects live on, plain.
     void keepOrphan(std::unique_ptr<DisplayObject> o)
@@ -1134,7 +1132,7 @@ struct Avm2::Impl {
         c->frame = 0;
         c->scripted = true;
         Clip *raw = c.get();
-        bind(raw, o);
+        raw->bindObject(o);
         keepOrphan(std::move(c));
         return raw;
     }
@@ -1346,7 +1344,7 @@ struct Avm2::Impl {
             }
             auto d = std::make_unique<DisplayObject>(player, ch && ch->kind == CharKind::Bitmap ? ch : nullptr, nullptr);
             d->scripted = true;
-            bind(d.get(), self.o);
+            d->bindObject(self.o);
             keepOrphan(std::move(d));
             return Value();
         });
@@ -1511,7 +1509,7 @@ struct Avm2::Impl {
                     if (!global->props.contains(k))
                         global->props.insert(k, initial->props.value(k));
                 std::vector<Value> args;
-                invoke(Frame{abc, {}, nullptr}, s.init, Value(global), args);
+                invoke(Closure{abc, {}, nullptr}, s.init, Value(global), args);
             }
         }
         // The main timeline becomes an instance of the document class.
@@ -1579,14 +1577,14 @@ struct Avm2::Impl {
         return nullptr;
     }
 
-    void dispatch(const ObjectPtr &target, const ObjectPtr &current, const QString &type, const ObjectPtr &event)
+    // The event to the listeners of one object on its way.
+    void dispatch(const ObjectPtr &current, const QString &type, const ObjectPtr &event)
     {
         event->props.insert(QStringLiteral("currentTarget"), Value(current));
         std::vector<Listener> now = listeners;
         for (const Listener &l : now)
             if (l.type == type && l.target.lock() == current)
                 in.call(l.fn, Value(current), {Value(event)});
-        (void)target;
     }
 
     void pointerEvent(const QString &type, QPointF twips)
@@ -1609,7 +1607,7 @@ struct Avm2::Impl {
             e->props.insert(QStringLiteral("stageX"), Value(twips.x() / 20));
             e->props.insert(QStringLiteral("stageY"), Value(twips.y() / 20));
             for (const ObjectPtr &o : chain)
-                dispatch(chain.front(), o, t, e);
+                dispatch(o, t, e);
         };
         send(type);
         // A click is a press and a release on the same object (or both
