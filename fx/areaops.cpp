@@ -10,9 +10,6 @@
 
 using namespace orv::fx;
 
-#define FX_PAIR_ARGS const FxPicture *dst, int dx, int dy, int dw, int dh, \
-                     const FxPicture *src, int sx, int sy, int sw, int sh
-
 namespace {
 
 void makeOpaque(const Stage &s, int v)

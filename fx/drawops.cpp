@@ -8,9 +8,6 @@
 
 using namespace orv::fx;
 
-#define FX_PAIR_ARGS const FxPicture *dst, int dx, int dy, int dw, int dh, \
-                     const FxPicture *src, int sx, int sy, int sw, int sh
-
 namespace {
 
 // Lines of one colour at `alpha` / 255 opacity over a copy of the source:

@@ -9,12 +9,6 @@
 
 using namespace orv::fx;
 
-#define FX_PAIR_ARGS const FxPicture *dst, int dx, int dy, int dw, int dh, \
-                     const FxPicture *src, int sx, int sy, int sw, int sh
-#define FX_STAGE(stage) \
-    Stage stage;         \
-    if (!stage.prepare(dst, {dx, dy, dw, dh}, src, {sx, sy, sw, sh}, Access::Direct)) return
-
 namespace {
 
 using Lut = unsigned char[256];

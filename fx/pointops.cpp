@@ -11,13 +11,6 @@
 
 using namespace orv::fx;
 
-#define FX_PAIR_ARGS const FxPicture *dst, int dx, int dy, int dw, int dh, \
-                     const FxPicture *src, int sx, int sy, int sw, int sh
-#define FX_STAGE(stage) \
-    Stage stage;         \
-    if (!stage.prepare(dst, {dx, dy, dw, dh}, src, {sx, sy, sw, sh}, Access::Direct)) return
-
-
 namespace {
 
 int red(int32_t colour) { return colour & 255; }
@@ -156,30 +149,11 @@ void fxInvert(FX_PAIR_ARGS)
     }
 }
 
-void fxGreyscale(FX_PAIR_ARGS)
-{
-    FX_STAGE(s);
-    // Each pixel becomes its luma: saturation taken down to nothing.
-    for (int v = 0; v < s.h; ++v) {
-        const uint32_t *in = s.inRow(v);
-        uint32_t *out = s.outRow(v);
-        int u = 0;
-#if defined(__SSE2__)
-        for (const int w4 = s.w - 3; u < w4; u += 4)
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + u),
-                             saturate4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + u)),
-                                       _mm_setzero_si128()));
-#endif
-        for (; u < s.w; ++u)
-            out[u] = 0xFF000000u | uint32_t(luma(in[u])) * 0x010101u;
-    }
-}
+namespace {
 
-void fxSaturation(FX_PAIR_ARGS, int amount)
+// Each pixel moved towards its luma: k = 512 keeps the colour, 0 leaves grey.
+void saturateAll(Stage &s, int k)
 {
-    FX_STAGE(s);
-    // A blend with the pixel's own luma: 255 keeps the colour, 0 leaves grey.
-    const int k = (std::clamp(amount, 0, 255) * 512 + 127) / 255;
     for (int v = 0; v < s.h; ++v) {
         const uint32_t *in = s.inRow(v);
         uint32_t *out = s.outRow(v);
@@ -193,6 +167,22 @@ void fxSaturation(FX_PAIR_ARGS, int amount)
         for (; u < s.w; ++u)
             out[u] = saturate(in[u], k);
     }
+}
+
+} // namespace
+
+void fxGreyscale(FX_PAIR_ARGS)
+{
+    FX_STAGE(s);
+    // Each pixel becomes its luma: saturation taken down to nothing.
+    saturateAll(s, 0);
+}
+
+void fxSaturation(FX_PAIR_ARGS, int amount)
+{
+    FX_STAGE(s);
+    // A blend with the pixel's own luma: 255 keeps the colour, 0 leaves grey.
+    saturateAll(s, (std::clamp(amount, 0, 255) * 512 + 127) / 255);
 }
 
 void fxHue(FX_PAIR_ARGS, double shift)

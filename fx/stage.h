@@ -50,3 +50,11 @@ inline uint32_t pixelFromColour(int32_t colour)
 inline int clampByte(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
 } // namespace orv::fx
+
+// Every operation takes a destination and a source picture with a rectangle
+// of each; most begin by staging them for direct access.
+#define FX_PAIR_ARGS const FxPicture *dst, int dx, int dy, int dw, int dh, \
+                     const FxPicture *src, int sx, int sy, int sw, int sh
+#define FX_STAGE(stage) \
+    Stage stage;         \
+    if (!stage.prepare(dst, {dx, dy, dw, dh}, src, {sx, sy, sw, sh}, Access::Direct)) return

@@ -256,15 +256,13 @@ struct BusyGuard {
 bool GIF::SaveGIF(const QImage &picture, const QString &fileName, bool transparent,
                   quint32 transparentColour)
 {
-    if (busy_)
-        return false;
-    BusyGuard guard(busy_);
-    if (picture.isNull() || picture.width() > 65535 || picture.height() > 65535)
+    // Checked before the file is touched, so an old file stays as it was.
+    if (busy_ || picture.isNull() || picture.width() > 65535 || picture.height() > 65535)
         return false;
     FileSink file;
     if (!file.open(fileName, /*removeFirst=*/true))
         return false;
-    const bool written = encode(picture, file, transparent, transparentColour);
+    const bool written = SaveGIF(picture, file, transparent, transparentColour);
     return file.close() && written;
 }
 
