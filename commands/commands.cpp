@@ -558,7 +558,8 @@ void MenuCommands::loadList(int index, const QString &caption)
     const QString text = textOfCaption(caption);
     const qsizetype dot = text.indexOf(QLatin1Char('.'));
     host_.setListTitle(dot >= 0 ? text.left(dot) : text);
-    records::write(folder_.path(u"\\DATA\\SAVE.OVDATE"), Save::ListIndex, RecordValue::int32(index));
+    // The menus store the index as a 16-bit number; the exit path stores 32 bits.
+    records::write(folder_.path(u"\\DATA\\SAVE.OVDATE"), Save::ListIndex, RecordValue::int16(qint16(index)));
 }
 
 void MenuCommands::deleteSavedList(const QString &caption)

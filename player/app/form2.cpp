@@ -375,8 +375,15 @@ Form2::Form2(const ProgramFolder &folder, Options &options, QWidget *parent)
             ListFile::write(lists.pathOf(name), list_.paths);
         }
         form4_->close();
-        show();
         menus_->RebuildMenus();
+    });
+    // Forms that hide the main window while they are open show it again
+    // however they close.
+    connect(form4_, &Form4::closed, this, [this] {
+        if (hiddenForForm4_) {
+            hiddenForForm4_ = false;
+            show();
+        }
     });
     wireOptions();
     timer1_.setInterval(50);
@@ -1145,6 +1152,13 @@ void Form2::saveList()
     listFormMode_ = 1;
     form4_->showListForm(QStringLiteral("- 保存列表 -"), QStringLiteral("保存列表"), QStringLiteral("请输入列表名称："),
                          listTitle_ == kUnsavedListTitle ? QString() : listTitle_, listPreview(list_.paths), false);
+    hideForForm4();
+}
+
+void Form2::hideForForm4()
+{
+    hiddenForForm4_ = true;
+    hide();
 }
 
 void Form2::renameList()

@@ -178,6 +178,8 @@ private:
     bool saved_ = false;
     bool sliderBusy_ = false;
     int listFormMode_ = 0; // 1 save, 2 rename
+    bool hiddenForForm4_ = false;
+    void hideForForm4();
     int speakerVolume_ = 1000;
     std::unique_ptr<Form2CommandHost> commandHost_;
     std::unique_ptr<SmartMenu> smartMenu1_, smartMenu2_, smartMenu3_;

@@ -136,6 +136,12 @@ void Form4::showListForm(const QString &caption, const QString &action, const QS
     raise();
 }
 
+void Form4::closeEvent(QCloseEvent *e)
+{
+    QDialog::closeEvent(e);
+    emit closed();
+}
+
 Form5::Form5(const QPixmap &picture)
 {
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);

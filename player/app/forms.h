@@ -41,6 +41,10 @@ public:
 
 signals:
     void actionPressed(const QString &name);
+    void closed(); // by its close box or by the program
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
 
 private:
     QLabel *prompt_;

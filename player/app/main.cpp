@@ -1,9 +1,11 @@
 // The start routine: single instance, splash, the effect library check,
 // the main window with everything the last run left, the first-run offer.
 #include "platform/chinese.h"
+#include "platform/filewrite.h"
 #include "player/app/form2.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -54,6 +56,15 @@ int main(int argc, char **argv)
         signalPipe[0] = signalPipe[1] = -1;
     }
     QApplication::setApplicationName(QStringLiteral("Orvane"));
+    // A read-only DATA folder or a full disk is said once per file; the
+    // program goes on with the values it holds.
+    writes::setFailureHandler([](const QString &path) {
+        QTimer::singleShot(0, qApp, [path] {
+            QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Orvane 错误消息"),
+                                 QStringLiteral("无法写入文件：\n") + QDir::toNativeSeparators(path)
+                                     + QStringLiteral("\n请检查磁盘空间和该文件夹的写入权限。本次更改仅在程序运行期间有效。"));
+        });
+    });
     const ProgramFolder folder = ProgramFolder::current();
     // The interface style: the manifest file beside the program selects the
     // desktop's own look; without it the classic (Fusion) look is used.
@@ -72,8 +83,16 @@ int main(int argc, char **argv)
         }
     }
     QLocalServer server;
-    QLocalServer::removeServer(name);
-    server.listen(name);
+    if (!server.listen(name) && server.serverError() == QAbstractSocket::AddressInUseError) {
+        // A name left by a program that died is taken over; a live first
+        // instance keeps its own.
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        if (!probe.waitForConnected(300)) {
+            QLocalServer::removeServer(name);
+            server.listen(name);
+        }
+    }
 
     // 2-3. The splash.
     std::unique_ptr<Form5> splash;

@@ -62,9 +62,7 @@ void Playback::playSelected()
         host_.showError(ListMessages::notFound(path), ListMessages::kCannotPlay);
         return;
     }
-    modes.echo = false;
-    skipPause_ = true;
-    startLoaded(path, opt_.ticked(Sets::SkipFirstFrames) ? 3 : 0);
+    playEntry();
     movie_.focus();
     clearLoop();
     position_ = movie_.frame();

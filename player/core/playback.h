@@ -62,7 +62,11 @@ public:
     Playback(MovieControl &movie, PlaybackHost &host, Options &options, Playlist &list);
 
     // Commands.
+    // Double-click, Play, menu: checks the row's file, then plays it and
+    // resets the loop and the picture.
     void playSelected();
+    // The current entry without checks or picture reset; the scheduled
+    // play uses it, and play selected plays through it.
     void playEntry();
     void advanceByPlayOrder();
     void play();

@@ -1,5 +1,6 @@
 #include "player/core/recordfile.h"
 
+#include "platform/filewrite.h"
 #include "platform/text.h"
 
 #include <QFile>
@@ -265,16 +266,27 @@ bool write(const QString &file, int n, const RecordValue &value, RecordEncoding 
         return false;
     const auto bytes = encode(value, enc);
     if (!bytes)
-        return false;
+        return false; // a value that does not fit is refused, not a failure
     QFile f(file);
-    if (!f.open(QIODevice::ReadWrite))
+    if (!f.open(QIODevice::ReadWrite)) {
+        writes::failed(file);
         return false;
+    }
+    const qint64 oldSize = f.size();
     const qint64 end = qint64(n) * kRecordSize;
-    if (f.size() < end && !f.resize(end)) // the gap reads as zeros
+    bool ok = true;
+    if (oldSize < end)
+        ok = f.resize(end); // the gap reads as zeros
+    ok = ok && f.seek(qint64(n - 1) * kRecordSize) && f.write(*bytes) == bytes->size() && f.flush();
+    if (!ok) {
+        // A full disk: give back what the extension took.
+        if (f.size() > oldSize)
+            f.resize(oldSize);
+        writes::failed(file);
         return false;
-    if (!f.seek(qint64(n - 1) * kRecordSize))
-        return false;
-    return f.write(*bytes) == bytes->size();
+    }
+    writes::succeeded(file);
+    return true;
 }
 
 } // namespace records

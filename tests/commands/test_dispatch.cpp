@@ -172,11 +172,11 @@ TEST(Dispatch, LoadSavedList)
     f.click("keyLoadList1");
     EXPECT_EQ(f.host.calls, QStringList{"loadSavedList 1"});
     EXPECT_EQ(f.host.title, "甲组");
-    EXPECT_EQ(records::read(f.file("DATA/SAVE.OVDATE"), Save::ListIndex), RecordValue::int32(1));
+    EXPECT_EQ(records::read(f.file("DATA/SAVE.OVDATE"), Save::ListIndex), RecordValue::int16(1));
     // The list popup does the same.
     f.popups.click(f.popups.idOfKey("keyListShortcut0"));
     EXPECT_EQ(f.host.title, "b");
-    EXPECT_EQ(records::read(f.file("DATA/SAVE.OVDATE"), Save::ListIndex), RecordValue::int32(0));
+    EXPECT_EQ(records::read(f.file("DATA/SAVE.OVDATE"), Save::ListIndex), RecordValue::int16(0));
 }
 
 TEST(Dispatch, DeleteSavedList)

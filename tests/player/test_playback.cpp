@@ -335,6 +335,10 @@ TEST(ExitState, SavedAndReadBackAsTheOptionsAllow)
     EXPECT_EQ(back.moviePath, "/movies/动画.swf");
     EXPECT_TRUE(back.namedList);
     EXPECT_EQ(back.listIndex, 0);
+    EXPECT_EQ(records::read(folder.path(u"\\DATA\\SAVE.OVDATE"), Save::ListIndex), RecordValue::int32(0));
+    // The menus store the index in 16 bits; either form reads back.
+    records::write(folder.path(u"\\DATA\\SAVE.OVDATE"), Save::ListIndex, RecordValue::int16(3));
+    EXPECT_EQ(readStartState(folder).listIndex, 3);
     EXPECT_EQ(back.resumeFrame, 42);
     EXPECT_EQ(ListFile::read(dir.filePath("lists/我的.OVlist")), s.playlist);
     EXPECT_EQ(ListFile::read(dir.filePath("DATA/ENDSAVE.OVlist")), s.playlist);

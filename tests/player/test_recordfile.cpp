@@ -1,5 +1,6 @@
 #include "testfolder.h"
 #include "player/core/records.h"
+#include "platform/filewrite.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -119,6 +120,32 @@ TEST(RecordFile, WriteLeavesRestOfRecordAlone)
     const QByteArray all = readFile(file);
     EXPECT_EQ(all.mid(0, 4).toHex(), QByteArray("02000700"));
     EXPECT_EQ(all.mid(4, 10), QByteArray(10, 'z'));
+}
+
+TEST(RecordFile, FailedWritesAreReportedOncePerFile)
+{
+    QStringList reported;
+    writes::setFailureHandler([&](const QString &path) { reported << path; });
+    // A full disk: the device takes no bytes.
+    EXPECT_FALSE(records::write("/dev/full", 3, RecordValue::int16(1)));
+    EXPECT_FALSE(records::write("/dev/full", 4, RecordValue::int16(1)));
+    EXPECT_EQ(reported, QStringList{"/dev/full"});
+
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("no/such/folder/SETS.OVDATE");
+    EXPECT_FALSE(writeFileAtomically(missing, "x"));
+    EXPECT_FALSE(records::write(missing, 1, RecordValue::int16(1)));
+    EXPECT_EQ(reported, (QStringList{"/dev/full", missing}));
+
+    // A success re-arms the message; a refused oversized text is no failure.
+    const QString file = dir.filePath("SAVE.OVDATE");
+    EXPECT_TRUE(records::write(file, 1, RecordValue::int16(1)));
+    EXPECT_FALSE(records::write(file, 1, RecordValue::text(QString(200, 'x'))));
+    EXPECT_EQ(reported.size(), 2);
+    writes::failed(file);
+    EXPECT_EQ(reported.size(), 3);
+    EXPECT_EQ(records::read(file, 1), RecordValue::int16(1));
+    writes::setFailureHandler({});
 }
 
 TEST(History, NewestFirstAndRepeatOfNewestIgnored)
