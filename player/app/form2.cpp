@@ -327,6 +327,8 @@ private:
             return;
         }
         w_.timer2_.setInterval(std::clamp(w_.options_.integer(Sets::FastPlayInterval), 1, 100));
+        if (pb.loopEndSet())
+            pb.clearLoopMarks();
         if (pb.modes.fastPlay) {
             w_.timer2_.stop();
             pb.stopFastPlay(true);
@@ -1089,7 +1091,7 @@ void Form2::addToHistory(const QString &path)
     const int n = options_.text(Sets::HistoryLength).toInt(&ok);
     const QString file = folder_.path(u"\\DATA\\HISTORY.OVDATE");
     const QString newest = records::read(file, 1).text();
-    History::add(file, path, ok ? n : 20);
+    History::add(file, path, ok ? std::optional<int>(n) : std::nullopt);
     // The first entry of an empty history shows from the next rebuild on.
     if (!newest.isEmpty() && newest != path)
         menus_->RebuildMenus();
@@ -1227,7 +1229,8 @@ void Form2::updateControls()
         slider1_->setValue(playback_->position());
     }
     label1_->setText(playback_->timeText());
-    label2_->setText(playback_->percentText());
+    if (const QString percent = playback_->percentText(); !percent.isEmpty())
+        label2_->setText(percent);
     label5_->setText(playback_->fileLabel());
     label5_->setToolTip(playback_->fileLabel());
     strip_->update();

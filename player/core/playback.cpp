@@ -185,6 +185,7 @@ void Playback::playPause()
 void Playback::stop()
 {
     modes.echo = false;
+    stopFastPlay(false);
     skipPause_ = false;
     if (endSet_)
         setLoopEnd(); // pressing the end marker again clears the loop
@@ -231,6 +232,7 @@ void Playback::updateBars()
     if (rangeMax_ <= 0)
         return; // a movie without frames leaves the bars as they are
     playedWidth_ = int(3333.0 * position_ / rangeMax_ + 120);
+    remainderLeft_ = kStripLeft + playedWidth_ + 119;
     if (!startSet_)
         startMarkerLeft_ = kStripLeft + playedWidth_ - 135 + 150;
 }
@@ -251,7 +253,8 @@ void Playback::setLoopStart()
 void Playback::setLoopEnd()
 {
     stopFastPlay(false);
-    endHandleLeft_ = remainderLeft() + 135;
+    remainderLeft_ = kStripLeft + playedWidth_ + 119;
+    endHandleLeft_ = remainderLeft_ + 135;
     startHandleLeft_ = startMarkerLeft_;
     if (startMarkerLeft_ > remainderLeft())
         return;
@@ -288,6 +291,7 @@ void Playback::dragEndHandle(int left)
     left = std::max(left, 1800);
     endHandleLeft_ = left;
     const int remLeft = left - 135;
+    remainderLeft_ = remLeft;
     b_ = int(std::nearbyint((remLeft - 1799.0) * rangeMax_ / 3333.0));
 }
 
@@ -397,7 +401,7 @@ QString Playback::percentText() const
 {
     const int total = movie_.total();
     if (total <= 0)
-        return QStringLiteral("[0%]");
+        return {};
     return QStringLiteral("[%1%]").arg(int(double(movie_.frame()) / total * 100));
 }
 

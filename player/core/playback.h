@@ -97,7 +97,10 @@ public:
 
     // Displays.
     QString timeText() const;
+    // Empty for a movie without frames: the display keeps what it shows.
     QString percentText() const;
+    // Clears both loop marks (fast play does).
+    void clearLoopMarks() { clearLoop(); }
     int position() const { return position_; }
     int rangeMax() const { return rangeMax_; }
     const QString &fileLabel() const { return fileLabel_; }
@@ -115,7 +118,9 @@ public:
     // Strip geometry in twips.
     static constexpr int kStripLeft = 1560;
     int playedWidth() const { return playedWidth_; }
-    int remainderLeft() const { return kStripLeft + playedWidth_ + 119; }
+    // The remainder bar starts after the played bar; while a loop is set it
+    // stays at B, carrying the end marker.
+    int remainderLeft() const { return remainderLeft_; }
     int startMarkerLeft() const { return startMarkerLeft_; }
     int startHandleLeft() const { return startHandleLeft_; }
     int endHandleLeft() const { return endHandleLeft_; }
@@ -149,6 +154,7 @@ private:
     int position_ = 0, rangeMax_ = 0;
     bool showsPause_ = false;
     int playedWidth_ = 120;
+    int remainderLeft_ = kStripLeft + 120 + 119;
     int startMarkerLeft_ = kStripLeft + 120 - 135 + 150;
     int startHandleLeft_ = 0, endHandleLeft_ = 0;
     bool handlesShown_ = false;

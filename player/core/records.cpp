@@ -109,13 +109,13 @@ RecordValue factoryValue(const Info &info)
 
 namespace History {
 
-void add(const QString &file, const QString &path, int length)
+void add(const QString &file, const QString &path, std::optional<int> maximum)
 {
-    if (length < 1 || path.isEmpty())
+    if (path.isEmpty())
         return;
     if (records::read(file, 1).text() == path)
         return;
-    for (int n = length - 1; n >= 1; --n)
+    for (int n = maximum.value_or(0) - 1; n >= 1; --n)
         records::write(file, n + 1, records::read(file, n));
     records::write(file, 1, RecordValue::text(path));
 }

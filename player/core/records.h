@@ -134,9 +134,10 @@ enum Record : int { Path = 1 }; // plain text
 }
 
 namespace History {
-// Records 1..length hold tagged texts, newest first. A path equal to record 1
+// Records 1..maximum hold tagged texts, newest first. A path equal to record 1
 // changes nothing; otherwise every entry moves one down and the last drops.
-void add(const QString &file, const QString &path, int length);
+// Without a numeric maximum nothing moves and only record 1 is replaced.
+void add(const QString &file, const QString &path, std::optional<int> maximum);
 QStringList entries(const QString &file, int length);
 } // namespace History
 

@@ -268,6 +268,45 @@ TEST(Playback, SeekingDisplaysAndZeroFrames)
     r.pb.setRange(0);
     r.pb.seek(10);
     EXPECT_EQ(r.pb.playedWidth(), width); // bars unchanged
+    EXPECT_EQ(r.pb.percentText(), QString()); // the label keeps its text
+}
+
+TEST(Playback, EndMarkerStaysAtBAndStartIsKeptBeforeIt)
+{
+    Rig r;
+    r.movie.path = "/m.swf";
+    r.movie.isPlaying = true;
+    r.pb.setRange(100);
+    r.pb.seek(10);
+    r.pb.setLoopStart();
+    r.pb.seek(60);
+    const int atB = r.pb.remainderLeft();
+    r.pb.setLoopEnd();
+    ASSERT_TRUE(r.pb.loopEndSet());
+    // The end marker stays where B was set, not next to A.
+    EXPECT_EQ(r.pb.remainderLeft(), atB);
+    r.pb.trackingTick();
+    EXPECT_EQ(r.pb.remainderLeft(), atB);
+    // Dragged, it follows its handle.
+    r.pb.dragEndHandle(atB + 300);
+    EXPECT_EQ(r.pb.remainderLeft(), atB + 300 - 135);
+    // A dragged past B is pushed back 100 left of the end marker on release.
+    r.pb.dragStartHandle(r.pb.remainderLeft() + 500);
+    r.pb.releaseStartHandle();
+    EXPECT_EQ(r.pb.startHandleLeft(), r.pb.remainderLeft() - 100);
+    EXPECT_LE(r.pb.loopA(), r.pb.loopB());
+}
+
+TEST(Playback, StopEndsFastPlay)
+{
+    Rig r;
+    r.movie.path = "/m.swf";
+    r.pb.setRange(100);
+    r.pb.startFastPlay();
+    ASSERT_TRUE(r.pb.modes.fastPlay);
+    r.pb.stop();
+    EXPECT_FALSE(r.pb.modes.fastPlay);
+    EXPECT_FALSE(r.movie.isPlaying);
 }
 
 TEST(Playback, PlayOrders)

@@ -155,4 +155,10 @@ TEST(History, NewestFirstAndRepeatOfNewestIgnored)
     for (const char *p : {"a.swf", "b.swf", "b.swf", "c.swf", "动画.swf"})
         History::add(file, QString::fromUtf8(p), 3);
     EXPECT_EQ(History::entries(file, 4), (QStringList{"动画.swf", "c.swf", "b.swf", ""}));
+
+    // A maximum of 0 or one that is not a number still replaces the newest.
+    History::add(file, "x.swf", 0);
+    EXPECT_EQ(History::entries(file, 3), (QStringList{"x.swf", "c.swf", "b.swf"}));
+    History::add(file, "y.swf", std::nullopt);
+    EXPECT_EQ(History::entries(file, 3), (QStringList{"y.swf", "c.swf", "b.swf"}));
 }
