@@ -1,6 +1,8 @@
 #include "commands/smartmenu.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
@@ -141,6 +143,42 @@ SmartMenu::SmartMenu(const QString &name, QMenuBar *bar, QWidget *window, QObjec
     setObjectName(name);
     if (bar_)
         bar_->setObjectName(name);
+    // Shortcut matching on X11 loses the keypad modifier: a keypad
+    // accelerator would never fire, or fire on the main keyboard's digits
+    // too. Keypad keys are matched here instead.
+    if (window_) {
+        keyWindows_ << window_;
+        qApp->installEventFilter(this);
+    }
+}
+
+void SmartMenu::addKeyWindow(QWidget *w)
+{
+    keyWindows_ << w;
+}
+
+bool SmartMenu::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    auto *e = static_cast<QKeyEvent *>(event);
+    if (!(e->modifiers() & Qt::KeypadModifier))
+        return false;
+    QWidget *target = static_cast<QWidget *>(watched)->window();
+    bool ours = false;
+    for (const QPointer<QWidget> &w : keyWindows_)
+        ours = ours || (w && w == target);
+    if (!ours)
+        return false;
+    const QKeyCombination pressed(e->modifiers() & ~Qt::KeypadModifier, Qt::Key(e->key()));
+    for (const Item &it : items_) {
+        if (!it.keypad.contains(pressed) || !it.action || !it.action->isEnabled())
+            continue;
+        const int id = it.id;
+        click(id);
+        return true;
+    }
+    return false;
 }
 
 SmartMenu::~SmartMenu()
@@ -238,8 +276,16 @@ int SmartMenu::addItem(const QString &parentKey, const QString &key, int style, 
             a->setCheckable(true);
             a->setChecked(checked);
         }
-        const QList<QKeySequence> keys = keySequencesFor(modifiers, virtualKey);
-        if (!keys.isEmpty()) {
+        QList<QKeySequence> keys = keySequencesFor(modifiers, virtualKey);
+        // Keypad keys go to the key filter, the others to Qt's shortcuts.
+        for (qsizetype i = keys.size() - 1; i >= 0; --i) {
+            const QKeyCombination k = keys[i][0];
+            if (k.keyboardModifiers() & Qt::KeypadModifier) {
+                item.keypad << QKeyCombination(k.keyboardModifiers() & ~Qt::KeypadModifier, k.key());
+                keys.removeAt(i);
+            }
+        }
+        if (!keys.isEmpty() || !item.keypad.isEmpty()) {
             // Shown the way the key tables name them ("Ctrl+Num 4").
             a->setText(shown(item.caption) + QLatin1Char('\t') + keyText(modifiers, virtualKey));
             a->setShortcuts(keys);

@@ -75,6 +75,12 @@ public:
 
     // As if the user chose the item.
     void click(int id);
+    // Another window whose keypad keys reach these accelerators (the
+    // full-screen player); the window of the constructor always does.
+    void addKeyWindow(QWidget *w);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     void itemClicked(int id);
@@ -87,6 +93,7 @@ private:
         bool checked = false;
         QPointer<QAction> action;
         QPointer<QMenu> menu;
+        QList<QKeyCombination> keypad; // accelerators on the numeric keypad
     };
     Item *find(int id);
     const Item *find(int id) const;
@@ -95,6 +102,7 @@ private:
     QString name_;
     QPointer<QMenuBar> bar_;
     QPointer<QWidget> window_;
+    QList<QPointer<QWidget>> keyWindows_;
     std::vector<Item> items_;
     int nextId_ = 1;
     bool visible_ = true;

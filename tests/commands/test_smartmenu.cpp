@@ -122,3 +122,45 @@ TEST(SmartMenu, AcceleratorsFireWhileTheBarIsHidden)
     EXPECT_EQ(spy[0][0].toInt(), order);
     EXPECT_EQ(spy[1][0].toInt(), del);
 }
+
+TEST(SmartMenu, KeypadAcceleratorsFireOnlyFromTheKeypad)
+{
+    QWidget window;
+    auto *bar = new QMenuBar(&window);
+    auto *focus = new QWidget(&window); // the movie has the focus
+    focus->setFocusPolicy(Qt::StrongFocus);
+    SmartMenu m(QStringLiteral("SmartMenuXP1"), bar, &window);
+    m.addItem({}, QStringLiteral("keyView"), 0, QStringLiteral("画面  "));
+    const int zoomIn = m.addItem(QStringLiteral("keyView"), QStringLiteral("keyView41"), 0, QStringLiteral("放大    "), 0, 107);
+    const int page = m.addItem(QStringLiteral("keyView"), QStringLiteral("keyView42"), 0, QStringLiteral("页    "), 2, 100);
+    const int restore = m.addItem(QStringLiteral("keyView"), QStringLiteral("keyView43"), 0, QStringLiteral("复原    "), 0, 13);
+    QSignalSpy spy(&m, &SmartMenu::itemClicked);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    focus->setFocus();
+    // Shown as the key tables name them, but no Qt shortcut of their own.
+    EXPECT_EQ(m.actionOf(zoomIn)->text(), "放大    \tNum +");
+    EXPECT_TRUE(m.actionOf(zoomIn)->shortcuts().isEmpty());
+
+    QTest::keyClick(focus, Qt::Key_Plus); // the main keyboard's "+"
+    QTest::keyClick(focus, Qt::Key_4, Qt::ControlModifier);
+    EXPECT_EQ(spy.size(), 0);
+    QTest::keyClick(focus, Qt::Key_Plus, Qt::KeypadModifier);
+    QTest::keyClick(focus, Qt::Key_4, Qt::ControlModifier | Qt::KeypadModifier);
+    QTest::keyClick(focus, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(focus, Qt::Key_5, Qt::KeypadModifier); // no such accelerator
+    ASSERT_EQ(spy.size(), 3);
+    EXPECT_EQ(spy[0][0].toInt(), zoomIn);
+    EXPECT_EQ(spy[1][0].toInt(), page);
+    EXPECT_EQ(spy[2][0].toInt(), restore);
+
+    // Another window's keys are not ours unless it is added.
+    QWidget other;
+    other.show();
+    QTest::keyClick(&other, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(spy.size(), 3);
+    m.addKeyWindow(&other);
+    QTest::keyClick(&other, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(spy.size(), 4);
+}
