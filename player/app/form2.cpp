@@ -870,6 +870,7 @@ void Form2::togglePanel()
 void Form2::closeOptionPanel()
 {
     optionPanelOpen_ = false;
+    functionPage_ = 0;
     layoutNow();
 }
 
@@ -980,8 +981,16 @@ void Form2::buildMenus()
     menus_ = std::make_unique<MenuCommands>(*commandHost_, options_, folder_, *smartMenu1_, *smartMenu2_, *smartMenu3_);
 }
 
+void Form2::setZoomKnob(int twips)
+{
+    knobLeft_ = std::clamp(twips, 0, 1095 - 120 - 15);
+    knob_->move(knobLeft_ / 15, 0);
+    label7_->setText(magnifierRatioText(knobLeft_));
+}
+
 void Form2::openTab(int i)
 {
+    functionPage_ = i + 1;
     for (int k = 0; k < 3; ++k) {
         pages_[k]->setVisible(k == i);
         tabs_[k]->setBorder(k == i);
@@ -1274,6 +1283,8 @@ bool Form2::loadState(const QString &commandLine)
         move(int(s.left / 15), s.top / 15);
     }
     optionPanelHeight_ = s.optionPanelHeight > 0 ? s.optionPanelHeight : 2000;
+    setZoomKnob(int(s.zoomKnob));
+    filterColour_ = s.filterColour;
     options_.loadAll();
     colours_.load(folder_.path(u"\\DATA\\Color.dat"));
     list2_->setHighlightColours(colours_);
@@ -1323,6 +1334,8 @@ bool Form2::loadState(const QString &commandLine)
     resize(std::max(width(), (7300 + 14) / 15), std::max(height(), (4000 + 14) / 15));
     if (s.panelHidden)
         togglePanel();
+    if (s.functionPage >= 1 && s.functionPage <= 3)
+        openTab(s.functionPage - 1);
     layoutNow();
     playback_->applyOpacityAndBackground();
     refreshList();
@@ -1349,6 +1362,9 @@ ExitState Form2::collectState() const
     s.listTitle = listTitle_;
     s.playlist = list_.paths;
     s.position = playback_->position();
+    s.functionPage = functionPage_;
+    s.filterColour = filterColour_;
+    s.zoomKnob = knobLeft_;
     return s;
 }
 

@@ -143,6 +143,9 @@ private:
     QTimer holdTimer_;
     std::function<void()> holdStep_;
     int knobLeft_ = 300; // twips inside the ratio track
+    void setZoomKnob(int twips);
+    int functionPage_ = 0; // 0 none, 1 "画面", 2 "功能", 3 "模式"
+    int filterColour_ = 0;
     QLabel *label7_ = nullptr;
     SkinPart *knob_ = nullptr;
     QLabel *label28_ = nullptr, *label1_ = nullptr, *label2_ = nullptr, *label5_ = nullptr;

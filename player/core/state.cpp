@@ -71,7 +71,7 @@ StartState readStartState(const ProgramFolder &folder)
     s.namedList = records::read(save, Save::NamedList).isTicked();
     s.filterColour = int(num(Save::FilterColour, 0));
     s.listIndex = int(num(Save::ListIndex, -1));
-    s.zoomKnob = num(Save::ZoomKnob, 0);
+    s.zoomKnob = num(Save::ZoomKnob, 300);
     s.panelHidden = records::read(save, Save::PanelHidden).text() == QLatin1String("1");
     s.resumeFrame = records::read(folder.path(u"\\DATA\\ENDNUM.OVDATE"), EndNum::Frame).integer().value_or(0);
     return s;

@@ -19,7 +19,7 @@ struct ExitState {
     int totalFrames = 0;
     int functionPage = 0;
     int filterColour = 0;
-    double zoomKnob = 0;
+    double zoomKnob = 300;
     bool panelHidden = false;
     QString listTitle = kUnsavedListTitle;
     QStringList playlist;
@@ -39,7 +39,7 @@ struct StartState {
     QString moviePath;
     bool namedList = false;
     int listIndex = -1;
-    double zoomKnob = 0;
+    double zoomKnob = 300;
     bool panelHidden = false;
     int resumeFrame = 0;
 };

@@ -6,6 +6,7 @@
 #include "testfolder.h"
 
 #include <QApplication>
+#include <functional>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,9 +22,11 @@ struct Window {
     Options options{folder.path(u"\\DATA\\SETS.OVDATE")};
     std::unique_ptr<Form2> w;
 
-    Window()
+    explicit Window(const std::function<void(const QString &save)> &before = {})
     {
         QFile::remove(copy.file("DATA/FirstRun.dat"));
+        if (before)
+            before(copy.file("DATA/SAVE.OVDATE"));
         options.loadAll();
         w = std::make_unique<Form2>(folder, options);
         w->loadState(QString());
@@ -60,4 +63,17 @@ TEST(MainWindow, SaveListFormHidesTheWindowUntilItCloses)
     EXPECT_TRUE(f.form4()->isVisible());
     EXPECT_TRUE(f.w->isVisible());
     f.form4()->close();
+}
+
+TEST(MainWindow, PanelPageFilterColourAndZoomKnobSurviveARun)
+{
+    Window f([](const QString &save) {
+        records::write(save, Save::FunctionPage, RecordValue::int16(3));
+        records::write(save, Save::FilterColour, RecordValue::int32(0x123456));
+        records::write(save, Save::ZoomKnob, RecordValue::single(450));
+    });
+    const ExitState s = f.w->collectState();
+    EXPECT_EQ(s.functionPage, 3);
+    EXPECT_EQ(s.filterColour, 0x123456);
+    EXPECT_EQ(s.zoomKnob, 450);
 }
