@@ -80,6 +80,8 @@ public:
     void setScale(int mode);     // 0 show all, 1 original, 2 fit
     void stretch(int dh, int dv);
     void move(int dx, int dy);
+    void rotateBy(int direction) { rotate(direction); } // -1 left, 1 right
+    void chooseSkin(int index) { applySkin(index); }   // index in the skin listing
 
 private:
     struct Command;

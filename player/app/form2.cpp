@@ -1,5 +1,10 @@
 #include "player/app/form2.h"
 
+#include "player/app/form1.h"
+#include "player/app/frmgo.h"
+#include "player/app/functionpanel.h"
+#include "player/app/secondplayers.h"
+
 #include "platform/text.h"
 #include "player/core/listfile.h"
 
@@ -95,54 +100,6 @@ protected:
 private:
     Playback &pb_;
     int dragging_ = 0;
-};
-
-// The "局部动态放大" box: a drag in it shows that part of the movie.
-class MagnifierBox : public QWidget {
-public:
-    MagnifierBox(QWidget *parent, std::function<void(QPoint, QPoint)> onDrag) : QWidget(parent), onDrag_(std::move(onDrag))
-    {
-        setObjectName(QStringLiteral("SIZE"));
-        setToolTip(QStringLiteral("局部动态放大"));
-        setCursor(Qt::CrossCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(0, 0, 0, 60));
-        p.setPen(QColor(255, 255, 255, 150));
-        p.drawRect(rect().adjusted(0, 0, -1, -1));
-        if (dragging_) {
-            p.setPen(QPen(Qt::white, 1, Qt::DashLine));
-            p.drawRect(QRect(press_, now_).normalized());
-        }
-    }
-    void mousePressEvent(QMouseEvent *e) override
-    {
-        dragging_ = true;
-        press_ = now_ = e->position().toPoint();
-        update();
-    }
-    void mouseMoveEvent(QMouseEvent *e) override
-    {
-        if (!dragging_)
-            return;
-        now_ = e->position().toPoint();
-        onDrag_(press_ * 15, now_ * 15);
-        update();
-    }
-    void mouseReleaseEvent(QMouseEvent *) override
-    {
-        dragging_ = false;
-        update();
-    }
-
-private:
-    std::function<void(QPoint, QPoint)> onDrag_;
-    bool dragging_ = false;
-    QPoint press_, now_;
 };
 
 namespace {
@@ -283,6 +240,7 @@ public:
     {
         if (w_.applySkin(name))
             w_.skinName_ = w_.skin().file;
+        w_.panel_->fillSkinList(listSkins(w_.folder_.path(u"\\skins")), w_.skinName_);
         w_.layoutNow();
     }
     void setSelectedTextColour(int colour) override { w_.colours_.selectedText = colour; }
@@ -296,6 +254,17 @@ public:
 
     bool drawing() const override { return w_.playback_->modes.drawing; }
     bool filterDisplay() const override { return w_.playback_->modes.filters; }
+    int rotation() const override { return w_.rotation_; }
+    void rotate(int direction) override { w_.rotate(direction); }
+    void restorePicture() override { w_.restorePicture(); }
+    void openFullScreen() override { w_.openFullScreen(); }
+    void openFrameLocator() override { w_.openFrameLocator(); }
+    void showLicence() override
+    {
+        if (!w_.frmGO_)
+            w_.frmGO_ = new FrmGO(w_);
+        w_.frmGO_->openText();
+    }
 
     void pressButton(PanelButton b) override
     {
@@ -305,6 +274,12 @@ public:
             w_.form3_->raise();
             break;
         case PanelButton::FastPlay: fastPlay(); break;
+        case PanelButton::Echo:
+            if (!w_.playback_->modes.drawing)
+                w_.second_->toggleEcho();
+            break;
+        case PanelButton::Pip: w_.second_->togglePip(); break;
+        case PanelButton::EffectPanel: w_.toggleEffectPanel(); break;
         default: break; // the windows behind the other buttons come later
         }
     }
@@ -322,6 +297,7 @@ private:
         Playback &pb = *w_.playback_;
         if (pb.modes.drawing)
             return;
+        w_.setEcho(false);
         if (pb.modes.filters) {
             message(QStringLiteral("在滤镜效果下不能启动快速播放功能"), QStringLiteral("Orvane - 消息"), Icon::Information);
             return;
@@ -498,6 +474,7 @@ void Form2::buildUi()
     });
     setBox_ = part(QStringLiteral("SETBOX"));
     label64_ = new SkinPart(QStringLiteral("Label64"), setBox_);
+    label64_->setText(FunctionPanel::title(0));
     image11_ = new SkinPart(QStringLiteral("Image11"), setBox_);
     image11_->setSunkenWhilePressed(true);
     connect(image11_, &SkinPart::clicked, this, &Form2::closeOptionPanel);
@@ -510,7 +487,10 @@ void Form2::buildUi()
         tabs_[i]->setSunkenWhilePressed(true);
         connect(tabs_[i], &SkinPart::clicked, this, [this, i] { openTab(i); });
     }
-    buildPicturePage();
+    fixedRow_ = new QWidget(setBox_);
+    fixedRow_->setObjectName(QStringLiteral("FixedRow"));
+    second_ = new SecondPlayers(*this);
+    panel_ = new FunctionPanel(*this, pages_, fixedRow_);
     splitter_ = part(QStringLiteral("Picture14"));
     splitter_->setToolTip(QStringLiteral("调整面板尺寸"));
     splitter_->setCursor(Qt::SizeVerCursor);
@@ -587,79 +567,26 @@ void Form2::buildUi()
     connect(image3_, &SkinPart::doubleClicked, this, [this] {
         if (options_.text(Sets::TopEdgeDoubleClick) == QLatin1String("1"))
             close();
+        else
+            openFullScreen();
     });
+    // Full screen: the caption image, the title image, the caption strip.
+    image12_->setToolTip(QStringLiteral("全屏播放 [Ctrl+Enter]"));
+    max_->setToolTip(QStringLiteral("全屏播放"));
+    for (SkinPart *sp : {image12_, max_})
+        connect(sp, &SkinPart::clicked, this, &Form2::openFullScreen);
+    connect(menuBox_, &SkinPart::doubleClicked, this, [this] {
+        if (!playback_->modes.drawing)
+            openFullScreen();
+    });
+    // The frame and percent labels open the frame locator.
+    for (QLabel *l : {label1_, label2_}) {
+        l->setCursor(Qt::PointingHandCursor);
+        l->setToolTip(QStringLiteral("帧定位"));
+        l->installEventFilter(this);
+    }
     setAcceptDrops(false);
     resize((9000 + 14) / 15, (6000 + 14) / 15);
-}
-
-void Form2::buildPicturePage()
-{
-    SkinPart *page = pages_[0];
-    // Zoom and stretch: one step at once, then steadily while held.
-    holdTimer_.setInterval(150);
-    connect(&holdTimer_, &QTimer::timeout, this, [this] {
-        if (holdStep_)
-            holdStep_();
-    });
-    const struct {
-        const char *text, *tip;
-        int kind;
-    } buttons[] = {{"+", "放大 [Num +]", 0}, {"-", "缩小 [Num -]", 1}, {"←", "X轴收缩", 2},
-                   {"→", "X轴拉伸", 3}, {"↑", "Y轴收缩", 4}, {"↓", "Y轴拉伸", 5}};
-    int i = 0;
-    for (const auto &b : buttons) {
-        auto *sp = new SkinPart(QStringLiteral("PicButton%1").arg(i), page);
-        sp->setText(QString::fromUtf8(b.text));
-        sp->setToolTip(QString::fromUtf8(b.tip));
-        sp->setSunkenWhilePressed(true);
-        sp->setGeometry(6 + (i % 3) * 36, 6 + (i / 3) * 24, 32, 20);
-        pictureButtons_ << sp;
-        const int kind = b.kind;
-        connect(sp, &SkinPart::pressed, this, [this, kind] {
-            holdStep_ = [this, kind] {
-                switch (kind) {
-                case 0: player_->Zoom(90); break;
-                case 1: player_->Zoom(110); break;
-                case 2: playback_->stretch(-5, 0); break;
-                case 3: playback_->stretch(5, 0); break;
-                case 4: playback_->stretch(0, -5); break;
-                case 5: playback_->stretch(0, 5); break;
-                }
-            };
-            holdStep_();
-            holdTimer_.start();
-        });
-        connect(sp, &SkinPart::released, this, [this] {
-            holdTimer_.stop();
-            holdStep_ = nullptr;
-        });
-        ++i;
-    }
-    // The local magnifier and its ratio track.
-    auto *box = new MagnifierBox(page, [this](QPoint a, QPoint b) {
-        const QRect r = magnifierRect(a, b, QSize(1080, 1000), QSize(player_->width() * 15, player_->height() * 15), knobLeft_);
-        if (r.width() > 0 && r.height() > 0)
-            player_->SetZoomRect(r.left(), r.top(), r.right(), r.bottom());
-    });
-    box->setGeometry(6, 56, 1080 / 15, 1000 / 15);
-    auto *track = new QWidget(page);
-    track->setObjectName(QStringLiteral("Picture8"));
-    track->setGeometry(6, 56 + 1000 / 15 + 4, 1095 / 15, 8);
-    track->setStyleSheet(QStringLiteral("background: rgba(0,0,0,70); border-radius: 3px;"));
-    knob_ = new SkinPart(QStringLiteral("Image9"), track);
-    knob_->setBackColour(QColor(0xF0, 0xF0, 0xF0));
-    knob_->setGeometry(knobLeft_ / 15, 0, 120 / 15, 8);
-    label7_ = new QLabel(magnifierRatioText(knobLeft_), page);
-    label7_->setObjectName(QStringLiteral("Label7"));
-    label7_->setGeometry(6 + 1095 / 15 + 4, 56 + 1000 / 15, 50, 14);
-    connect(knob_, &SkinPart::pressed, this, [this](QPoint g) { dragStart_ = g; geometryAtPress_ = knob_->geometry(); });
-    connect(knob_, &SkinPart::dragged, this, [this](QPoint g) {
-        const int maxLeft = (1095 - 120 - 15) / 15;
-        const int left = std::clamp(geometryAtPress_.x() + g.x() - dragStart_.x(), 0, maxLeft);
-        knob_->move(left, 0);
-        knobLeft_ = left * 15;
-        label7_->setText(magnifierRatioText(knobLeft_));
-    });
 }
 
 bool Form2::applySkin(const QString &skinFile)
@@ -690,7 +617,7 @@ bool Form2::applySkin(const QString &skinFile)
     label64_->setPicture(pic("title.jpg"));
     for (SkinPart *sp : {pathBack_, pages_[0], pages_[1], pages_[2]})
         sp->setPicture(pic("main.jpg"));
-    for (SkinPart *sp : listButtons_ + pictureButtons_)
+    for (SkinPart *sp : listButtons_)
         sp->setPicture(pic("key-01.jpg"));
     for (SkinPart *sp : {tabs_[0], tabs_[1], tabs_[2], splitter_, picture9_})
         sp->setPicture(pic("key-00.jpg"));
@@ -712,8 +639,10 @@ bool Form2::applySkin(const QString &skinFile)
     pal.setColor(QPalette::Text, text);
     client_->setPalette(pal);
     list2_->setPalette(pal);
-    for (SkinPart *sp : listButtons_ + pictureButtons_)
+    for (SkinPart *sp : listButtons_)
         sp->setTextColour(text);
+    label64_->setTextColour(text);
+    panel_->applySkin(pic, text);
     for (SkinPart *sp : tabs_)
         sp->setTextColour(text);
     const QString labelStyle = QStringLiteral("color: rgb(%1,%2,%3); background: transparent;");
@@ -830,8 +759,11 @@ void Form2::layoutNow()
     setBox_->setGeometry(l.leftEdge.width() / 15, optTop, panelW, optH);
     label64_->setGeometry(0, 0, panelW, 18);
     image11_->setGeometry(panelW - 17, 1, 16, 16);
+    const int rowH = 20;
     for (SkinPart *pg : pages_)
-        pg->setGeometry(0, 18, panelW, std::max(0, optH - 18));
+        pg->setGeometry(0, 18, panelW, std::max(0, optH - 18 - rowH));
+    fixedRow_->setGeometry(0, std::max(18, optH - rowH), panelW, rowH);
+    panel_->placeRow(panelW);
     splitter_->setGeometry(l.leftEdge.width() / 15, tabsTop - 4, panelW, 4);
     aboutBox_->setGeometry(px(l.filterPanel));
 
@@ -854,6 +786,7 @@ void Form2::layoutNow()
     label5_->setGeometry(label2_->x() + 46, 0, std::max(0, keys_->width() - label2_->x() - 50), stripH);
     picture9_->setGeometry(2, stripTop + 2, 16, std::max(4, stripH - 4));
     picture9_->raise();
+    second_->place();
 }
 
 void Form2::togglePanel()
@@ -983,14 +916,13 @@ void Form2::buildMenus()
 
 void Form2::setZoomKnob(int twips)
 {
-    knobLeft_ = std::clamp(twips, 0, 1095 - 120 - 15);
-    knob_->move(knobLeft_ / 15, 0);
-    label7_->setText(magnifierRatioText(knobLeft_));
+    panel_->setKnobLeft(twips);
 }
 
 void Form2::openTab(int i)
 {
     functionPage_ = i + 1;
+    label64_->setText(FunctionPanel::title(i));
     for (int k = 0; k < 3; ++k) {
         pages_[k]->setVisible(k == i);
         tabs_[k]->setBorder(k == i);
@@ -1004,6 +936,10 @@ void Form2::openTab(int i)
 bool Form2::eventFilter(QObject *watched, QEvent *event)
 {
     // The list title opens the list management menu below itself.
+    if ((watched == label1_ || watched == label2_) && event->type() == QEvent::MouseButtonRelease) {
+        openFrameLocator();
+        return true;
+    }
     if (watched == label28_ && event->type() == QEvent::MouseButtonRelease) {
         const QPoint g = label28_->mapToGlobal(QPoint(0, label28_->height()));
         menus_->openPopup(QStringLiteral("keyListShortcut"), g.x(), g.y());
@@ -1029,6 +965,8 @@ void Form2::wireOptions()
 {
     options_.onChange(Sets::FlashOpacity, [this](const QVariant &v) { player_->TSetProperty(QStringLiteral("/"), 6, QString::number(v.toInt())); });
     options_.onChange(Sets::MainOpacity, [this](const QVariant &v) { setWindowOpacity(v.toInt() / 255.0); });
+    options_.onChange(Sets::PipSize, [this](const QVariant &) { second_->sizeChanged(); });
+    options_.onChange(Sets::PipOpacity, [this](const QVariant &) { second_->opacityChanged(); });
     options_.onChange(Sets::FastPlayInterval, [this](const QVariant &v) { timer2_.setInterval(std::clamp(v.toInt(), 1, 100)); });
     options_.onChange(Sets::LockProgress, [this](const QVariant &v) { slider1_->setEnabled(v.toInt() != 1); });
     options_.onChange(Sets::NoFlashMenu, [this](const QVariant &v) { player_->setMenu(v.toInt() != 1); });
@@ -1243,6 +1181,101 @@ void Form2::updateControls()
     label5_->setText(playback_->fileLabel());
     label5_->setToolTip(playback_->fileLabel());
     strip_->update();
+    second_->followFlag();
+    panel_->refresh();
+}
+
+CommandHost &Form2::host() const
+{
+    return *commandHost_;
+}
+
+void Form2::setEcho(bool on)
+{
+    if (on != second_->echoOn())
+        second_->toggleEcho();
+    playback_->modes.echo = second_->echoOn();
+}
+
+void Form2::stopPipPlayer()
+{
+    second_->stopPip();
+}
+
+void Form2::playPipPlayer()
+{
+    second_->playPip();
+}
+
+void Form2::openFullScreen()
+{
+    if (form1_ || playback_->modes.drawing)
+        return;
+    form1_ = new Form1(*this);
+    form1_->enter();
+}
+
+void Form2::openFrameLocator()
+{
+    if (!frmGO_)
+        frmGO_ = new FrmGO(*this);
+    frmGO_->openLocator();
+}
+
+void Form2::toggleEffectPanel()
+{
+    // The effect panel opens beside the movie; with the side panel shown
+    // the window grows by its width.
+    effectPanelOn_ = !effectPanelOn_;
+    const int change = effectPanelOn_ ? 1800 : -1800;
+    if (panelShown_)
+        resize(std::max((7300 + 14) / 15, width() + change / 15), height());
+    aboutBox_->setVisible(effectPanelOn_);
+    layoutNow();
+    panel_->refresh();
+}
+
+void Form2::rotate(int direction)
+{
+    // Turning again the same way straightens; the other way turns over.
+    auto apply = [this](int rotation, int x, int y, int zoom) {
+        player_->TSetProperty(QStringLiteral("/"), 10, QString::number(rotation));
+        player_->TSetProperty(QStringLiteral("/"), 0, QString::number(x));
+        player_->TSetProperty(QStringLiteral("/"), 1, QString::number(y));
+        player_->Zoom(zoom);
+    };
+    if (rotation_ == -direction)
+        rotation_ = 0;
+    if (rotation_ == direction) {
+        rotation_ = 0;
+        menus_->setMainChecked(QStringLiteral("keyView51"), false);
+        menus_->setMainChecked(QStringLiteral("keyView52"), false);
+        apply(0, 0, 0, 100);
+    } else {
+        rotation_ = direction;
+        menus_->setMainChecked(QStringLiteral("keyView51"), direction < 0);
+        menus_->setMainChecked(QStringLiteral("keyView52"), direction > 0);
+        if (direction < 0)
+            apply(-45, -90, 250, 200);
+        else
+            apply(45, 250, -90, 200);
+    }
+    panel_->refresh();
+}
+
+void Form2::restorePicture()
+{
+    for (int i = 0; i < 6; ++i)
+        player_->Zoom(200);
+    if (rotation_ != 0)
+        rotate(rotation_);
+    for (int p : {2, 3})
+        player_->TSetProperty(QStringLiteral("/"), p, QStringLiteral("100"));
+    for (int p : {0, 1})
+        player_->TSetProperty(QStringLiteral("/"), p, QStringLiteral("0"));
+    playback_->hScale = playback_->vScale = 100;
+    menus_->setMainChecked(QStringLiteral("keyView51"), false);
+    menus_->setMainChecked(QStringLiteral("keyView52"), false);
 }
 
 void Form2::onTimer1()
@@ -1300,6 +1333,7 @@ bool Form2::loadState(const QString &commandLine)
         applySkin(skinFiles.first());
     }
     skinName_ = skin().file;
+    panel_->fillSkinList(listSkins(folder_.path(u"\\skins")), skinName_);
     playback_->quality = std::clamp(s.quality, 1, 3);
     playback_->scaleMode = std::clamp(s.scaleMode, 1, 3);
     player_->setScaleMode(playback_->scaleMode - 1);
@@ -1364,7 +1398,7 @@ ExitState Form2::collectState() const
     s.position = playback_->position();
     s.functionPage = functionPage_;
     s.filterColour = filterColour_;
-    s.zoomKnob = knobLeft_;
+    s.zoomKnob = panel_->knobLeft();
     return s;
 }
 

@@ -5,6 +5,7 @@
 #include "flash/flashplayer.h"
 #include "platform/programfolder.h"
 #include "player/app/forms.h"
+#include "player/app/form1.h"
 #include "player/app/brelwicklist.h"
 #include "player/app/skinpart.h"
 #include "player/core/colordat.h"
@@ -21,6 +22,7 @@
 #include <QRandomGenerator>
 #include <QSlider>
 #include <QTimer>
+#include <QPointer>
 #include <QToolButton>
 #include <memory>
 
@@ -51,6 +53,10 @@ private:
 
 class ProgressStrip;
 class Form2CommandHost;
+class Form1;
+class FrmGO;
+class FunctionPanel;
+class SecondPlayers;
 
 class Form2 : public QMainWindow, public PlaybackHost {
     Q_OBJECT
@@ -116,8 +122,25 @@ protected:
     void dragEnterEvent(QDragEnterEvent *) override;
     void dropEvent(QDropEvent *) override;
 
+    // The window as the commands see it.
+    CommandHost &host() const;
+    // Modes other windows switch.
+    void setEcho(bool on);
+    void stopPipPlayer();
+    void playPipPlayer();
+    void openFullScreen();
+    void openFrameLocator();
+    Form1 *fullScreen() const { return form1_; }
+    FrmGO *frameLocator() const { return frmGO_; }
+    SecondPlayers &secondPlayers() const { return *second_; }
+    FunctionPanel &functionPanel() const { return *panel_; }
+
 private:
     friend class Form2CommandHost;
+    friend class Form1;
+    friend class FrmGO;
+    friend class FunctionPanel;
+    friend class SecondPlayers;
     void buildUi();
     void buildMenus();
     void openTab(int tab);
@@ -139,15 +162,9 @@ private:
     QScrollBar *hscroll3_ = nullptr;
     SkinPart *command3_ = nullptr;
     void updateHScroll3();
-    void buildPicturePage();
-    QTimer holdTimer_;
-    std::function<void()> holdStep_;
-    int knobLeft_ = 300; // twips inside the ratio track
     void setZoomKnob(int twips);
     int functionPage_ = 0; // 0 none, 1 "画面", 2 "功能", 3 "模式"
     int filterColour_ = 0;
-    QLabel *label7_ = nullptr;
-    SkinPart *knob_ = nullptr;
     QLabel *label28_ = nullptr, *label1_ = nullptr, *label2_ = nullptr, *label5_ = nullptr;
     QSlider *slider1_ = nullptr;
     ProgressStrip *strip_ = nullptr;
@@ -162,7 +179,16 @@ private:
     SkinPart *picShape_ = nullptr, *keys_ = nullptr, *picture9_ = nullptr;
     SkinPart *playPic_ = nullptr, *puPic_ = nullptr, *stPic_ = nullptr, *bkPic_ = nullptr, *fdPic_ = nullptr;
     QList<SkinPart *> listButtons_;
-    QList<SkinPart *> pictureButtons_; // zoom and stretch on the "画面" page
+    QWidget *fixedRow_ = nullptr;
+    FunctionPanel *panel_ = nullptr;
+    SecondPlayers *second_ = nullptr;
+    QPointer<Form1> form1_;
+    FrmGO *frmGO_ = nullptr;
+    bool effectPanelOn_ = false;
+    int rotation_ = 0; // -1 turned left, 1 right
+    void toggleEffectPanel();
+    void rotate(int direction);
+    void restorePicture();
     QWidget *aboutBox_ = nullptr;
     Skin skin_;
     Layout layout_;

@@ -136,6 +136,12 @@ void Form4::showListForm(const QString &caption, const QString &action, const QS
     raise();
 }
 
+void Form3::setLockProgressVisible(bool on)
+{
+    if (QWidget *w = control(Sets::LockProgress))
+        w->setVisible(on);
+}
+
 void Form4::closeEvent(QCloseEvent *e)
 {
     QDialog::closeEvent(e);

@@ -21,6 +21,8 @@ class Form3 : public QDialog {
 public:
     Form3(Options &options, QWidget *parent = nullptr);
     QWidget *control(int record) const { return controls_.value(record); }
+    // Echo hides "锁定进度条(不推荐)" while it runs.
+    void setLockProgressVisible(bool on);
 
 private:
     void sync(int record);

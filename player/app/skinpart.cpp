@@ -1,5 +1,7 @@
 #include "player/app/skinpart.h"
 
+#include "player/app/glyphbutton.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -27,6 +29,7 @@ void SkinPart::setBorder(bool on)
 void SkinPart::setText(const QString &t)
 {
     text_ = t;
+    setAccessibleName(t.trimmed());
     update();
 }
 
@@ -53,7 +56,9 @@ void SkinPart::paintEvent(QPaintEvent *)
         else
             p.drawPixmap(rect(), pm_);
     }
-    if (!text_.isEmpty()) {
+    if (!text_.isEmpty() && glyph_) {
+        drawGlyph(p, QRectF(rect()), text_, text_colour_);
+    } else if (!text_.isEmpty()) {
         p.setPen(text_colour_);
         p.drawText(rect(), Qt::AlignCenter, text_);
     }

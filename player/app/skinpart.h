@@ -18,6 +18,9 @@ public:
     void setBorder(bool on);
     bool border() const { return border_; }
     void setText(const QString &t);
+    QString text() const { return text_; }
+    // The text is a symbol-font character, drawn as its symbol.
+    void setGlyph(bool on) { glyph_ = on; }
     void setTextColour(const QColor &c);
     void setBackColour(const QColor &c);
 
@@ -43,6 +46,7 @@ private:
     Fill fill_;
     bool pressed_ = false, hover_ = false, border_ = false, sunkenWhilePressed_ = false;
     QString text_;
+    bool glyph_ = false;
     QColor text_colour_ = Qt::black, back_ = Qt::transparent;
 };
 

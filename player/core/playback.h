@@ -101,6 +101,8 @@ public:
     QString percentText() const;
     // Clears both loop marks (fast play does).
     void clearLoopMarks() { clearLoop(); }
+    // Redraws the bars for the position (the frame locator moves it).
+    void refreshBars() { updateBars(); }
     int position() const { return position_; }
     int rangeMax() const { return rangeMax_; }
     const QString &fileLabel() const { return fileLabel_; }
