@@ -122,6 +122,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent *) override;
     void dropEvent(QDropEvent *) override;
 
+public:
     // The window as the commands see it.
     CommandHost &host() const;
     // Modes other windows switch.

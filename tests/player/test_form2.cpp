@@ -1,6 +1,10 @@
 // The main window in the test process, on a private copy of the program
 // folder.
 #include "player/app/form2.h"
+#include "player/app/form1.h"
+#include "player/app/frmgo.h"
+#include "player/app/secondplayers.h"
+#include "swfwriter.h"
 #include "player/core/listfile.h"
 #include "player/core/records.h"
 #include "testfolder.h"
@@ -10,6 +14,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace orv;
@@ -34,6 +40,22 @@ struct Window {
         QApplication::processEvents();
     }
     Form4 *form4() const { return w->findChild<Form4 *>(); }
+    // A movie of many frames, playing in the main player.
+    QString play(int frames = 200)
+    {
+        test::SwfWriter sw(6, 100, 80, 24, uint16_t(frames));
+        sw.tag(32, test::fixture::rectShape(1, 0, 0, 400, 400, test::fixture::solidFill(0x3366CCFF)));
+        sw.tag(26, test::fixture::placeObject2(1, 1));
+        for (int i = 0; i < frames; ++i)
+            sw.showFrame();
+        const QString path = test::writeFile(copy.file("movie.swf"), sw.fws());
+        w->playlist().clear();
+        w->playlist().append({path});
+        w->refreshList();
+        w->selectOnly(0);
+        w->playback().playSelected();
+        return path;
+    }
 };
 
 } // namespace
@@ -76,4 +98,160 @@ TEST(MainWindow, PanelPageFilterColourAndZoomKnobSurviveARun)
     EXPECT_EQ(s.functionPage, 3);
     EXPECT_EQ(s.filterColour, 0x123456);
     EXPECT_EQ(s.zoomKnob, 450);
+}
+
+TEST(MainWindow, FullScreenCoversTheScreenAndComesBackAsItWas)
+{
+    Window f;
+    const QString movie = f.play();
+    f.w->move(40, 30);
+    f.w->resize(700, 500);
+    QApplication::processEvents();
+    const QRect before = f.w->geometry();
+    f.w->mainPlayer()->setFrameNum(20);
+    f.w->playback().setPosition(20);
+
+    f.w->openFullScreen();
+    Form1 *fs = f.w->fullScreen();
+    ASSERT_TRUE(fs);
+    EXPECT_EQ(fs->windowTitle(), "Orvane[全屏播放]");
+    EXPECT_EQ(fs->geometry(), f.w->screen()->geometry());
+    EXPECT_FALSE(f.w->isVisible());
+    EXPECT_EQ(fs->player()->Movie(), movie);
+    EXPECT_EQ(fs->player()->FrameNum(), 25); // five frames on
+    EXPECT_TRUE(fs->player()->IsPlaying());
+    EXPECT_FALSE(f.w->mainPlayer()->IsPlaying());
+    EXPECT_EQ(fs->list()->count(), 1);
+
+    fs->player()->setFrameNum(50);
+    fs->leave();
+    QApplication::processEvents();
+    EXPECT_TRUE(f.w->isVisible());
+    EXPECT_EQ(f.w->geometry(), before);
+    EXPECT_EQ(f.w->mainPlayer()->Movie(), movie);
+    EXPECT_EQ(f.w->mainPlayer()->FrameNum(), 55);
+    EXPECT_TRUE(f.w->mainPlayer()->IsPlaying());
+}
+
+TEST(MainWindow, FullScreenPreviousAndNextGoRoundTheList)
+{
+    Window f;
+    f.play();
+    f.w->playlist().append({f.copy.file("movie.swf"), f.copy.file("movie.swf")});
+    f.w->refreshList();
+    f.w->openFullScreen();
+    Form1 *fs = f.w->fullScreen();
+    ASSERT_TRUE(fs);
+    fs->previous(); // before the first: the last
+    EXPECT_EQ(f.w->playlist().current, 2);
+    fs->next(); // after the last: the first
+    EXPECT_EQ(f.w->playlist().current, 0);
+    fs->leave();
+}
+
+TEST(MainWindow, FrameLocatorTakesTheMovieToTheTypedFrame)
+{
+    Window f;
+    f.play();
+    f.w->openFrameLocator();
+    FrmGO *go = f.w->frameLocator();
+    ASSERT_TRUE(go && go->isVisible());
+    EXPECT_EQ(go->windowTitle(), "帧定位");
+    EXPECT_FALSE(f.w->mainPlayer()->IsPlaying()); // stopped while open
+    QTest::keyClicks(go->numberBox(), "x");
+    EXPECT_EQ(go->numberBox()->text(), "0");
+    go->numberBox()->clear();
+    QTest::keyClicks(go->numberBox(), "42");
+    EXPECT_EQ(go->slider()->value(), 42);
+    go->jump();
+    EXPECT_EQ(f.w->mainPlayer()->FrameNum(), 42);
+    EXPECT_EQ(f.w->playback().position(), 42);
+    EXPECT_FALSE(go->isVisible());
+}
+
+TEST(MainWindow, PictureInPictureShowsASecondPlayingMovie)
+{
+    Window f;
+    const QString movie = f.play();
+    SecondPlayers &s = f.w->secondPlayers();
+    f.w->host().pressButton(PanelButton::Pip);
+    ASSERT_TRUE(s.pipOn());
+    EXPECT_EQ(s.pipPlayer()->Movie(), movie);
+    EXPECT_TRUE(s.pipPlayer()->isVisible());
+    EXPECT_TRUE(s.pipPlayer()->IsPlaying());
+    // Bottom-right corner of the movie, at the medium size.
+    const QRect m = f.w->mainPlayer()->geometry(), p = s.pipPlayer()->geometry();
+    EXPECT_EQ(p.bottomRight(), m.bottomRight());
+    EXPECT_EQ(p.size(), QSize(3615 / 15, 2655 / 15));
+    // Swapping the same movie is refused (a message); swap a different one.
+    s.toggleHalfTransparent();
+    EXPECT_EQ(s.pipPlayer()->TGetProperty("/", 6), QString::number(f.options.integer(Sets::PipOpacity)));
+    f.w->host().pressButton(PanelButton::Pip);
+    EXPECT_FALSE(s.pipOn());
+
+    // With the clock as first content it plays the shipped clock.
+    f.options.set(Sets::PipContent, "1");
+    f.w->host().pressButton(PanelButton::Pip);
+    ASSERT_TRUE(s.pipOn());
+    EXPECT_TRUE(s.pipPlayer()->Movie().endsWith("clock.swf", Qt::CaseInsensitive));
+    EXPECT_GT(s.pipPlayer()->TotalFrames(), 0);
+    // A size change moves it at once.
+    f.options.set(Sets::PipSize, 3);
+    EXPECT_EQ(s.pipPlayer()->size(), QSize(2535 / 15, 1815 / 15));
+    s.pipOff();
+}
+
+TEST(MainWindow, EchoFollowsOneFrameBehindUntilStopped)
+{
+    Window f;
+    const QString movie = f.play();
+    f.w->mainPlayer()->setFrameNum(30);
+    f.w->host().pressButton(PanelButton::Echo);
+    SecondPlayers &s = f.w->secondPlayers();
+    ASSERT_TRUE(s.echoOn());
+    EXPECT_EQ(s.echoPlayer()->Movie(), movie);
+    EXPECT_FALSE(s.echoPlayer()->isVisible());
+    EXPECT_TRUE(s.echoPlayer()->IsPlaying());
+    EXPECT_EQ(s.echoPlayer()->FrameNum(), f.w->mainPlayer()->FrameNum() - 1);
+    EXPECT_TRUE(f.w->playback().modes.echo);
+    // Stop switches echo off, and the echo player goes with it.
+    f.w->host().stop();
+    EXPECT_FALSE(s.echoOn());
+    // Fast play while echo runs switches echo off first.
+    f.w->host().pressButton(PanelButton::Echo);
+    ASSERT_TRUE(s.echoOn());
+    f.w->host().pressButton(PanelButton::FastPlay);
+    EXPECT_FALSE(s.echoOn());
+    EXPECT_TRUE(f.w->playback().modes.fastPlay);
+    // Echo while fast play runs only ends fast play.
+    f.w->host().pressButton(PanelButton::Echo);
+    EXPECT_FALSE(f.w->playback().modes.fastPlay);
+    EXPECT_FALSE(s.echoOn());
+}
+
+TEST(MainWindow, RotationTurnsTheMovieRootAndBack)
+{
+    Window f;
+    f.play();
+    FlashPlayer *p = f.w->mainPlayer();
+    f.w->menus().rotateBy(-1);
+    EXPECT_EQ(p->TGetProperty("/", 10).toDouble(), -45);
+    EXPECT_TRUE(f.w->menus().mainChecked("keyView51"));
+    // Right while turned left: only right.
+    f.w->menus().rotateBy(1);
+    EXPECT_EQ(p->TGetProperty("/", 10).toDouble(), 45);
+    EXPECT_FALSE(f.w->menus().mainChecked("keyView51"));
+    EXPECT_TRUE(f.w->menus().mainChecked("keyView52"));
+    // Right again straightens.
+    f.w->menus().rotateBy(1);
+    EXPECT_EQ(p->TGetProperty("/", 10).toDouble(), 0);
+    EXPECT_EQ(p->TGetProperty("/", 0).toDouble(), 0);
+    EXPECT_FALSE(f.w->menus().mainChecked("keyView52"));
+    // Restore picture undoes a turn and the stretches.
+    f.w->menus().rotateBy(-1);
+    f.w->menus().stretch(5, -5);
+    f.w->host().restorePicture();
+    EXPECT_EQ(p->TGetProperty("/", 10).toDouble(), 0);
+    EXPECT_EQ(p->TGetProperty("/", 2).toDouble(), 100);
+    EXPECT_EQ(f.w->playback().hScale, 100);
 }

@@ -1,3 +1,4 @@
+#include "player/core/fullscreen.h"
 #include "player/core/listfile.h"
 #include "player/core/playback.h"
 #include "player/core/state.h"
@@ -413,4 +414,21 @@ TEST(ExitState, SavedAndReadBackAsTheOptionsAllow)
     EXPECT_TRUE(quoted);
     EXPECT_EQ(pathFromCommandLine("/a b/c.swf", &quoted), "/a b/c.swf");
     EXPECT_FALSE(quoted);
+}
+
+TEST(FullScreenRules, PointerWatchWrapAndLocatorNumbers)
+{
+    using namespace FullScreenRules;
+    EXPECT_FALSE(pointerMoved({100, 100}, {109, 91}, 10)); // under the sensitivity both ways
+    EXPECT_TRUE(pointerMoved({100, 100}, {110, 100}, 10));
+    EXPECT_TRUE(pointerMoved({100, 100}, {100, 70}, 30));
+    const struct {
+        int index, count, expected;
+    } wraps[] = {{-1, 3, 2}, {3, 3, 0}, {1, 3, 1}, {0, 0, -1}};
+    for (const auto &w : wraps)
+        EXPECT_EQ(wrapIndex(w.index, w.count), w.expected) << w.index;
+    EXPECT_EQ(entryQuality(true, "high"), "medium");
+    EXPECT_EQ(entryQuality(false, "low"), "low");
+    for (auto [text, n] : {std::pair{"42", 42}, {"abc", 0}, {"", 0}, {"-3", 0}, {" 7 ", 7}})
+        EXPECT_EQ(FrameLocatorRules::number(QString::fromUtf8(text)), n) << text;
 }
