@@ -432,6 +432,7 @@ void FlashPlayer::paintEvent(QPaintEvent *)
     p.setClipRect(rect());
     // The whole widget already has the background; the movie draws on it.
     player_->render(p, viewTransform(), q, false);
+    emit framePainted();
 }
 
 QImage FlashPlayer::grabStage()

@@ -92,6 +92,7 @@ public:
 signals:
     void movieLoaded(bool ok);
     void frameChanged(int frame);
+    void framePainted(); // after a movie frame was drawn on the widget
 
 protected:
     void paintEvent(QPaintEvent *) override;

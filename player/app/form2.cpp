@@ -35,6 +35,13 @@ namespace orv {
 class ProgressStrip : public QWidget {
 public:
     ProgressStrip(Playback &pb, QWidget *parent) : QWidget(parent), pb_(pb) { setFixedHeight(14); }
+    // The skin's picture for the played and the remainder bar.
+    void setPicture(const QPixmap &pm)
+    {
+        if (!pm.isNull())
+            bar_ = pm;
+        update();
+    }
 
 protected:
     double scale() const { return width() / 3600.0; }
@@ -45,8 +52,17 @@ protected:
     {
         QPainter p(this);
         p.fillRect(rect(), QColor(0x30, 0x30, 0x30));
-        p.fillRect(QRect(0, 4, x(Playback::kStripLeft + pb_.playedWidth()), 6), QColor(0x4A, 0x90, 0xE2));
-        p.fillRect(QRect(x(pb_.remainderLeft()), 4, width(), 6), QColor(0x70, 0x70, 0x70));
+        const QRect played(0, 4, x(Playback::kStripLeft + pb_.playedWidth()), 6);
+        const QRect rest(x(pb_.remainderLeft()), 4, width(), 6);
+        if (!bar_.isNull()) {
+            p.drawTiledPixmap(played, bar_);
+            p.setOpacity(0.45);
+            p.drawTiledPixmap(rest, bar_);
+            p.setOpacity(1);
+        } else {
+            p.fillRect(played, QColor(0x4A, 0x90, 0xE2));
+            p.fillRect(rest, QColor(0x70, 0x70, 0x70));
+        }
         p.setPen(Qt::NoPen);
         // aa: the loop start marker; bb: the end marker at the remainder bar.
         p.setBrush(pb_.loopStartSet() ? QColor(0xF5, 0xA6, 0x23) : QColor(0xDD, 0xDD, 0xDD));
@@ -100,6 +116,7 @@ protected:
 private:
     Playback &pb_;
     int dragging_ = 0;
+    QPixmap bar_;
 };
 
 namespace {
@@ -270,8 +287,8 @@ public:
     {
         switch (b) {
         case PanelButton::Settings:
-            w_.form3_->show();
-            w_.form3_->raise();
+            w_.form3()->show();
+            w_.form3()->raise();
             break;
         case PanelButton::FastPlay: fastPlay(); break;
         case PanelButton::Echo:
@@ -327,7 +344,6 @@ Form2::Form2(const ProgramFolder &folder, Options &options, QWidget *parent)
     playback_ = std::make_unique<Playback>(*movie_, *this, options_, list_);
     buildUi();
     buildMenus();
-    form3_ = new Form3(options_, this);
     form4_ = new Form4(this);
     connect(form4_, &Form4::actionPressed, this, [this](const QString &name) {
         SavedLists lists(folder_.path(u"\\lists"));
@@ -529,6 +545,7 @@ void Form2::buildUi()
         updateControls();
     });
     keys_ = part(QStringLiteral("Keys"), SkinPart::Fill::Tile);
+    imageBar_ = new SkinPart(QStringLiteral("ImageBar"), keys_, SkinPart::Fill::Tile);
     label5_ = new QLabel(keys_);
     label5_->setObjectName(QStringLiteral("Label5"));
     label1_ = new QLabel(QStringLiteral("0/0"), keys_);
@@ -563,7 +580,12 @@ void Form2::buildUi()
     }
     for (SkinPart *sp : {pathBack_, setBox_, pages_[0], pages_[1], pages_[2]})
         connect(sp, &SkinPart::rightPressed, this, [this](QPoint g) { menus_->openPopup(QStringLiteral("keyRightMenu"), g.x(), g.y()); });
-    connect(image1_, &SkinPart::doubleClicked, this, &Form2::togglePanel);
+    connect(image1_, &SkinPart::doubleClicked, this, [this] {
+        if (!playback_->modes.drawing)
+            togglePanel();
+    });
+    // The bottom edge switches the live filter mode.
+    connect(image4_, &SkinPart::doubleClicked, this, [this] { host().toggleFilterDisplay(); });
     connect(image3_, &SkinPart::doubleClicked, this, [this] {
         if (options_.text(Sets::TopEdgeDoubleClick) == QLatin1String("1"))
             close();
@@ -646,9 +668,11 @@ bool Form2::applySkin(const QString &skinFile)
     for (SkinPart *sp : tabs_)
         sp->setTextColour(text);
     const QString labelStyle = QStringLiteral("color: rgb(%1,%2,%3); background: transparent;");
-    const QColor light = qcolour(0xFFFFFF);
+    // The status labels wear the skin's text colour.
     for (QLabel *l : {label1_, label2_, label5_})
-        l->setStyleSheet(labelStyle.arg(light.red()).arg(light.green()).arg(light.blue()));
+        l->setStyleSheet(labelStyle.arg(text.red()).arg(text.green()).arg(text.blue()));
+    strip_->setPicture(pic("slider.jpg"));
+    imageBar_->setPicture(pic("bar.jpg"));
     label28_->setStyleSheet(labelStyle.arg(text.red()).arg(text.green()).arg(text.blue()));
     const QString menuSheet = menuStyleSheet(back, text);
     for (SmartMenu *m : {smartMenu1_.get(), smartMenu2_.get(), smartMenu3_.get()})
@@ -784,6 +808,8 @@ void Form2::layoutNow()
     label1_->setGeometry(6, 0, 70, stripH);
     label2_->setGeometry(label1_->x() + label1_->sizeHint().width() + 2, 0, 44, stripH);
     label5_->setGeometry(label2_->x() + 46, 0, std::max(0, keys_->width() - label2_->x() - 50), stripH);
+    imageBar_->setGeometry(label5_->geometry());
+    imageBar_->lower();
     picture9_->setGeometry(2, stripTop + 2, 16, std::max(4, stripH - 4));
     picture9_->raise();
     second_->place();
@@ -809,6 +835,8 @@ void Form2::closeOptionPanel()
 
 void Form2::setAlwaysOnTop(bool on)
 {
+    if (form3_)
+        form3_->hide();
     onTop_ = on;
     image14_->setBorder(on);
     putTop_->setBorder(on);
@@ -1188,6 +1216,17 @@ void Form2::updateControls()
 CommandHost &Form2::host() const
 {
     return *commandHost_;
+}
+
+Form3 *Form2::form3()
+{
+    // Made when first needed: the option store holds the values meanwhile,
+    // and the window appears sooner.
+    if (!form3_) {
+        form3_ = new Form3(options_, this);
+        form3_->setLockProgressVisible(!second_->echoOn());
+    }
+    return form3_;
 }
 
 void Form2::setEcho(bool on)

@@ -125,6 +125,7 @@ protected:
 public:
     // The window as the commands see it.
     CommandHost &host() const;
+    Form3 *form3(); // the settings dialog
     // Modes other windows switch.
     void setEcho(bool on);
     void stopPipPlayer();
@@ -177,6 +178,7 @@ private:
     SkinPart *bye_ = nullptr, *min_ = nullptr, *max_ = nullptr, *putTop_ = nullptr;
     SkinPart *pathBack_ = nullptr, *setBox_ = nullptr, *label64_ = nullptr, *image11_ = nullptr, *splitter_ = nullptr;
     SkinPart *pages_[3] = {}, *tabs_[3] = {};
+    SkinPart *imageBar_ = nullptr;
     SkinPart *picShape_ = nullptr, *keys_ = nullptr, *picture9_ = nullptr;
     SkinPart *playPic_ = nullptr, *puPic_ = nullptr, *stPic_ = nullptr, *bkPic_ = nullptr, *fdPic_ = nullptr;
     QList<SkinPart *> listButtons_;

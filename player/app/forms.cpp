@@ -4,6 +4,8 @@
 #include "player/core/state.h"
 
 #include <QCheckBox>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QMessageBox>
 #include <unistd.h>
 #include <QFormLayout>
@@ -146,6 +148,29 @@ void Form4::closeEvent(QCloseEvent *e)
 {
     QDialog::closeEvent(e);
     emit closed();
+}
+
+QPixmap Form5::builtInPicture()
+{
+    QPixmap pm(5985 / 15, 3990 / 15);
+    QPainter p(&pm);
+    QLinearGradient g(0, 0, 0, pm.height());
+    g.setColorAt(0, QColor(0x1B, 0x3B, 0x6F));
+    g.setColorAt(1, QColor(0x06, 0x10, 0x22));
+    p.fillRect(pm.rect(), g);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(0xE8, 0xF0, 0xFF));
+    QFont f = p.font();
+    f.setPixelSize(44);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(pm.rect().adjusted(0, -30, 0, -30), Qt::AlignCenter, QStringLiteral("Orvane"));
+    f.setPixelSize(15);
+    f.setBold(false);
+    p.setFont(f);
+    p.setPen(QColor(0x9F, 0xB8, 0xDF));
+    p.drawText(pm.rect().adjusted(0, 50, 0, 50), Qt::AlignCenter, QStringLiteral("Flash 动画播放器"));
+    return pm;
 }
 
 Form5::Form5(const QPixmap &picture)

@@ -61,6 +61,9 @@ class Form5 : public QLabel {
     Q_OBJECT
 public:
     explicit Form5(const QPixmap &picture);
+    // The program's own splash picture, shown when loading applies the
+    // options (the first splash may have been the user's logo).
+    static QPixmap builtInPicture();
 
 protected:
     void mousePressEvent(QMouseEvent *) override { close(); }

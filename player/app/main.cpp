@@ -5,6 +5,8 @@
 #include "player/app/form2.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <cstdio>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
@@ -42,6 +44,8 @@ QString instanceName(const ProgramFolder &folder)
 
 int main(int argc, char **argv)
 {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     QApplication app(argc, argv);
     orv::installChineseQtTexts(app);
     // Ending by a signal (logout, kill) saves like the exit command; the
@@ -124,9 +128,26 @@ int main(int argc, char **argv)
 
     windowReady = 1;
     Form2 w(folder, options);
-    const QString commandLine = app.arguments().mid(1).join(QLatin1Char(' '));
+    QStringList args = app.arguments().mid(1);
+    // For the start-up benchmark: report the first painted movie frame and end.
+    const bool timeFirstFrame = args.removeAll(QStringLiteral("--first-frame-time")) > 0;
+    if (timeFirstFrame) {
+        QObject::connect(w.mainPlayer(), &FlashPlayer::framePainted, &app, [&sinceStart, &w] {
+            if (w.mainPlayer()->TotalFrames() <= 0)
+                return;
+            std::printf("first-frame-ms=%.1f\n", sinceStart.nsecsElapsed() / 1e6);
+            std::fflush(stdout);
+            ::_exit(0);
+        });
+    }
+    const QString commandLine = args.join(QLatin1Char(' '));
     if (!w.loadState(commandLine))
         return 1;
+    // Loading step 13: the options shown, the program's own splash again.
+    if (options.ticked(Sets::ShowLogo) && !timeFirstFrame) {
+        splash = std::make_unique<Form5>(Form5::builtInPicture());
+        splash->show();
+    }
     w.show();
     if (splash)
         splash->hide();

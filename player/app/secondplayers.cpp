@@ -268,7 +268,8 @@ void SecondPlayers::toggleEcho()
     echo_->setFrameNum(std::max(0, main_.player_->FrameNum() - 1));
     echo_->Play();
     main_.player_->Play();
-    main_.form3_->setLockProgressVisible(false);
+    if (main_.form3_)
+        main_.form3_->setLockProgressVisible(false);
     emit changed();
 }
 
@@ -277,7 +278,8 @@ void SecondPlayers::echoOff()
     main_.playback_->modes.echo = false;
     if (!echo_)
         return;
-    main_.form3_->setLockProgressVisible(true);
+    if (main_.form3_)
+        main_.form3_->setLockProgressVisible(true);
     echo_->Stop();
     echo_->deleteLater();
     echo_ = nullptr;
