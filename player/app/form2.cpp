@@ -1,5 +1,10 @@
 #include "player/app/form2.h"
 
+#include "imaging/bmp.h"
+#include "imaging/form8.h"
+#include "imaging/screenshotdialog.h"
+#include "platform/programs.h"
+
 #include "player/app/form1.h"
 #include "player/app/frmgo.h"
 #include "player/app/functionpanel.h"
@@ -25,6 +30,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QVBoxLayout>
 #include <unistd.h>
 
@@ -297,6 +303,10 @@ public:
             break;
         case PanelButton::Pip: w_.second_->togglePip(); break;
         case PanelButton::EffectPanel: w_.toggleEffectPanel(); break;
+        case PanelButton::Screenshot: w_.screenshot(); break;
+        case PanelButton::Wallpaper: w_.frameAsWallpaper(); break;
+        case PanelButton::Segment: w_.openSpecialWindow(false); break;
+        case PanelButton::Game: w_.openSpecialWindow(true); break;
         default: break; // the windows behind the other buttons come later
         }
     }
@@ -1259,6 +1269,92 @@ void Form2::openFrameLocator()
     if (!frmGO_)
         frmGO_ = new FrmGO(*this);
     frmGO_->openLocator();
+}
+
+QImage Form2::captureWindowArea() const
+{
+    // What the player area shows, drawn by the widgets themselves (the
+    // movie with its zoom and turn, and whatever lies over it), so a
+    // covered or off-screen window captures right too.
+    const QRect area = player_->geometry();
+    if (area.isEmpty() || player_->Movie().isEmpty())
+        return {};
+    return client_->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+void Form2::screenshot()
+{
+    if (playback_->modes.drawing)
+        return;
+    playback_->pause();
+    updateControls();
+    const QImage frame = captureWindowArea();
+    if (frame.isNull()) {
+        QMessageBox::information(this, QStringLiteral("Orvane-信息"), QStringLiteral("还没有可以截取的画面。"));
+        return;
+    }
+    if (!screenshot_) {
+        screenshot_ = new ScreenshotDialog(folder_.path(u"\\Screenshot"), this);
+        screenshot_->setOpenFolder([](const QString &dir) { QDesktopServices::openUrl(QUrl::fromLocalFile(dir)); });
+        connect(screenshot_, &ScreenshotDialog::closed, this, [this] {
+            if (hiddenForForm4_) {
+                hiddenForForm4_ = false;
+                show();
+            }
+        });
+    }
+    screenshot_->open(frame);
+    hideForForm4();
+}
+
+void Form2::frameAsWallpaper()
+{
+    if (playback_->modes.drawing)
+        return;
+    playback_->pause();
+    updateControls();
+    if (QMessageBox::question(this, QString(), QStringLiteral("确定要将这一帧设为桌面吗？"), QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes) {
+        QThread::msleep(500);
+        const QImage frame = captureWindowArea();
+        const QString file = folder_.path(u"\\Desktop.BMP");
+        if (frame.isNull() || !bmp::save(frame, file) || !setWallpaper(programs(), file))
+            QMessageBox::critical(this, QStringLiteral("Orvane 错误消息"), QStringLiteral("不能更换桌面!"));
+    }
+    playback_->play();
+    updateControls();
+}
+
+void Form2::openSpecialWindow(bool game)
+{
+    if (playback_->modes.drawing)
+        return;
+    if (!form8_) {
+        const QString shown = QDir::toNativeSeparators(folder_.root());
+        form8_ = new Form8(folder_.path(u"\\Screenshot"), shown, nullptr);
+        form8_->setWindowIcon(windowIcon());
+        form8_->openFolder = [](const QString &dir) { QDesktopServices::openUrl(QUrl::fromLocalFile(dir)); };
+        form8_->onLeave = [this] {
+            show();
+            timer1_.start();
+        };
+    }
+    playback_->pause();
+    setEcho(false);
+    hide();
+    Form8::Start s;
+    s.movie = player_->Movie();
+    s.quality = player_->Quality2();
+    s.frame = game ? playback_->position() : slider1_->value();
+    if (game) {
+        form8_->startGame(s);
+        player_->Stop();
+        stopPipPlayer();
+    } else {
+        form8_->startSegment(s);
+        player_->Stop();
+        stopPipPlayer();
+    }
 }
 
 void Form2::toggleEffectPanel()

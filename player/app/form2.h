@@ -6,6 +6,8 @@
 #include "platform/programfolder.h"
 #include "player/app/forms.h"
 #include "player/app/form1.h"
+#include "imaging/form8.h"
+#include "imaging/screenshotdialog.h"
 #include "player/app/brelwicklist.h"
 #include "player/app/skinpart.h"
 #include "player/core/colordat.h"
@@ -57,6 +59,8 @@ class Form1;
 class FrmGO;
 class FunctionPanel;
 class SecondPlayers;
+class ScreenshotDialog;
+class Form8;
 
 class Form2 : public QMainWindow, public PlaybackHost {
     Q_OBJECT
@@ -132,6 +136,13 @@ public:
     void playPipPlayer();
     void openFullScreen();
     void openFrameLocator();
+    // Capture: the pixels the player area shows.
+    QImage captureWindowArea() const;
+    void screenshot();       // " 截图", F4
+    void frameAsWallpaper(); // " 壁纸", F5
+    void openSpecialWindow(bool game); // " 片段" F6, " 游戏"
+    ScreenshotDialog *screenshotDialog() const { return screenshot_; }
+    Form8 *specialWindow() const { return form8_; }
     Form1 *fullScreen() const { return form1_; }
     FrmGO *frameLocator() const { return frmGO_; }
     SecondPlayers &secondPlayers() const { return *second_; }
@@ -190,6 +201,8 @@ private:
     bool effectPanelOn_ = false;
     int rotation_ = 0; // -1 turned left, 1 right
     void toggleEffectPanel();
+    QPointer<ScreenshotDialog> screenshot_;
+    QPointer<Form8> form8_;
     void rotate(int direction);
     void restorePicture();
     QWidget *aboutBox_ = nullptr;

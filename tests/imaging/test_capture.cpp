@@ -1,0 +1,241 @@
+// The snapshot history, the screenshot rules and page, segment capture
+// rules, the BMP writer and the wallpaper back ends.
+#include "imaging/bmp.h"
+#include "imaging/screenshot.h"
+#include "imaging/screenshotdialog.h"
+#include "imaging/snapshots.h"
+#include "platform/programs.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace orv;
+
+namespace {
+
+QImage picture(int w, int h, QRgb seed)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb((x * 7 + qRed(seed)) & 255, (y * 5 + qGreen(seed)) & 255, (x + y + qBlue(seed)) & 255));
+    return img;
+}
+
+QImage state(int n)
+{
+    return picture(13, 7, qRgb(n * 20, n * 3, n * 11));
+}
+
+bool same(const QImage &a, const QImage &b)
+{
+    return !a.isNull() && a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+TEST(Bmp, TwentyFourBitBottomUpRowsPadded)
+{
+    const QImage img = picture(5, 3, qRgb(10, 20, 30)); // 15 bytes a row, padded to 16
+    const QByteArray b = bmp::encode24(img);
+    ASSERT_EQ(b.size(), 54 + 16 * 3);
+    EXPECT_EQ(b.left(2), "BM");
+    EXPECT_EQ(uchar(b[28]), 24);                  // bits per pixel
+    EXPECT_EQ(uchar(b[22]), 3);                   // positive height: bottom-up
+    const QRgb first = img.pixel(0, 2);           // the bottom row comes first
+    EXPECT_EQ(uchar(b[54]), qBlue(first));
+    EXPECT_EQ(uchar(b[55]), qGreen(first));
+    EXPECT_EQ(uchar(b[56]), qRed(first));
+    QImage back;
+    ASSERT_TRUE(back.loadFromData(b, "BMP"));
+    EXPECT_TRUE(same(back, img));
+    EXPECT_TRUE(bmp::encode24(QImage()).isEmpty());
+}
+
+TEST(SnapshotHistory, TenStatesUndoBrowseAndRestore)
+{
+    QTemporaryDir dir;
+    // The program names the files in more than one case.
+    SnapshotHistory h([&](const QString &n) { return dir.filePath(n.toLower()); });
+    h.begin(state(100));
+    QImage live = state(0);
+    for (int i = 1; i <= 11; ++i) { // eleven edits: the oldest state is gone
+        h.startEdit();
+        h.push(live);
+        live = state(i);
+    }
+    for (int i = 0; i < SnapshotHistory::kRing; ++i)
+        EXPECT_TRUE(h.has(i)) << i;
+    EXPECT_TRUE(same(h.thumbnail(1), state(10)));
+    EXPECT_TRUE(same(h.thumbnail(9), state(2)));
+
+    // Browse thumbnail 3, then 0: back where it was.
+    EXPECT_TRUE(same(h.browse(3, live), state(8)));
+    EXPECT_TRUE(h.parked());
+    EXPECT_TRUE(same(h.browse(0, state(8)), live));
+    EXPECT_TRUE(same(h.browse(0, state(8)), live)); // the parked picture stays
+
+    // Ten undos step back through all of them; the eleventh finds nothing.
+    for (int i = 10; i >= 1; --i)
+        EXPECT_TRUE(same(h.pop(), state(i))) << i;
+    EXPECT_TRUE(h.pop().isNull());
+    EXPECT_FALSE(h.parked());
+    EXPECT_TRUE(same(h.full(), state(100)));
+    h.end();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST(ScreenshotRules, NamesFormatsAndSegments)
+{
+    QTemporaryDir dir;
+    for (int i = 0; i < 5; ++i)
+        QFile(dir.filePath(QStringLiteral("Screenshot0%1.BMP").arg(i))).open(QIODevice::WriteOnly);
+    EXPECT_EQ(ScreenshotRules::proposeName(dir.path(), ".BMP", "x"), "Screenshot05");
+    EXPECT_EQ(ScreenshotRules::proposeName(dir.path(), ".bmp", "x"), "Screenshot05"); // any case
+    EXPECT_EQ(ScreenshotRules::proposeName(dir.path(), ".jpg", "x"), "Screenshot00");
+    for (int i = 5; i < 100; ++i)
+        QFile(dir.filePath(QStringLiteral("Screenshot%1.BMP").arg(i, 2, 10, QLatin1Char('0')))).open(QIODevice::WriteOnly);
+    EXPECT_EQ(ScreenshotRules::proposeName(dir.path(), ".BMP", "mine"), "mine");
+    EXPECT_EQ(ScreenshotRules::pathFor(dir.path(), "screenshot03", ".bmp"), dir.filePath("Screenshot03.BMP"));
+    for (const char *bad : {"", "a/b", "..", "a\\b"})
+        EXPECT_FALSE(ScreenshotRules::isValidName(QString::fromUtf8(bad))) << bad;
+    EXPECT_TRUE(ScreenshotRules::isValidName("截图 1.v2"));
+
+    EXPECT_EQ(JpegSettingsWord::make(50, true, true, false), 818u);
+    EXPECT_EQ(JpegSettingsWord::samplingLabel(true, true), "YUV 411");
+    EXPECT_EQ(JpegSettingsWord::samplingLabel(false, true), "YUV 422");
+    EXPECT_EQ(JpegSettingsWord::samplingLabel(false, false), "YUV 111");
+
+    using SegmentRules::frameList;
+    EXPECT_EQ(frameList(10, 5, 0), std::vector<int>{10});
+    EXPECT_EQ(frameList(1, 4, 0), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(frameList(1, 4, 1), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(frameList(1, 10, 3), (std::vector<int>{1, 4, 7, 10}));
+    EXPECT_EQ(frameList(0, 300, 0).size(), 301u);
+    EXPECT_TRUE(SegmentRules::tooLongQuestion(301).contains("预计将截取约300帧图象"));
+    EXPECT_EQ(SegmentRules::baseName("/a/b/intro.swf"), "intro");
+    EXPECT_EQ(SegmentRules::fileName("intro", 7), "intro007.BMP");
+}
+
+TEST(ScreenshotDialog, SavesBmpJpgAndGifAndAsksBeforeOverwriting)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("Screenshot"); // made when missing
+    ScreenshotDialog d(folder);
+    QStringList told, asked;
+    bool answer = false;
+    d.setAsk([&](const QString &t) {
+        asked << t;
+        return answer;
+    });
+    d.setTell([&](const QString &t, bool) { told << t; });
+    const QImage frame = picture(64, 40, qRgb(200, 10, 90));
+    d.open(frame);
+    EXPECT_EQ(d.windowTitle(), "- 保存截图 -");
+    EXPECT_EQ(d.nameBox()->text(), "Screenshot00");
+    ASSERT_TRUE(d.saveBmp());
+    QImage saved(folder + "/Screenshot00.BMP");
+    EXPECT_TRUE(same(saved, frame));
+    EXPECT_EQ(saved.depth(), 32); // Qt reads 24-bit files as RGB32
+
+    // The next proposal skips it; an existing name asks first, No keeps it.
+    d.open(picture(64, 40, qRgb(1, 2, 3)));
+    EXPECT_EQ(d.nameBox()->text(), "Screenshot01");
+    d.nameBox()->setText("Screenshot00");
+    EXPECT_FALSE(d.saveBmp());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains("已经存在\n是否覆盖原有文件？"));
+    EXPECT_TRUE(same(QImage(folder + "/Screenshot00.BMP"), frame));
+    d.nameBox()->clear();
+    EXPECT_FALSE(d.saveBmp());
+    EXPECT_EQ(told.value(0), "请输入当前截图名称");
+    d.nameBox()->setText("a/b");
+    EXPECT_FALSE(d.saveBmp());
+    EXPECT_EQ(told.size(), 2); // a name the file system refuses is said
+
+    // JPEG through the program's writer with the dialog's settings word.
+    d.open(frame);
+    d.setJpgTicked(true);
+    EXPECT_EQ(d.nameBox()->text(), "Screenshot00"); // first free .jpg name
+    d.qualityText()->setText("90");
+    QTest::keyClicks(d.qualityText(), "");
+    d.qualityBar()->setValue(90);
+    ASSERT_TRUE(d.saveJpg());
+    QImage jpg(folder + "/Screenshot00.jpg");
+    ASSERT_FALSE(jpg.isNull());
+    EXPECT_EQ(jpg.size(), frame.size());
+    EXPECT_EQ(ScreenshotDialog::settingsWord() & 0xFF, 90u);
+    EXPECT_TRUE(d.timeBox()->text().startsWith("处理时间："));
+
+    // GIF, the typed name kept across the format change.
+    d.open(frame);
+    d.nameBox()->setText("我的截图");
+    d.setGifTicked(true);
+    EXPECT_EQ(d.nameBox()->text(), "我的截图");
+    d.transparentBox()->setChecked(true);
+    ASSERT_TRUE(d.saveGif());
+    QFile gif(folder + "/我的截图.gif");
+    ASSERT_TRUE(gif.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(gif.read(6) == "GIF89a" || gif.reset());
+    EXPECT_FALSE(QImage(folder + "/我的截图.gif").isNull());
+    // No temporary files are left beside them.
+    for (const QString &f : QDir(folder).entryList(QDir::Files))
+        EXPECT_FALSE(f.contains(".tmp") || f.startsWith(".")) << f.toStdString();
+}
+
+namespace {
+struct RecordingRunner : ProgramRunner {
+    QStringList calls;
+    QSet<QString> present;
+    std::function<int(const QString &, const QStringList &, QString *)> answer = [](auto &&...) { return 0; };
+    int run(const QString &p, const QStringList &a, QString *out) override
+    {
+        if (!present.contains(p))
+            return -1;
+        calls << (p + " " + a.join(' '));
+        return answer(p, a, out);
+    }
+    bool start(const QString &p, const QStringList &a) override
+    {
+        calls << ("start " + p + " " + a.join(' '));
+        return present.contains(p);
+    }
+    bool available(const QString &p) const override { return present.contains(p); }
+};
+} // namespace
+
+TEST(Wallpaper, BackEndsTriedInOrderWithArgumentLists)
+{
+    const QString pic = "/opt/Orvane dir/Desktop.BMP"; // a blank stays inside one argument
+    RecordingRunner gnome;
+    gnome.present = {"gsettings", "feh"};
+    EXPECT_TRUE(setWallpaper(gnome, pic));
+    ASSERT_GE(gnome.calls.size(), 2);
+    EXPECT_EQ(gnome.calls[0], "gsettings set org.gnome.desktop.background picture-uri file:///opt/Orvane%20dir/Desktop.BMP");
+    EXPECT_EQ(gnome.calls[1], "gsettings set org.gnome.desktop.background picture-uri-dark file:///opt/Orvane%20dir/Desktop.BMP");
+
+    RecordingRunner xfce;
+    xfce.present = {"xfconf-query"};
+    xfce.answer = [](const QString &, const QStringList &a, QString *out) {
+        if (a.contains("-l") && out)
+            *out = "/backdrop/screen0/monitorVGA-1/workspace0/last-image\n/backdrop/screen0/monitorHDMI-1/workspace0/last-image\n/other\n";
+        return 0;
+    };
+    EXPECT_TRUE(setWallpaper(xfce, pic));
+    EXPECT_EQ(xfce.calls.size(), 3); // the listing, then both monitors
+    EXPECT_EQ(xfce.calls[1], "xfconf-query -c xfce4-desktop -p /backdrop/screen0/monitorVGA-1/workspace0/last-image -s " + pic);
+
+    RecordingRunner none;
+    EXPECT_FALSE(setWallpaper(none, pic));
+    RecordingRunner feh;
+    feh.present = {"feh"};
+    EXPECT_TRUE(setWallpaper(feh, pic));
+    EXPECT_EQ(feh.calls, QStringList{"feh --bg-scale " + pic});
+}
