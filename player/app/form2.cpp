@@ -1,5 +1,6 @@
 #include "player/app/form2.h"
 
+#include "library/librarywindows.h"
 #include "platform/text.h"
 #include "player/core/listfile.h"
 
@@ -305,12 +306,22 @@ public:
             w_.form3_->raise();
             break;
         case PanelButton::FastPlay: fastPlay(); break;
+        case PanelButton::Favourites: library().openFavourites(); break;
+        case PanelButton::LocalSearch: library().openLocalSearch(); break;
+        case PanelButton::CacheSearch: library().openCacheSearch(); break;
         default: break; // the windows behind the other buttons come later
         }
     }
     void openSettings(int) override { pressButton(PanelButton::Settings); }
+    void openHistoryManager() override { library().openHistory(); }
 
 private:
+    LibraryWindows &library()
+    {
+        if (!library_)
+            library_ = std::make_unique<LibraryWindows>(&w_, *this, w_.options_, w_.folder_, [this] { w_.menus_->RebuildMenus(); });
+        return *library_;
+    }
     template <typename F>
     void transport(F f)
     {
@@ -338,6 +349,7 @@ private:
     }
 
     Form2 &w_;
+    std::unique_ptr<LibraryWindows> library_;
 };
 
 Form2::Form2(const ProgramFolder &folder, Options &options, QWidget *parent)
