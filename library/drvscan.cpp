@@ -2,6 +2,7 @@
 
 #include "flash/flashplayer.h"
 #include "library/libraryhost.h"
+#include "library/menubarkeys.h"
 #include "library/scanrules.h"
 
 #include <QDir>
@@ -56,11 +57,15 @@ DrvScan::DrvScan(LibraryHost &host, const QString &listsFolder, QWidget *parent)
         m.addAction(ScanText::kSaveAs, this, &DrvScan::saveAs);
         m.exec(list1_->viewport()->mapToGlobal(at));
     });
-    connect(list1_, &QListWidget::itemClicked, this, [this](QListWidgetItem *it) {
+    auto preview = [this](QListWidgetItem *it) {
+        if (!it || it->text() == previewed_)
+            return;
         previewed_ = it->text();
         flash1_->setMovie(previewed_);
         flash1_->setBGColor(QString());
-    });
+    };
+    connect(list1_, &QListWidget::itemClicked, this, preview);
+    connect(list1_, &QListWidget::currentItemChanged, this, preview);
     connect(list1_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *it) { host_.playAppended(this, it->text()); });
 
     picture1_ = new QLabel(client);
@@ -91,6 +96,7 @@ DrvScan::DrvScan(LibraryHost &host, const QString &listsFolder, QWidget *parent)
     view->addAction(QStringLiteral("全部显示"), this, [this] { flash1_->setScaleMode(0); });
     view->addAction(QStringLiteral("拉伸"), this, [this] { flash1_->setScaleMode(2); });
     menuBar()->addAction(QStringLiteral("导出列表(&O)"), this, &DrvScan::exportList);
+    triggerCommandMnemonics(menuBar());
 
     // The window sees Esc before any control.
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);

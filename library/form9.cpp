@@ -2,6 +2,7 @@
 
 #include "flash/flashplayer.h"
 #include "library/libraryhost.h"
+#include "library/menubarkeys.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,6 +12,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStyle>
 #include <QTreeWidget>
@@ -134,11 +136,21 @@ Form9::Form9(LibraryHost &host, const QString &favFolder, const QString &listsFo
     items->addSeparator();
     items->addAction(QStringLiteral("删除项"), QKeySequence(Qt::Key_Delete), this, &Form9::removeItem);
     bar->addAction(QStringLiteral("导出列表文件(&O)"), this, &Form9::exportList);
+    triggerCommandMnemonics(bar);
     outer->setMenuBar(bar);
     outer->addLayout(body);
 
+    // Choosing with the keys counts as a click, as in the list controls of old.
     connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *it) { nodeClicked(it); });
+    connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *it) {
+        if (!building_)
+            nodeClicked(it);
+    });
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem *it) { itemClicked(list_->row(it)); });
+    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (!building_)
+            itemClicked(row);
+    });
     connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *it) {
         const int row = list_->row(it);
         if (row >= 0 && row < book_.items().size())
@@ -169,6 +181,7 @@ void Form9::open()
 
 void Form9::buildTree()
 {
+    const QScopedValueRollback guard(building_, true);
     tree_->clear();
     QTreeWidgetItem *root = nullptr, *group = nullptr;
     const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
@@ -206,6 +219,7 @@ void Form9::nodeClicked(QTreeWidgetItem *item)
 
 void Form9::fillList(int select)
 {
+    const QScopedValueRollback guard(building_, true);
     list_->clear();
     list_->addItems(book_.itemPaths());
     if (select >= 0 && select < list_->count()) {

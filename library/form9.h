@@ -62,6 +62,7 @@ private:
     QPushButton *inputCmd_;
     QLabel *label3_;
     FlashPlayer *flash1_;
+    bool building_ = false; // filling the tree or list is no click
 };
 
 } // namespace orv

@@ -206,3 +206,16 @@ TEST(HistoryWindow, ExportClearAndReplay)
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_EQ(list->count(), 0);
 }
+
+TEST(DrvScanWindow, MenuCommandsAnswerTheirAltKeys)
+{
+    LibraryFolder f;
+    FakeLibraryHost host;
+    DrvScan w(host, f.lists);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_O, Qt::AltModifier);
+    ASSERT_FALSE(host.shown.isEmpty());
+    EXPECT_EQ(host.shown.last().text, QStringLiteral("空列表!"));
+}
