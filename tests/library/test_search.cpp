@@ -134,6 +134,20 @@ TEST(WebCache, FolderFromTheEnvironment)
         EXPECT_EQ(WebCache::folderFor(c.xdg, c.home), c.expected) << c.xdg.toStdString();
     EXPECT_EQ(WebCache::fileNameFor(QUrl("http://h/a/%E5%8A%A8.swf?x=1")), QStringLiteral("动.swf"));
     EXPECT_EQ(WebCache::fileNameFor(QUrl("http://h/")), QStringLiteral("movie.swf"));
+
+    // Downloads are kept under their own names; only movies are kept.
+    QTemporaryDir tmp;
+    const QByteArray saved = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", tmp.path().toUtf8());
+    EXPECT_TRUE(WebCache::keep(QUrl("http://h/m/%E7%8C%AB.swf"), QByteArray("FWS\x08\x10\x00\x00\x00", 8)));
+    EXPECT_FALSE(WebCache::keep(QUrl("http://h/page.html"), QByteArray("<html></html>")));
+    const QString folder = tmp.path() + "/orvane/Temporary Internet Files";
+    EXPECT_EQ(WebCache::folder(), folder);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("猫.swf")});
+    if (saved.isNull())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", saved);
 }
 
 TEST(ScanRules, PreviewCorners)
