@@ -165,6 +165,7 @@ Form9::Form9(LibraryHost &host, const QString &favFolder, const QString &listsFo
     connect(command7_, &QPushButton::clicked, this, &Form9::deleteGroup);
     connect(inputCmd_, &QPushButton::clicked, this, &Form9::confirmInput);
     connect(inputText_, &QLineEdit::returnPressed, this, &Form9::confirmInput);
+    tree_->viewport()->installEventFilter(this);
 
     setFixedSize(600, 420);
 }
@@ -328,6 +329,14 @@ void Form9::exportList()
     if (wrote)
         host_.listsChanged();
     notify(n);
+}
+
+bool Form9::eventFilter(QObject *watched, QEvent *e)
+{
+    // Any click in the tree hides the input strip.
+    if (watched == tree_->viewport() && e->type() == QEvent::MouseButtonPress)
+        inputPic_->hide();
+    return QWidget::eventFilter(watched, e);
 }
 
 void Form9::closeEvent(QCloseEvent *e)

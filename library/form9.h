@@ -43,6 +43,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     void buildTree();

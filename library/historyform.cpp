@@ -64,7 +64,7 @@ void HistoryForm::place()
     cancel_->setGeometry(w - px(1620), y, px(1500), px(400));
 }
 
-void HistoryForm::open(int maximum)
+void HistoryForm::showHistory(int maximum)
 {
     list1_->clear();
     book_.load(maximum);

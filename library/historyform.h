@@ -20,7 +20,7 @@ public:
     HistoryForm(LibraryHost &host, const QString &historyFile, const QString &listsFolder, QWidget *parent = nullptr);
 
     // Reads the history (up to maximum entries) and shows the window.
-    void open(int maximum);
+    void showHistory(int maximum);
     HistoryBook &book() { return book_; }
 
     void pressExport(); // the first button

@@ -43,8 +43,12 @@ HistoryForm *LibraryWindows::history() const
 
 void LibraryWindows::openFavourites()
 {
+    // Nothing is kept between openings: a closed window is gone.
+    if (form9_ && !form9_->isVisible())
+        delete form9_;
     if (!form9_) {
         form9_ = new Form9(*this, Favourites::folder(folder_), folder_.path(u"\\lists"), main_);
+        form9_->setAttribute(Qt::WA_DeleteOnClose);
         connect(form9_, &Form9::closed, this, &LibraryWindows::menusChanged);
     }
     form9_->open();
@@ -86,9 +90,14 @@ void LibraryWindows::openHistory()
         show(main_, refusal);
         return;
     }
-    if (!history_)
+    // Every use of the dialog starts from its initial controls.
+    if (history_ && !history_->isVisible())
+        delete history_;
+    if (!history_) {
         history_ = new HistoryForm(*this, folder_.path(u"\\DATA\\HISTORY.OVDATE"), folder_.path(u"\\lists"), main_);
-    history_->open(HistoryBook::maximum(options_));
+        history_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    history_->showHistory(HistoryBook::maximum(options_));
 }
 
 void LibraryWindows::show(QWidget *owner, const Notice &n)

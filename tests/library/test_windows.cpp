@@ -174,7 +174,7 @@ TEST(HistoryWindow, ExportClearAndReplay)
     records::write(file, 2, RecordValue::text("/gone/猫.swf"));
     FakeLibraryHost host;
     HistoryForm w(host, file, lists);
-    w.open(20);
+    w.showHistory(20);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("历史记录"));
     auto *list = child<QListWidget>(&w, "List1");
     ASSERT_EQ(list->count(), 2);
