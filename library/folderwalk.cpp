@@ -125,15 +125,19 @@ private:
         std::vector<std::string> folders;
         for (Entry &e : entries) {
             unsigned char type = e.type;
-            if (type == DT_UNKNOWN || type == DT_LNK) {
-                struct stat es;
-                const std::string full = p + e.name;
-                if (type == DT_UNKNOWN && ::lstat(full.c_str(), &es) == 0 && !S_ISLNK(es.st_mode))
-                    type = S_ISDIR(es.st_mode) ? DT_DIR : DT_REG;
-                else if (insideTree(full, es))
-                    type = S_ISDIR(es.st_mode) ? DT_DIR : S_ISREG(es.st_mode) ? DT_REG : DT_UNKNOWN;
-                else
-                    continue; // a link out of the tree, or to nothing
+            struct stat es;
+            if (type == DT_UNKNOWN) {
+                if (::lstat((p + e.name).c_str(), &es) != 0)
+                    continue;
+                type = S_ISLNK(es.st_mode) ? DT_LNK : S_ISDIR(es.st_mode) ? DT_DIR : DT_REG;
+            }
+            if (type == DT_LNK) {
+                // A linked movie counts when it lies inside the tree. A linked
+                // folder is never entered: inside the tree it is walked under
+                // its own path, outside it is no business of the search.
+                if (!matchesPattern(e.name, pattern_) || !insideTree(p + e.name, es) || !S_ISREG(es.st_mode))
+                    continue;
+                type = DT_REG;
             }
             if (type == DT_DIR) {
                 if (e.name[0] != '.')

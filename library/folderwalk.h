@@ -22,8 +22,10 @@ public:
     FolderWalk &operator=(const FolderWalk &) = delete;
 
     // Starts walking root (which ends in "/"). Folders whose names begin
-    // with a full stop are not entered; symbolic links are taken only when
-    // they lead to a place inside the tree, and every folder is walked once.
+    // with a full stop are not entered. Links never lead the walk out of the
+    // tree: a linked movie counts only when it lies inside the tree, a linked
+    // folder is not entered (the folder itself is walked under its own path),
+    // and every folder is walked once.
     void start(const QString &root, const QString &pattern = QStringLiteral("*.swf"));
     // Stops at the next entry and waits for the thread to end.
     void stop();

@@ -64,6 +64,7 @@ TEST(FolderWalk, OrderLinksLoopsDotFoldersAndUnreadableFolders)
     ASSERT_TRUE(QFile::link(outside.path() + "/far.swf", root + "far.swf"));
     ASSERT_TRUE(QFile::link(root + "A.swf", root + "c-link.swf"));
     ASSERT_TRUE(QFile::link(root + "gone.swf", root + "d-dangling.swf"));
+    ASSERT_TRUE(QFile::link(root + "动画", root + "a-alias")); // walked once, under its own path
     const bool canLock = ::geteuid() != 0;
     QFile::setPermissions(root + "locked", QFileDevice::Permissions());
 
