@@ -83,8 +83,8 @@ Form9::Form9(LibraryHost &host, const QString &favFolder, const QString &listsFo
     strip->addWidget(inputText_, 1);
     strip->addWidget(inputCmd_);
     inputPic_->hide();
-    auto *groupButtons = new QWidget;
-    auto *gb = new QHBoxLayout(groupButtons);
+    groupButtons_ = new QWidget;
+    auto *gb = new QHBoxLayout(groupButtons_);
     gb->setContentsMargins(0, 0, 0, 0);
     gb->addWidget(command5_);
     gb->addWidget(command6_);
@@ -92,7 +92,7 @@ Form9::Form9(LibraryHost &host, const QString &favFolder, const QString &listsFo
     auto *bottomLeft = new QWidget;
     auto *stack = new QVBoxLayout(bottomLeft);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->addWidget(groupButtons);
+    stack->addWidget(groupButtons_);
     stack->addWidget(inputPic_);
 
     auto *left = new QVBoxLayout;
@@ -111,9 +111,13 @@ Form9::Form9(LibraryHost &host, const QString &favFolder, const QString &listsFo
     right->addWidget(list_, 1);
     right->addLayout(itemButtons);
     right->addLayout(preview);
+    auto *leftPane = new QWidget;
+    leftPane->setFixedWidth(240); // the input strip must not move the panes
+    left->setContentsMargins(0, 0, 0, 0);
+    leftPane->setLayout(left);
     auto *body = new QHBoxLayout;
-    body->addLayout(left, 2);
-    body->addLayout(right, 3);
+    body->addWidget(leftPane);
+    body->addLayout(right, 1);
     auto *outer = new QVBoxLayout(this);
 
     auto *bar = new QMenuBar;
@@ -209,7 +213,7 @@ void Form9::nodeClicked(QTreeWidgetItem *item)
 {
     if (!item)
         return;
-    inputPic_->hide();
+    setStripShown(false);
     const FavouritesBook::Node node{item->text(0), item->data(0, kKeyRole).toString(), item->data(0, kDepthRole).toInt()};
     book_.select(node);
     command6_->setEnabled(book_.groupCurrent());
@@ -280,8 +284,15 @@ void Form9::showStrip(const QString &caption, const QString &text)
 {
     inputCmd_->setText(caption);
     inputText_->setText(text);
-    inputPic_->show();
+    setStripShown(true);
     inputText_->setFocus();
+}
+
+void Form9::setStripShown(bool shown)
+{
+    // The strip lies over the group buttons.
+    groupButtons_->setVisible(!shown);
+    inputPic_->setVisible(shown);
 }
 
 void Form9::startNewGroup()
@@ -305,7 +316,7 @@ void Form9::confirmInput()
     const bool done = renaming ? book_.renameGroup(inputText_->text(), &n) : book_.newGroup(inputText_->text(), &n);
     if (!done)
         return; // an empty name: the strip stays
-    inputPic_->hide();
+    setStripShown(false);
     buildTree();
     if (renaming)
         setWindowTitle(book_.caption());
@@ -335,7 +346,7 @@ bool Form9::eventFilter(QObject *watched, QEvent *e)
 {
     // Any click in the tree hides the input strip.
     if (watched == tree_->viewport() && e->type() == QEvent::MouseButtonPress)
-        inputPic_->hide();
+        setStripShown(false);
     return QWidget::eventFilter(watched, e);
 }
 

@@ -51,6 +51,7 @@ private:
     void fillList(int select = -1);
     void itemClicked(int row);
     void showStrip(const QString &caption, const QString &text);
+    void setStripShown(bool shown);
     void notify(const Notice &n);
 
     LibraryHost &host_;
@@ -58,7 +59,7 @@ private:
     QTreeWidget *tree_;
     QListWidget *list_;
     QPushButton *command2_, *command3_, *command4_, *command5_, *command6_, *command7_, *command9_;
-    QWidget *inputPic_;
+    QWidget *inputPic_, *groupButtons_;
     QLineEdit *inputText_;
     QPushButton *inputCmd_;
     QLabel *label3_;
