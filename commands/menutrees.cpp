@@ -1,6 +1,7 @@
 #include "commands/menutrees.h"
 
 #include "commands/smartmenu.h"
+#include "library/favouritesbook.h"
 #include "platform/programfolder.h"
 #include "platform/text.h"
 #include "player/core/options.h"
@@ -138,14 +139,15 @@ QStringList recentForMenu(const QString &historyFile, const Options &options)
 
 QList<MenuSources::FavGroup> readFavourites(const QString &favFolder)
 {
+    // Every node of the favourites window's tree after its root, numbered as
+    // there; each reads the folder of its name below the favourites folder.
     QList<MenuSources::FavGroup> out;
-    const QDir root(favFolder);
-    for (const QString &group : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+    const QList<FavouritesBook::Node> nodes = FavouritesBook(favFolder, QString()).tree();
+    for (qsizetype i = 1; i < nodes.size(); ++i) {
         MenuSources::FavGroup g;
-        g.name = group;
-        const QDir dir(root.filePath(group));
-        for (const QString &f : dir.entryList(QDir::Files, QDir::Name))
-            g.paths << records::read(dir.filePath(f), FavEntry::Path, RecordEncoding::PlainText).text();
+        g.name = nodes[i].text;
+        for (const Favourites::Entry &e : Favourites::readGroup(favFolder + QLatin1Char('/') + g.name))
+            g.paths << e.path;
         out << g;
     }
     return out;

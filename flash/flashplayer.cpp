@@ -93,6 +93,19 @@ FlashPlayer::~FlashPlayer()
         reply_->abort();
 }
 
+namespace {
+std::function<void(const QUrl &, const QByteArray &)> &downloadKeeper()
+{
+    static std::function<void(const QUrl &, const QByteArray &)> keeper;
+    return keeper;
+}
+} // namespace
+
+void FlashPlayer::setDownloadKeeper(std::function<void(const QUrl &, const QByteArray &)> keeper)
+{
+    downloadKeeper() = std::move(keeper);
+}
+
 void FlashPlayer::setMovie(const QString &pathOrUrl)
 {
     movie_ = pathOrUrl;
@@ -124,9 +137,12 @@ void FlashPlayer::setMovie(const QString &pathOrUrl)
             if (reply_ != r)
                 return;
             reply_ = nullptr;
-            if (r->error() == QNetworkReply::NoError)
-                load(r->readAll());
-            else
+            if (r->error() == QNetworkReply::NoError) {
+                const QByteArray bytes = r->readAll();
+                if (downloadKeeper())
+                    downloadKeeper()(r->url(), bytes);
+                load(bytes);
+            } else
                 emit movieLoaded(false);
         });
         update();

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QUrl>
 #include <functional>
 #include <memory>
 
@@ -81,6 +82,9 @@ public:
 
     // Where getURL addresses go (the desktop's open handler by default).
     void setUrlHandler(std::function<void(const QString &)> handler) { urlHandler_ = std::move(handler); }
+    // Where every player's finished downloads go as well (the program's web
+    // cache); none by default.
+    static void setDownloadKeeper(std::function<void(const QUrl &, const QByteArray &)> keeper);
     // Advances one frame now (the clock does this at the movie's rate).
     void step();
     // The engine, for hosts that capture or inspect the stage.

@@ -10,6 +10,7 @@
 #include "player/app/functionpanel.h"
 #include "player/app/secondplayers.h"
 
+#include "library/librarywindows.h"
 #include "platform/text.h"
 #include "player/core/listfile.h"
 
@@ -307,12 +308,22 @@ public:
         case PanelButton::Wallpaper: w_.frameAsWallpaper(); break;
         case PanelButton::Segment: w_.openSpecialWindow(false); break;
         case PanelButton::Game: w_.openSpecialWindow(true); break;
+        case PanelButton::Favourites: library().openFavourites(); break;
+        case PanelButton::LocalSearch: library().openLocalSearch(); break;
+        case PanelButton::CacheSearch: library().openCacheSearch(); break;
         default: break; // the windows behind the other buttons come later
         }
     }
     void openSettings(int) override { pressButton(PanelButton::Settings); }
+    void openHistoryManager() override { library().openHistory(); }
 
 private:
+    LibraryWindows &library()
+    {
+        if (!library_)
+            library_ = std::make_unique<LibraryWindows>(&w_, *this, w_.options_, w_.folder_, [this] { w_.menus_->RebuildMenus(); });
+        return *library_;
+    }
     template <typename F>
     void transport(F f)
     {
@@ -343,6 +354,7 @@ private:
     }
 
     Form2 &w_;
+    std::unique_ptr<LibraryWindows> library_;
 };
 
 Form2::Form2(const ProgramFolder &folder, Options &options, QWidget *parent)

@@ -2,6 +2,7 @@
 // the main window with everything the last run left, the first-run offer.
 #include "platform/chinese.h"
 #include "platform/filewrite.h"
+#include "platform/webcache.h"
 #include "player/app/form2.h"
 
 #include <QApplication>
@@ -75,6 +76,8 @@ int main(int argc, char **argv)
     if (!QFile::exists(folder.path(u"\\Orvane.exe.manifest")))
         QApplication::setStyle(QStringLiteral("Fusion"));
     Options options(folder.path(u"\\DATA\\SETS.OVDATE"));
+    // Every movie downloaded is kept in the program's web cache.
+    FlashPlayer::setDownloadKeeper([](const QUrl &url, const QByteArray &bytes) { WebCache::keep(url, bytes); });
 
     // 1. One instance only, when the option says so.
     const QString name = instanceName(folder);
