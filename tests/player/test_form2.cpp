@@ -4,6 +4,9 @@
 #include "player/app/form1.h"
 #include "player/app/frmgo.h"
 #include "player/app/secondplayers.h"
+#include "imaging/form8.h"
+#include "imaging/screenshotdialog.h"
+#include <QDir>
 #include "swfwriter.h"
 #include "player/core/listfile.h"
 #include "player/core/records.h"
@@ -254,4 +257,54 @@ TEST(MainWindow, RotationTurnsTheMovieRootAndBack)
     EXPECT_EQ(p->TGetProperty("/", 10).toDouble(), 0);
     EXPECT_EQ(p->TGetProperty("/", 2).toDouble(), 100);
     EXPECT_EQ(f.w->playback().hScale, 100);
+}
+
+TEST(MainWindow, ScreenshotSavesTheFrameShownWhenAsked)
+{
+    Window f;
+    f.play();
+    const QImage shown = f.w->captureWindowArea();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.size(), f.w->mainPlayer()->size());
+    f.w->host().pressButton(PanelButton::Screenshot);
+    ScreenshotDialog *d = f.w->screenshotDialog();
+    ASSERT_TRUE(d && d->isVisible());
+    EXPECT_FALSE(f.w->isVisible());
+    EXPECT_FALSE(f.w->mainPlayer()->IsPlaying()); // paused
+    EXPECT_EQ(d->picture(), shown);
+    ASSERT_TRUE(d->saveBmp());
+    EXPECT_EQ(QImage(f.copy.file("Screenshot/Screenshot00.BMP")).convertToFormat(QImage::Format_RGB32), shown);
+    EXPECT_TRUE(f.w->isVisible());
+}
+
+TEST(MainWindow, SegmentCaptureWritesNumberedPictures)
+{
+    Window f;
+    f.play(60);
+    f.w->host().pressButton(PanelButton::Segment);
+    Form8 *s = f.w->specialWindow();
+    ASSERT_TRUE(s && s->isVisible());
+    EXPECT_EQ(s->windowTitle(), "连续截图");
+    EXPECT_FALSE(f.w->isVisible());
+    QStringList told;
+    s->tell = [&](const QString &t) { told << t; };
+    s->openFolder = [](const QString &) {};
+    s->setRange(2, 10, 4); // 2, 6, 10
+    s->run();
+    EXPECT_EQ(s->frames(), (std::vector<int>{2, 6, 10}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s->running(); }, 5000));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith("截图完成!"));
+    const QStringList files = QDir(f.copy.file("Screenshot")).entryList({"movie*.BMP"});
+    EXPECT_GE(files.size(), 2);
+    EXPECT_TRUE(files.contains("movie000.BMP"));
+    EXPECT_TRUE(f.w->isVisible()); // back to the main window
+
+    // The game form: no control bar, its own caption.
+    f.w->host().pressButton(PanelButton::Game);
+    EXPECT_EQ(f.w->specialWindow()->windowTitle(), "Orvane - 游戏模式");
+    EXPECT_TRUE(f.w->specialWindow()->player()->IsPlaying());
+    f.w->specialWindow()->leave();
+    QApplication::processEvents();
+    EXPECT_TRUE(f.w->isVisible());
 }
