@@ -399,6 +399,7 @@ Form2::Form2(const ProgramFolder &folder, Options &options, QWidget *parent)
         if (hiddenForForm4_) {
             hiddenForForm4_ = false;
             show();
+            activateWindow();
         }
     });
     wireOptions();

@@ -34,7 +34,7 @@ constexpr std::array<Info, kCount> kTable{{
     {23, Enc::I, "1",   "re-apply the skin on 完成 (read only)"},
     {24, Enc::T, "0",   "Option10/11 全屏播放/退出程序"},
     {25, Enc::T, "0",   "Option12/13 保留控制栏/全部隐藏"},
-    {26, Enc::I, "0",   "Check13 允许使用快捷键"},
+    {26, Enc::I, "1",   "Check13 允许使用快捷键"},
     {27, Enc::I, "0",   "Check14 禁用历史记录"},
     {28, Enc::T, "20",  "Text1 最大历史记录数"},
     {29, Enc::I, "0",   "Check15 case-sensitive duplicates"},

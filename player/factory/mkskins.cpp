@@ -128,7 +128,8 @@ bool writeSkin(const QString &skins, const Scheme &s)
     }));
     save(QStringLiteral("slider.jpg"), gradient(64, 6, s.accent.lighter(130), s.accent));
     save(QStringLiteral("mainbar.jpg"), gradient(360, 22, s.mid, s.dark));
-    save(QStringLiteral("bar.jpg"), gradient(420, 22, s.mid, s.dark));
+    // The status area carries labels in the text colour: a light face.
+    save(QStringLiteral("bar.jpg"), gradient(420, 22, s.back.lighter(104), s.back.darker(112)));
 
     QImage logo = gradient(550, 400, s.mid, s.dark);
     QPainter p(&logo);
