@@ -3,6 +3,7 @@
 #include "swf/bytes.h"
 
 #include <cstring>
+#include <dlfcn.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -14,6 +15,59 @@ extern "C" {
 namespace orv::flash {
 
 namespace {
+
+// The video libraries pull in a hundred more; they are opened the first
+// time a movie shows video, so the player starts without loading them.
+struct Codecs {
+    decltype(&avcodec_find_decoder) find_decoder = nullptr;
+    decltype(&avcodec_alloc_context3) alloc_context3 = nullptr;
+    decltype(&avcodec_open2) open2 = nullptr;
+    decltype(&avcodec_free_context) free_context = nullptr;
+    decltype(&avcodec_send_packet) send_packet = nullptr;
+    decltype(&avcodec_receive_frame) receive_frame = nullptr;
+    decltype(&av_packet_alloc) packet_alloc = nullptr;
+    decltype(&av_packet_free) packet_free = nullptr;
+    decltype(&av_frame_alloc) frame_alloc = nullptr;
+    decltype(&av_frame_free) frame_free = nullptr;
+    decltype(&av_frame_unref) frame_unref = nullptr;
+    decltype(&av_pix_fmt_desc_get) pix_fmt_desc_get = nullptr;
+    decltype(&av_log_set_level) log_set_level = nullptr;
+    decltype(&sws_getCachedContext) getCachedContext = nullptr;
+    decltype(&sws_scale) scale = nullptr;
+    decltype(&sws_freeContext) freeContext = nullptr;
+    bool ok = false;
+};
+
+#define ORV_STR2(x) #x
+#define ORV_STR(x) ORV_STR2(x)
+
+const Codecs &codecs()
+{
+    static const Codecs c = [] {
+        Codecs c;
+        void *util = dlopen("libavutil.so." ORV_STR(LIBAVUTIL_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+        void *codec = dlopen("libavcodec.so." ORV_STR(LIBAVCODEC_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+        void *scale = dlopen("libswscale.so." ORV_STR(LIBSWSCALE_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+        if (!util || !codec || !scale)
+            return c;
+        auto get = [](void *lib, auto &fn, const char *name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            return fn != nullptr;
+        };
+        c.ok = get(codec, c.find_decoder, "avcodec_find_decoder") && get(codec, c.alloc_context3, "avcodec_alloc_context3")
+            && get(codec, c.open2, "avcodec_open2") && get(codec, c.free_context, "avcodec_free_context")
+            && get(codec, c.send_packet, "avcodec_send_packet") && get(codec, c.receive_frame, "avcodec_receive_frame")
+            && get(codec, c.packet_alloc, "av_packet_alloc") && get(codec, c.packet_free, "av_packet_free")
+            && get(util, c.frame_alloc, "av_frame_alloc") && get(util, c.frame_free, "av_frame_free")
+            && get(util, c.frame_unref, "av_frame_unref") && get(util, c.pix_fmt_desc_get, "av_pix_fmt_desc_get")
+            && get(util, c.log_set_level, "av_log_set_level") && get(scale, c.getCachedContext, "sws_getCachedContext")
+            && get(scale, c.scale, "sws_scale") && get(scale, c.freeContext, "sws_freeContext");
+        if (c.ok)
+            c.log_set_level(AV_LOG_QUIET);
+        return c;
+    }();
+    return c;
+}
 
 AVCodecID codecFor(uint8_t codec)
 {
@@ -49,34 +103,41 @@ struct VideoDecoder::Impl {
     QImage image;
     int last = -1; // frame number decoded last, -1: none
 
+    const Codecs &lib = codecs();
     explicit Impl(const VideoChar &v) : video(v) {}
     ~Impl() { close(); }
 
     void close()
     {
-        sws_freeContext(sws);
+        if (sws)
+            lib.freeContext(sws);
         sws = nullptr;
-        av_packet_free(&packet);
-        av_frame_free(&picture);
-        avcodec_free_context(&ctx);
+        if (packet)
+            lib.packet_free(&packet);
+        if (picture)
+            lib.frame_free(&picture);
+        if (ctx)
+            lib.free_context(&ctx);
         last = -1;
     }
 
     bool open()
     {
         close();
-        const AVCodec *codec = avcodec_find_decoder(codecFor(video.codec));
+        if (!lib.ok)
+            return false; // no video libraries: nothing shows
+        const AVCodec *codec = lib.find_decoder(codecFor(video.codec));
         if (!codec)
             return false;
-        ctx = avcodec_alloc_context3(codec);
-        picture = av_frame_alloc();
-        packet = av_packet_alloc();
+        ctx = lib.alloc_context3(codec);
+        picture = lib.frame_alloc();
+        packet = lib.packet_alloc();
         if (!ctx || !picture || !packet)
             return false;
         ctx->thread_count = 1;
         ctx->width = video.width;
         ctx->height = video.height;
-        if (avcodec_open2(ctx, codec, nullptr) < 0) {
+        if (lib.open2(ctx, codec, nullptr) < 0) {
             close();
             return false;
         }
@@ -93,11 +154,11 @@ struct VideoDecoder::Impl {
         std::memset(buffer.data() + data.size(), 0, AV_INPUT_BUFFER_PADDING_SIZE);
         packet->data = reinterpret_cast<uint8_t *>(buffer.data());
         packet->size = int(data.size());
-        if (avcodec_send_packet(ctx, packet) < 0)
+        if (lib.send_packet(ctx, packet) < 0)
             return;
-        while (avcodec_receive_frame(ctx, picture) == 0) {
+        while (lib.receive_frame(ctx, picture) == 0) {
             convert();
-            av_frame_unref(picture);
+            lib.frame_unref(picture);
         }
     }
 
@@ -106,7 +167,7 @@ struct VideoDecoder::Impl {
         const int w = picture->width, h = picture->height;
         if (w <= 0 || h <= 0 || int64_t(w) * h > maxPixels)
             return;
-        sws = sws_getCachedContext(sws, w, h, AVPixelFormat(picture->format), w, h, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
+        sws = lib.getCachedContext(sws, w, h, AVPixelFormat(picture->format), w, h, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
                                    nullptr, nullptr);
         if (!sws)
             return;
@@ -119,8 +180,8 @@ struct VideoDecoder::Impl {
             return;
         uint8_t *dst[4] = {image.bits(), nullptr, nullptr, nullptr};
         int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-        sws_scale(sws, picture->data, picture->linesize, 0, h, dst, dstStride);
-        const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(AVPixelFormat(picture->format));
+        lib.scale(sws, picture->data, picture->linesize, 0, h, dst, dstStride);
+        const AVPixFmtDescriptor *desc = lib.pix_fmt_desc_get(AVPixelFormat(picture->format));
         shown = image.copy(0, 0, w, h);
         // Opaque pictures already are premultiplied.
         if (desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA))
@@ -132,14 +193,7 @@ struct VideoDecoder::Impl {
     QImage shown;
 };
 
-VideoDecoder::VideoDecoder(const VideoChar &video) : d(std::make_unique<Impl>(video))
-{
-    static const bool quiet = [] {
-        av_log_set_level(AV_LOG_QUIET);
-        return true;
-    }();
-    (void)quiet;
-}
+VideoDecoder::VideoDecoder(const VideoChar &video) : d(std::make_unique<Impl>(video)) {}
 
 VideoDecoder::~VideoDecoder() = default;
 
