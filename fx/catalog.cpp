@@ -1,5 +1,7 @@
 #include "fx/catalog.h"
 
+#include "fx/library.h"
+
 #include "fx/orvane.h"
 #include "fx/qtpicture.h"
 
@@ -272,7 +274,8 @@ std::vector<Call> resolve(const Steps &steps, const Settings &settings)
     return calls;
 }
 
-void run(const std::vector<Call> &calls, QImage &target, int width, int height, const QImage &overlay)
+void run(const std::vector<Call> &calls, QImage &target, int width, int height, const QImage &overlay,
+         const Table &ops)
 {
     FxPicture t = fxPicture(target);
     QImage overlayCopy;
@@ -300,35 +303,35 @@ void run(const std::vector<Call> &calls, QImage &target, int width, int height, 
         const auto arg = [&](size_t i) { return i < a.size() ? a[i] : 0.0; };
 #define PAIR &t, 0, 0, w, h, src, 0, 0, sw, sh
         switch (c.op) {
-        case Op::AlphaBlend: fxAlphaBlend(PAIR, whole(arg(0)), whole(arg(1))); break;
-        case Op::AmbientLight: fxAmbientLight(PAIR, whole(arg(0)), whole(arg(1))); break;
-        case Op::Blur: fxBlur(PAIR); break;
-        case Op::Brightness: fxBrightness(PAIR, whole(arg(0))); break;
-        case Op::Emboss: fxEmboss(PAIR, arg(0)); break;
-        case Op::Engrave: fxEngrave(PAIR, arg(0)); break;
-        case Op::Gamma: fxGamma(PAIR, arg(0)); break;
-        case Op::Greyscale: fxGreyscale(PAIR); break;
-        case Op::Gridelines: fxGridelines(PAIR, whole(arg(0)), whole(arg(1)), whole(arg(2))); break;
-        case Op::Hue: fxHue(PAIR, arg(0)); break;
-        case Op::Inversion: fxInversion(PAIR, whole(arg(0))); break;
-        case Op::Invert: fxInvert(PAIR); break;
+        case Op::AlphaBlend: ops.alphaBlend(PAIR, whole(arg(0)), whole(arg(1))); break;
+        case Op::AmbientLight: ops.ambientLight(PAIR, whole(arg(0)), whole(arg(1))); break;
+        case Op::Blur: ops.blur(PAIR); break;
+        case Op::Brightness: ops.brightness(PAIR, whole(arg(0))); break;
+        case Op::Emboss: ops.emboss(PAIR, arg(0)); break;
+        case Op::Engrave: ops.engrave(PAIR, arg(0)); break;
+        case Op::Gamma: ops.gamma(PAIR, arg(0)); break;
+        case Op::Greyscale: ops.greyscale(PAIR); break;
+        case Op::Gridelines: ops.gridelines(PAIR, whole(arg(0)), whole(arg(1)), whole(arg(2))); break;
+        case Op::Hue: ops.hue(PAIR, arg(0)); break;
+        case Op::Inversion: ops.inversion(PAIR, whole(arg(0))); break;
+        case Op::Invert: ops.invert(PAIR); break;
         case Op::Light:
-            fxLight(&t, whole(arg(0)), whole(arg(1)), whole(arg(2)), whole(arg(3)), whole(arg(4)),
+            ops.light(&t, whole(arg(0)), whole(arg(1)), whole(arg(2)), whole(arg(3)), whole(arg(4)),
                     whole(arg(5)), whole(arg(6)));
             break;
-        case Op::Mirror: fxMirror(PAIR, whole(arg(0)), whole(arg(1)), nullptr); break;
-        case Op::Mosaic: fxMosaic(PAIR, whole(arg(0))); break;
-        case Op::ReduceColors: fxReduceColors(PAIR, whole(arg(0))); break;
-        case Op::Relief: fxRelief(PAIR); break;
+        case Op::Mirror: ops.mirror(PAIR, whole(arg(0)), whole(arg(1)), nullptr); break;
+        case Op::Mosaic: ops.mosaic(PAIR, whole(arg(0))); break;
+        case Op::ReduceColors: ops.reduceColors(PAIR, whole(arg(0))); break;
+        case Op::Relief: ops.relief(PAIR); break;
         case Op::ReplaceColors:
-            fxReplaceColors(PAIR, whole(arg(0)), whole(arg(1)), whole(arg(2)));
+            ops.replaceColors(PAIR, whole(arg(0)), whole(arg(1)), whole(arg(2)));
             break;
-        case Op::Saturation: fxSaturation(PAIR, whole(arg(0))); break;
+        case Op::Saturation: ops.saturation(PAIR, whole(arg(0))); break;
         case Op::Scanlines:
-            fxScanlines(PAIR, whole(arg(0)), whole(arg(1)), whole(arg(2)), whole(arg(3)),
+            ops.scanlines(PAIR, whole(arg(0)), whole(arg(1)), whole(arg(2)), whole(arg(3)),
                         whole(arg(4)), whole(arg(5)));
             break;
-        case Op::Tone: fxTone(PAIR, whole(arg(0)), whole(arg(1))); break;
+        case Op::Tone: ops.tone(PAIR, whole(arg(0)), whole(arg(1))); break;
         }
 #undef PAIR
     }

@@ -168,9 +168,15 @@ struct Settings {
 
 std::vector<Call> resolve(const Steps &steps, const Settings &settings);
 
-// Carries the calls out on the rectangle (0, 0, W, H) of `target`, in place.
+struct Table;
+// Carries the calls out on the rectangle (0, 0, W, H) of `target`, in place,
+// through the operations of `ops` (the library the program opened).
 // Calls reading the overlay are skipped when it is null.
+void run(const std::vector<Call> &calls, QImage &target, int width, int height, const QImage &overlay,
+         const Table &ops);
+// The same through the operations linked in (tools and tests; orvane_fxlinked).
 void run(const std::vector<Call> &calls, QImage &target, int width, int height,
          const QImage &overlay = QImage());
+const Table &linkedTable();
 
 } // namespace orv::fx

@@ -8,6 +8,9 @@
 #include "player/app/form1.h"
 #include "player/app/frmgo.h"
 #include "player/app/functionpanel.h"
+#include "player/app/livefilter.h"
+#include "fx/library.h"
+#include "imaging/effectpanel.h"
 #include "player/app/secondplayers.h"
 
 #include "library/librarywindows.h"
@@ -32,6 +35,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QThread>
+#include <QColorDialog>
 #include <QVBoxLayout>
 #include <unistd.h>
 
@@ -277,7 +281,9 @@ public:
     }
 
     bool drawing() const override { return w_.playback_->modes.drawing; }
-    bool filterDisplay() const override { return w_.playback_->modes.filters; }
+    bool filterDisplay() const override { return w_.filter_->on(); }
+    void toggleFilterDisplay() override { w_.filter_->toggle(); }
+    void showFilterWindow() override { w_.filter_->resume(); }
     int rotation() const override { return w_.rotation_; }
     void rotate(int direction) override { w_.rotate(direction); }
     void restorePicture() override { w_.restorePicture(); }
@@ -364,6 +370,8 @@ Form2::Form2(const ProgramFolder &folder, Options &options, QWidget *parent)
     player_ = new FlashPlayer;
     movie_ = std::make_unique<FlashMovie>(*player_);
     playback_ = std::make_unique<Playback>(*movie_, *this, options_, list_);
+    // The effects come from the companion library beside the program.
+    fxLib_ = fx::Library::open(folder_.path(u"\\liborvane.so"));
     buildUi();
     buildMenus();
     form4_ = new Form4(this);
@@ -533,8 +541,36 @@ void Form2::buildUi()
     splitter_ = part(QStringLiteral("Picture14"));
     splitter_->setToolTip(QStringLiteral("调整面板尺寸"));
     splitter_->setCursor(Qt::SizeVerCursor);
-    aboutBox_ = new QWidget(c);
-    aboutBox_->setObjectName(QStringLiteral("ABOUTBOX"));
+    effectPanel_ = new EffectPanel(fxLib_ ? &fxLib_->table() : nullptr, c);
+    aboutBox_ = effectPanel_;
+    aboutBox_->hide();
+    filter_ = new LiveFilter(*this);
+    connect(effectPanel_, &EffectPanel::hideRequested, this, &Form2::toggleEffectPanel);
+    connect(effectPanel_, &EffectPanel::changed, this, [this] { filter_->tick(); });
+    effectPanel_->beforePreset = [this] {
+        if (!filter_->on()) {
+            QString q = QStringLiteral("您没有打开滤镜开关，是否现在打开？");
+            if (second_->echoOn())
+                q += QStringLiteral("\n(但这会关闭混响效果!)");
+            if (QMessageBox::question(this, QStringLiteral("没有开启滤镜！"), q, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+                filter_->switchOn();
+        }
+        return true;
+    };
+    effectPanel_->loadOverlay = [this](const QString &path) { return QImage(folder_.path(path)); };
+    effectPanel_->chooseColour = [this] { chooseEffectColour(); };
+    // The switch of the live filter mode, the current effect and the null filter.
+    cmdFilters_ = new SkinPart(QStringLiteral("cmdFilters"), c);
+    cmdFilters_->setToolTip(QStringLiteral("滤镜开关 [Ins]"));
+    cmdFilters_->setText(QStringLiteral("滤镜"));
+    cmdFilters_->setSunkenWhilePressed(true);
+    connect(cmdFilters_, &SkinPart::clicked, this, [this] { host().toggleFilterDisplay(); });
+    filterPic_ = new SkinPart(QStringLiteral("FilterPIC"), c);
+    image8_ = new SkinPart(QStringLiteral("Image8"), c);
+    image8_->setToolTip(QStringLiteral("空滤镜"));
+    image8_->setText(QStringLiteral("空"));
+    image8_->setSunkenWhilePressed(true);
+    connect(image8_, &SkinPart::clicked, this, [this] { filter_->toggleNullFilter(); });
 
     player_->setParent(c);
     player_->setObjectName(QStringLiteral("ShockwaveFlash1"));
@@ -718,6 +754,7 @@ LayoutInput Form2::layoutInput() const
     in.caption = allHidden ? 0 : 375;
     in.strip = allHidden ? 0 : 330;
     in.panel = panelShown_ ? 1800 : 0;
+    in.filterPanel = effectPanelOn_ ? 1800 : 0;
     in.optionPanelOpen = optionPanelOpen_ && panelShown_;
     in.optionPanelHeight = optionPanelHeight_;
     in.fixedSize = options_.integer(Sets::SizingRule) == 3;
@@ -813,6 +850,7 @@ void Form2::layoutNow()
     panel_->placeRow(panelW);
     splitter_->setGeometry(l.leftEdge.width() / 15, tabsTop - 4, panelW, 4);
     aboutBox_->setGeometry(px(l.filterPanel));
+    aboutBox_->raise();
 
     picShape_->setVisible(in.strip > 0);
     keys_->setVisible(in.strip > 0);
@@ -833,6 +871,19 @@ void Form2::layoutNow()
     label5_->setGeometry(label2_->x() + 46, 0, std::max(0, keys_->width() - label2_->x() - 50), stripH);
     imageBar_->setGeometry(label5_->geometry());
     imageBar_->lower();
+    {
+        // The filter switch, the current effect and the null filter at the
+        // right end of the status area.
+        const int h = std::max(4, stripH - 4), right = keys_->x() + keys_->width() - 4;
+        image8_->setGeometry(right - 22, stripTop + 2, 22, h);
+        filterPic_->setGeometry(right - 22 - 26, stripTop + 2, 24, h);
+        cmdFilters_->setGeometry(right - 22 - 26 - 36, stripTop + 2, 34, h);
+        for (SkinPart *sp : {cmdFilters_, filterPic_, image8_}) {
+            sp->setVisible(in.strip > 0);
+            sp->raise();
+        }
+        label5_->resize(std::max(0, cmdFilters_->x() - keys_->x() - label5_->x() - 4), label5_->height());
+    }
     picture9_->setGeometry(2, stripTop + 2, 16, std::max(4, stripH - 4));
     picture9_->raise();
     second_->place();
@@ -1370,6 +1421,25 @@ void Form2::openSpecialWindow(bool game)
     }
 }
 
+void Form2::chooseEffectColour()
+{
+    const int old = effectPanel_->state().colour();
+    auto store = [this](int c) {
+        effectPanel_->setColour(c);
+        filterColour_ = c;
+        records::write(folder_.path(u"\\DATA\\SAVE.OVDATE"), Save::FilterColour, RecordValue::int32(c));
+        filter_->tick();
+    };
+    if (options_.ticked(Sets::FilterColourDialog)) {
+        const QColor chosen = QColorDialog::getColor(QColor(old & 255, (old >> 8) & 255, (old >> 16) & 255), this);
+        store(chosen.isValid() ? chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16) : 0);
+        return;
+    }
+    if (!frmGO_)
+        frmGO_ = new FrmGO(*this);
+    frmGO_->openColour(old, [this, store](int c) { store(c); });
+}
+
 void Form2::toggleEffectPanel()
 {
     // The effect panel opens beside the movie; with the side panel shown
@@ -1429,6 +1499,7 @@ void Form2::restorePicture()
 void Form2::onTimer1()
 {
     playback_->trackingTick();
+    filter_->tick();
     if (options_.integer(Sets::ResumeSaveMode) == 0 && options_.ticked(Sets::Resume) && !playback_->fileLabel().isEmpty()) {
         records::write(folder_.path(u"\\DATA\\SAVE.OVDATE"), Save::MoviePath, RecordValue::text(playback_->fileLabel()));
         records::write(folder_.path(u"\\DATA\\ENDNUM.OVDATE"), EndNum::Frame, RecordValue::int32(playback_->position()));
@@ -1466,6 +1537,7 @@ bool Form2::loadState(const QString &commandLine)
     optionPanelHeight_ = s.optionPanelHeight > 0 ? s.optionPanelHeight : 2000;
     setZoomKnob(int(s.zoomKnob));
     filterColour_ = s.filterColour;
+    effectPanel_->setColour(filterColour_);
     options_.loadAll();
     colours_.load(folder_.path(u"\\DATA\\Color.dat"));
     list2_->setHighlightColours(colours_);

@@ -33,24 +33,27 @@ namespace orv {
 // The main player seen through the operations playback uses.
 class FlashMovie : public MovieControl {
 public:
-    explicit FlashMovie(FlashPlayer &p) : p_(p) {}
-    void load(const QString &path) override { p_.setMovie(path); }
-    QString movie() const override { return p_.Movie(); }
-    int frame() const override { return p_.FrameNum(); }
-    void setFrame(int f) override { p_.setFrameNum(f); }
-    int total() const override { return p_.TotalFrames(); }
-    bool playing() const override { return p_.IsPlaying(); }
-    void play() override { p_.Play(); }
-    void stop() override { p_.Stop(); }
-    void stopPlay() override { p_.StopPlay(); }
-    void setQuality(const QString &q) override { p_.setQuality2(q); }
-    void setBackground(int rgb) override { p_.setBackgroundColor(rgb); }
-    void clearBackground() override { p_.setBGColor(QString()); }
-    void setProperty(int prop, const QString &v) override { p_.TSetProperty(QStringLiteral("/"), prop, v); }
-    void focus() override { p_.setFocus(); }
+    explicit FlashMovie(FlashPlayer &p) : p_(&p) {}
+    // The live filter mode hands the transport to its own player.
+    void setTarget(FlashPlayer *p) { p_ = p; }
+    FlashPlayer *target() const { return p_; }
+    void load(const QString &path) override { p_->setMovie(path); }
+    QString movie() const override { return p_->Movie(); }
+    int frame() const override { return p_->FrameNum(); }
+    void setFrame(int f) override { p_->setFrameNum(f); }
+    int total() const override { return p_->TotalFrames(); }
+    bool playing() const override { return p_->IsPlaying(); }
+    void play() override { p_->Play(); }
+    void stop() override { p_->Stop(); }
+    void stopPlay() override { p_->StopPlay(); }
+    void setQuality(const QString &q) override { p_->setQuality2(q); }
+    void setBackground(int rgb) override { p_->setBackgroundColor(rgb); }
+    void clearBackground() override { p_->setBGColor(QString()); }
+    void setProperty(int prop, const QString &v) override { p_->TSetProperty(QStringLiteral("/"), prop, v); }
+    void focus() override { p_->setFocus(); }
 
 private:
-    FlashPlayer &p_;
+    FlashPlayer *p_;
 };
 
 class ProgressStrip;
@@ -60,6 +63,11 @@ class FrmGO;
 class FunctionPanel;
 class SecondPlayers;
 class ScreenshotDialog;
+class EffectPanel;
+class LiveFilter;
+namespace fx {
+class Library;
+}
 class Form8;
 
 class Form2 : public QMainWindow, public PlaybackHost {
@@ -142,6 +150,9 @@ public:
     void frameAsWallpaper(); // " 壁纸", F5
     void openSpecialWindow(bool game); // " 片段" F6, " 游戏"
     ScreenshotDialog *screenshotDialog() const { return screenshot_; }
+    EffectPanel *effectPanel() const { return effectPanel_; }
+    LiveFilter &liveFilter() const { return *filter_; }
+    bool effectsLoaded() const { return fxLib_ != nullptr; }
     Form8 *specialWindow() const { return form8_; }
     Form1 *fullScreen() const { return form1_; }
     FrmGO *frameLocator() const { return frmGO_; }
@@ -154,6 +165,7 @@ private:
     friend class FrmGO;
     friend class FunctionPanel;
     friend class SecondPlayers;
+    friend class LiveFilter;
     void buildUi();
     void buildMenus();
     void openTab(int tab);
@@ -201,6 +213,11 @@ private:
     bool effectPanelOn_ = false;
     int rotation_ = 0; // -1 turned left, 1 right
     void toggleEffectPanel();
+    void chooseEffectColour();
+    std::unique_ptr<fx::Library> fxLib_;
+    EffectPanel *effectPanel_ = nullptr;
+    LiveFilter *filter_ = nullptr;
+    SkinPart *cmdFilters_ = nullptr, *filterPic_ = nullptr, *image8_ = nullptr;
     QPointer<ScreenshotDialog> screenshot_;
     QPointer<Form8> form8_;
     void rotate(int direction);

@@ -107,6 +107,12 @@ FrmGO::FrmGO(Form2 &main) : QDialog(&main), main_(main)
         slider1_->setRange(0, main_.playback_->rangeMax());
         text1_->setText(QString::number(v));
     });
+    for (int i = 0; i < 3; ++i)
+        connect(colour_[i], &QSlider::valueChanged, this, [this] {
+            if (syncing_ || !colourChanged_)
+                return;
+            colourChanged_(colour_[0]->value() | (colour_[1]->value() << 8) | (colour_[2]->value() << 16));
+        });
     connect(back_, &QPushButton::clicked, this, [this] { slider1_->setValue(slider1_->value() - 1); });
     connect(forward_, &QPushButton::clicked, this, [this] { slider1_->setValue(slider1_->value() + 1); });
     connect(go_, &QPushButton::clicked, this, &FrmGO::jump);
@@ -144,6 +150,24 @@ void FrmGO::openText()
     link_->show();
     showLicence(false);
     resize(7725 / 15, 4890 / 15);
+    show();
+    raise();
+}
+
+void FrmGO::openColour(int colour, std::function<void(int)> changed)
+{
+    setWindowTitle(QStringLiteral("调整颜色"));
+    locator_->hide();
+    text_->hide();
+    link_->hide();
+    picker_->show();
+    syncing_ = true;
+    colour_[0]->setValue(colour & 255);
+    colour_[1]->setValue((colour >> 8) & 255);
+    colour_[2]->setValue((colour >> 16) & 255);
+    syncing_ = false;
+    colourChanged_ = std::move(changed);
+    resize(3705 / 15, 1485 / 15);
     show();
     raise();
 }

@@ -3,6 +3,7 @@
 // frame. The same window shows the program's about and licence texts, and
 // holds the colour sliders the image filters ask with.
 #include <QDialog>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -24,6 +25,9 @@ public:
     // The text form: about text with the licence behind a link.
     void openText();
     void jump(); // "跳转"
+    // The colour form "调整颜色": three sliders for red, green and blue; each
+    // move composes the colour (red in the low byte) and hands it on.
+    void openColour(int colour, std::function<void(int)> changed);
 
     QLineEdit *numberBox() const { return text1_; }
     QSlider *slider() const { return slider1_; }
@@ -41,6 +45,7 @@ private:
     QWidget *locator_, *picker_;
     QSlider *colour_[3] = {};
     bool licenceShown_ = false;
+    std::function<void(int)> colourChanged_;
     bool syncing_ = false;
 };
 

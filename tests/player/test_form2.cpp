@@ -5,6 +5,10 @@
 #include "player/app/frmgo.h"
 #include "player/app/secondplayers.h"
 #include "imaging/form8.h"
+#include "imaging/effectpanel.h"
+#include "player/app/livefilter.h"
+#include "fx/library.h"
+#include "controls/slipway/vozevorazu.h"
 #include "imaging/screenshotdialog.h"
 #include <QDir>
 #include "swfwriter.h"
@@ -307,4 +311,69 @@ TEST(MainWindow, SegmentCaptureWritesNumberedPictures)
     f.w->specialWindow()->leave();
     QApplication::processEvents();
     EXPECT_TRUE(f.w->isVisible());
+}
+
+TEST(MainWindow, LiveFilterShowsTheFilterPlayersFrameThroughTheEffect)
+{
+    Window f;
+    ASSERT_TRUE(f.w->effectsLoaded()); // liborvane.so from the program folder
+    f.play();
+    const int narrow = f.w->width();
+    f.w->host().pressButton(PanelButton::EffectPanel);
+    EffectPanel *panel = f.w->effectPanel();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(f.w->width(), narrow + 120); // 1800 twips wider
+    f.w->host().pressButton(PanelButton::Pip);
+    LiveFilter &lf = f.w->liveFilter();
+    for (int effect : {1080, 1120, 1140}) { // greyscale, inversion, mosaic
+        panel->select(effect);
+        if (!lf.on())
+            f.w->host().toggleFilterDisplay();
+        ASSERT_TRUE(lf.on());
+        lf.player()->Stop(); // hold the frame still
+        lf.tick();
+        QImage expected = lf.player()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EffectPanelState state;
+        state.select(effect);
+        state.apply(expected, fx::linkedTable());
+        EXPECT_EQ(lf.filtered(), expected) << effect;
+        EXPECT_EQ(lf.surface()->geometry(), f.w->mainPlayer()->geometry());
+        EXPECT_TRUE(lf.surface()->isVisible());
+    }
+    EXPECT_FALSE(f.w->secondPlayers().pipOn()); // the filter ends picture in picture
+    EXPECT_FALSE(f.w->mainPlayer()->IsPlaying());
+    // Transport reaches the filter player meanwhile.
+    f.w->host().playPause();
+    EXPECT_TRUE(lf.player()->IsPlaying());
+    lf.player()->setFrameNum(40);
+    f.w->host().toggleFilterDisplay();
+    EXPECT_FALSE(lf.on());
+    EXPECT_EQ(f.w->mainPlayer()->FrameNum(), 40);
+    EXPECT_TRUE(f.w->mainPlayer()->IsPlaying());
+    EXPECT_FALSE(lf.surface()->isVisible());
+}
+
+TEST(EffectPanel, SlidersPresetsAndLabels)
+{
+    Window f;
+    EffectPanel *panel = f.w->effectPanel();
+    panel->select(1030); // brightness: start 256 means +1
+    EffectPanelState &s = panel->state();
+    EXPECT_EQ(s.slider(0).value, 256);
+    EXPECT_EQ(s.calls(10, 10).at(0).args.at(0), 1);
+    EXPECT_FALSE(s.slider(1).enabled);
+    EXPECT_EQ(s.slider(1).label, "无");
+    EXPECT_EQ(panel->slider(0)->Max(), 511);
+    EXPECT_EQ(panel->slider(0)->Style(), 1); // the scroll bar control, vertical
+    int asked = 0;
+    panel->beforePreset = [&] { return ++asked, true; }; // the live filter question
+    panel->pressPreset(1); // 155 gives -100
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(s.calls(10, 10).at(0).args.at(0), -100);
+    EXPECT_EQ(s.slider(0).label, "亮度: 155");
+    panel->select(1100);
+    EXPECT_EQ(s.calls(10, 10).at(0).args.at(0), 0); // hue at 100 turns nothing
+    panel->showPage(1);
+    EXPECT_TRUE(panel->icon(1100)->isVisibleTo(panel));
+    EXPECT_FALSE(panel->icon(1150)->isVisibleTo(panel));
 }
