@@ -193,6 +193,9 @@ std::shared_ptr<Movie> Movie::load(const QByteArray &file, QString *error)
     }
     auto m = std::make_shared<Movie>();
     m->header = *h;
+    // The header keeps the signature as stored, so callers can tell a
+    // compressed movie from a plain one.
+    m->header.signature = signatureOf(file);
     m->complete = u.complete;
     m->data_ = std::move(u.data);
     // The player reads no further than the header's length says, and a

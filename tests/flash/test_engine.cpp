@@ -767,6 +767,20 @@ TEST(Engine, DamagedInputLoadsOrFailsCleanly)
     EXPECT_FALSE(m->complete);
 }
 
+TEST(Engine, HeaderKeepsTheSignatureAsStored)
+{
+    // What `swfrender info` prints: a compressed movie says so.
+    SwfWriter w(8, 20, 20);
+    w.showFrame();
+    for (const auto &[bytes, sig] : {std::pair{w.fws(), "FWS"}, std::pair{w.cws(), "CWS"}}) {
+        auto m = load(bytes);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->header.signature, QByteArray(sig));
+        EXPECT_EQ(m->header.version, 8);
+        EXPECT_EQ(m->frameRect().width(), 400);
+    }
+}
+
 TEST(Engine, PicturesLoadAsOneFrameMovies)
 {
     const QByteArray jpeg = test::makeJpeg(40, 30, 0x00FF00);
