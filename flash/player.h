@@ -18,6 +18,7 @@ class AudioMixer;
 class VideoDecoder;
 class Drawing;
 class Avm2;
+struct RenderCache; // the renderer's pictures of one object, kept between frames
 
 struct ClipAction {
     uint32_t events = 0;
@@ -95,6 +96,7 @@ public:
     // Edit text contents when changed by a script.
     QString editText;
     bool editTextSet = false;
+    std::shared_ptr<RenderCache> renderCache;
 
 private:
     as::ObjectPtr object_;
@@ -224,6 +226,10 @@ public:
     QHash<QString, as::ObjectPtr> &intervals() { return intervals_; }
     // Bitmaps seen through a colour transform, kept from frame to frame.
     QHash<quint64, QImage> &tintCache() { return tintCache_; }
+    // Gradient brushes by what they show, and the bytes the objects' kept
+    // pictures take (shared, so a picture freed late still finds the sum).
+    QHash<quint64, QBrush> &gradientCache() { return gradientCache_; }
+    const std::shared_ptr<qint64> &renderCacheBytes() const { return renderCacheBytes_; }
     // Object.registerClass: sprites exported under a name become instances
     // of a script class.
     QHash<uint16_t, as::Value> &registeredClasses() { return classes_; }
@@ -265,6 +271,8 @@ private:
     Clip *pressedButton_ = nullptr;
     QHash<QString, as::ObjectPtr> intervals_;
     QHash<quint64, QImage> tintCache_;
+    QHash<quint64, QBrush> gradientCache_;
+    std::shared_ptr<qint64> renderCacheBytes_ = std::make_shared<qint64>(0);
     QHash<uint16_t, as::Value> classes_;
     std::vector<as::ObjectPtr> deferredLoads_;
     int instanceCounter_ = 0;
