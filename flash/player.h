@@ -229,6 +229,8 @@ public:
     // Gradient brushes by what they show, and the bytes the objects' kept
     // pictures take (shared, so a picture freed late still finds the sum).
     QHash<quint64, QBrush> &gradientCache() { return gradientCache_; }
+    // Outlines of the movie's shape lines, by line, pen and zoom level.
+    QHash<quint64, QPainterPath> &strokeCache() { return strokeCache_; }
     const std::shared_ptr<qint64> &renderCacheBytes() const { return renderCacheBytes_; }
     // Object.registerClass: sprites exported under a name become instances
     // of a script class.
@@ -272,6 +274,7 @@ private:
     QHash<QString, as::ObjectPtr> intervals_;
     QHash<quint64, QImage> tintCache_;
     QHash<quint64, QBrush> gradientCache_;
+    QHash<quint64, QPainterPath> strokeCache_;
     std::shared_ptr<qint64> renderCacheBytes_ = std::make_shared<qint64>(0);
     QHash<uint16_t, as::Value> classes_;
     std::vector<as::ObjectPtr> deferredLoads_;

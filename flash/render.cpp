@@ -35,7 +35,9 @@ private:
     bool keepPictures_ = true; // off while drawing a picture to keep
     QTransform rootView_; // the view of the stage, for masks set by scripts
     DisplayObject *filtering_ = nullptr; // drawn without its filters (they come after)
-    void drawShape(const ShapeData &data, const BuiltShape &built, const QTransform &world, const ColorTransform &cx);
+    // lasting: the paths live as long as the movie (a shape character's own).
+    void drawShape(const ShapeData &data, const BuiltShape &built, const QTransform &world, const ColorTransform &cx,
+                   bool lasting = false);
     void drawText(const TextChar *t, const QTransform &world, const ColorTransform &cx);
     void drawEditText(DisplayObject *o, const EditTextChar *t, const QTransform &world, const ColorTransform &cx);
     bool drawEmbeddedText(const EditTextChar *t, const QString &text, const QTransform &world, const ColorTransform &cx);
@@ -138,10 +140,11 @@ void boxBlur(QImage &img, int rx, int ry, int passes)
 QImage blurredAlpha(const QImage &layer, bool inverse, int rx, int ry, int passes)
 {
     QImage a(layer.size(), QImage::Format_Alpha8);
-    for (int y = 0; y < layer.height(); ++y) {
+    const int w = layer.width(), h = layer.height();
+    for (int y = 0; y < h; ++y) {
         const QRgb *src = reinterpret_cast<const QRgb *>(layer.constScanLine(y));
         uchar *dst = a.scanLine(y);
-        for (int x = 0; x < layer.width(); ++x)
+        for (int x = 0; x < w; ++x)
             dst[x] = uchar(inverse ? 255 - qAlpha(src[x]) : qAlpha(src[x]));
     }
     blurPlane<1>(a.bits(), a.width(), a.height(), a.bytesPerLine(), rx, ry, passes);
@@ -224,15 +227,18 @@ void applyFilters(QImage &layer, const std::vector<Filter> &filters, double scal
             // The blurred alpha, strengthened, in the filter's colour.
             const QImage alpha = blurredAlpha(layer, false, rx, ry, passes);
             QImage shadow(layer.size(), QImage::Format_ARGB32_Premultiplied);
-            const int gain = int(std::clamp(f.strength, 0.0, 255.0) * f.colour.alphaF() * 256);
-            const int cr = f.colour.red(), cg = f.colour.green(), cb = f.colour.blue();
-            for (int y = 0; y < layer.height(); ++y) {
+            const double gain = std::clamp(f.strength, 0.0, 255.0) * f.colour.alphaF();
+            std::array<QRgb, 256> tint;
+            for (int i = 0; i < 256; ++i) {
+                const int a = std::min(255, int(i * gain));
+                tint[size_t(i)] = qRgba(f.colour.red() * a / 255, f.colour.green() * a / 255, f.colour.blue() * a / 255, a);
+            }
+            const int w = layer.width(), h = layer.height();
+            for (int y = 0; y < h; ++y) {
                 const uchar *src = alpha.constScanLine(y);
                 QRgb *dst = reinterpret_cast<QRgb *>(shadow.scanLine(y));
-                for (int x = 0; x < layer.width(); ++x) {
-                    const int a = std::min(255, (src[x] * gain) >> 8);
-                    dst[x] = qRgba(cr * a / 255, cg * a / 255, cb * a / 255, a);
-                }
+                for (int x = 0; x < w; ++x)
+                    dst[x] = tint[src[x]];
             }
             QImage out(layer.size(), QImage::Format_ARGB32_Premultiplied);
             out.fill(Qt::transparent);
@@ -610,7 +616,8 @@ QBrush Renderer::brushFor(const FillStyle &f, const ColorTransform &cx, const QT
     return QBrush(Qt::NoBrush);
 }
 
-void Renderer::drawShape(const ShapeData &data, const BuiltShape &built, const QTransform &world, const ColorTransform &cx)
+void Renderer::drawShape(const ShapeData &data, const BuiltShape &built, const QTransform &world, const ColorTransform &cx,
+                         bool lasting)
 {
     p_.setTransform(world);
     const double scale = std::sqrt(std::fabs(world.determinant()));
@@ -662,7 +669,31 @@ void Renderer::drawShape(const ShapeData &data, const BuiltShape &built, const Q
                 pen.setCosmetic(true);
                 pen.setWidthF(1.0);
             }
-            p_.strokePath(paths.lines[i], pen);
+            if (lasting && !pen.isCosmetic()) {
+                // The outline of a movie's own shape is made once per line
+                // and zoom level, then filled like any area.
+                const int level = std::clamp(int(std::floor(std::log2(std::max(scale, 1e-6)))), -30, 30);
+                Digest d;
+                d.add(quint64(quintptr(&paths.lines[i])));
+                d.add(l.width);
+                d.add(l.miterLimit);
+                d.add(int(pen.capStyle()) | int(pen.joinStyle()) << 8 | level << 16);
+                auto &cache = player_.strokeCache();
+                auto it = cache.find(d.h);
+                if (it == cache.end()) {
+                    if (cache.size() > 4096)
+                        cache.clear();
+                    QPainterPathStroker stroker(pen);
+                    // A quarter pixel at this zoom.
+                    stroker.setCurveThreshold(0.25 / std::ldexp(1.0, level));
+                    QPainterPath outline = stroker.createStroke(paths.lines[i]);
+                    outline.setFillRule(Qt::WindingFill);
+                    it = cache.insert(d.h, outline);
+                }
+                p_.fillPath(it.value(), pen.brush());
+            } else {
+                p_.strokePath(paths.lines[i], pen);
+            }
         }
     }
 }
@@ -1108,8 +1139,13 @@ bool Renderer::drawKept(DisplayObject *o, const QTransform &world, const ColorTr
     } else {
         return false;
     }
+    if (!(bounds.width() > 0 && bounds.height() > 0))
+        return false; // declared bounds not to be trusted
     // Antialiased edges and one-pixel hairlines lie just outside.
-    const std::optional<QRect> area = keepableArea(bounds.adjusted(-2, -2, 2, 2), deviceRect(), 1.5e6);
+    bounds.adjust(-2, -2, 2, 2);
+    if (!bounds.intersects(deviceRect()))
+        return true; // nothing of it shows
+    const std::optional<QRect> area = keepableArea(bounds, deviceRect(), 1.5e6);
     if (!area) {
         if (o->renderCache)
             o->renderCache->drop();
@@ -1171,7 +1207,7 @@ void Renderer::drawContent(DisplayObject *o, const QTransform &world, const Colo
         if (drawKept(o, world, cx))
             break;
         const auto *s = static_cast<const ShapeChar *>(o->character);
-        drawShape(s->data, s->built, world, cx);
+        drawShape(s->data, s->built, world, cx, true);
         break;
     }
     case CharKind::Morph: {
