@@ -501,6 +501,18 @@ QBrush gradientBrush(const FillStyle &f, const ColorTransform &cx)
     return QBrush(g);
 }
 
+// Whether a fill covers what is below wholly, colour transform included.
+bool opaque(const FillStyle &f, const ColorTransform &cx)
+{
+    if (cx.am < 1 || cx.aa < 0)
+        return false;
+    if (f.type == FillStyle::Solid)
+        return f.color.alpha() == 255;
+    if (!f.isGradient())
+        return false;
+    return std::all_of(f.stops.begin(), f.stops.end(), [](const auto &st) { return st.second.alpha() == 255; });
+}
+
 quint64 cxKey(uint16_t id, const ColorTransform &c)
 {
     quint64 h = id;
@@ -624,24 +636,38 @@ void Renderer::drawShape(const ShapeData &data, const BuiltShape &built, const Q
     for (size_t g = 0; g < built.groups.size() && g < data.groups.size(); ++g) {
         const StyleGroup &styles = data.groups[g];
         const BuiltGroup &paths = built.groups[g];
-        for (size_t i = 0; i < paths.fills.size() && i < styles.fills.size(); ++i) {
-            if (paths.fills[i].isEmpty())
-                continue;
-            const FillStyle &f = styles.fills[i];
-            p_.setRenderHint(QPainter::SmoothPixmapTransform, quality_ == Quality::High && f.smoothed());
-            if (f.isBitmap() && !f.repeats()) {
-                const QImage *img = bitmap(f.bitmapId, cx);
-                if (!img)
+        const size_t fills = std::min(paths.fills.size(), styles.fills.size());
+        auto drawFills = [&](QPainter &p, const QTransform &to) {
+            for (size_t i = 0; i < fills; ++i) {
+                if (paths.fills[i].isEmpty())
                     continue;
-                p_.save();
-                p_.setClipPath(paths.fills[i], Qt::IntersectClip);
-                p_.setTransform(f.matrix * world);
-                p_.drawImage(QPointF(0, 0), *img);
-                p_.restore();
-                continue;
+                const FillStyle &f = styles.fills[i];
+                p.setRenderHint(QPainter::SmoothPixmapTransform, quality_ == Quality::High && f.smoothed());
+                if (f.isBitmap() && !f.repeats()) {
+                    const QImage *img = bitmap(f.bitmapId, cx);
+                    if (!img)
+                        continue;
+                    p.save();
+                    p.setClipPath(paths.fills[i], Qt::IntersectClip);
+                    p.setTransform(f.matrix * to);
+                    p.drawImage(QPointF(0, 0), *img);
+                    p.restore();
+                    continue;
+                }
+                const QBrush brush = brushFor(f, cx, to);
+                p.fillPath(paths.fills[i], brush);
+                // Where a later fill meets this one, each edge pixel would
+                // get both only in part and let what is below show through
+                // (a seam). An opaque fill reaches a little under the later
+                // one, whose own edge then decides the pixel.
+                if (i < paths.seams.size() && !paths.seams[i].isEmpty() && p.testRenderHint(QPainter::Antialiasing) && opaque(f, cx)) {
+                    QPen pen(brush, 1.0);
+                    pen.setCosmetic(true);
+                    p.strokePath(paths.seams[i], pen);
+                }
             }
-            p_.fillPath(paths.fills[i], brushFor(f, cx, world));
-        }
+        };
+        drawFills(p_, world);
         for (size_t i = 0; i < paths.lines.size() && i < styles.lines.size(); ++i) {
             if (paths.lines[i].isEmpty())
                 continue;
@@ -981,9 +1007,9 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
         RenderCache *kept = key ? &cacheOf(o) : nullptr;
         QImage layer;
         if (kept && kept->key == key && !kept->picture.isNull()) {
-            layer = kept->picture; if (getenv("DBGC")) fprintf(stderr, "hit\n");
+            layer = kept->picture;
         } else {
-            layer = drawApart(o, area, parentWorld, parentCx, true); if (getenv("DBGC")) fprintf(stderr, "miss key=%llx kept=%p\n", (unsigned long long)key, (void*)kept);
+            layer = drawApart(o, area, parentWorld, parentCx, true);
             applyFilters(layer, o->filters, scale);
             if (kept) {
                 kept->key = key;
