@@ -1088,7 +1088,7 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
         QPaintDevice *dev = p_.device();
         p_.save();
         p_.resetTransform();
-        if (o->blendMode == 2 || (dev->devType() != QInternal::Image && dev->devType() != QInternal::Pixmap)) {
+        if (o->blendMode == 2 || dev->devType() != QInternal::Image) {
             // Without the pixels below at hand, the nearest of the painter's own modes.
             static const QPainter::CompositionMode modes[] = {
                 QPainter::CompositionMode_SourceOver, QPainter::CompositionMode_SourceOver, QPainter::CompositionMode_SourceOver,
@@ -1100,9 +1100,7 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
             p_.setCompositionMode(modes[o->blendMode]);
             p_.drawImage(area.topLeft(), layer);
         } else {
-            QImage below = dev->devType() == QInternal::Image ? static_cast<QImage *>(dev)->copy(area)
-                                                               : static_cast<QPixmap *>(dev)->copy(area).toImage();
-            below = below.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const QImage below = static_cast<QImage *>(dev)->copy(area).convertToFormat(QImage::Format_ARGB32_Premultiplied);
             // The result replaces what was below, through the painter's clip.
             p_.setCompositionMode(QPainter::CompositionMode_Source);
             p_.drawImage(area.topLeft(), blendOnto(below, layer, o->blendMode));
@@ -1142,7 +1140,10 @@ QImage Renderer::drawApart(DisplayObject *o, const QRect &area, const QTransform
 
 bool Renderer::drawKept(DisplayObject *o, const QTransform &world, const ColorTransform &cx)
 {
-    if (!keepPictures_ || p_.compositionMode() != QPainter::CompositionMode_SourceOver || p_.opacity() < 1)
+    // Pictures are kept in device pixels; on a scaled (high density) device
+    // they would lose sharpness.
+    if (!keepPictures_ || p_.compositionMode() != QPainter::CompositionMode_SourceOver || p_.opacity() < 1
+        || p_.device()->devicePixelRatio() != 1)
         return false;
     QRectF bounds;
     if (o->kind() == CharKind::Shape) {

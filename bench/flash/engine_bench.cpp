@@ -273,7 +273,10 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QStringList files = app.arguments().mid(1);
-    // --heavy: only our own movies, as for profiling.
+    // --heavy [WORD]: only our own movies (those named with WORD), as for profiling.
+    QString only;
+    if (const qsizetype at = files.indexOf(QStringLiteral("--heavy")); at >= 0 && at + 1 < files.size())
+        only = files.takeAt(at + 1);
     const bool heavyOnly = files.removeAll(QStringLiteral("--heavy")) > 0;
     const bool own = files.isEmpty();
     if (own && !heavyOnly) {
@@ -298,7 +301,8 @@ int main(int argc, char **argv)
             {"heavy: 1536x1536 bitmap turning under 20 shapes", bitmapMovie},
         };
         for (const auto &[name, make] : fixtures)
-            heavy.push_back(measure(QString::fromLatin1(name), make()));
+            if (only.isEmpty() || QString::fromLatin1(name).contains(only))
+                heavy.push_back(measure(QString::fromLatin1(name), make()));
     }
     summary("movies given", samples, 4, 10);
     summary("heavy movies of our own", heavy, 4, 10);

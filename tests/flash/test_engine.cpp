@@ -1197,8 +1197,11 @@ TEST(Engine, Jpeg3AlphaPlaneAtItsPlaceAndDamagedJpegHeaders)
     // The same picture as JPEG2 behind an extra end-and-start marker pair,
     // as old authoring tools wrote it, drawn as a character of its own.
     w.tag(21, SwfWriter::u16(3) + QByteArray::fromHex("ffd9ffd8") + jpeg);
+    // And behind a second start marker.
+    w.tag(21, SwfWriter::u16(4) + QByteArray::fromHex("ffd8") + jpeg);
     w.tag(26, placeObject2(1, 2));
     w.tag(26, placeObject2(2, 3, 1000, 200));
+    w.tag(26, placeObject2(3, 4, 1000, 500));
     w.showFrame();
     Player p(load(w.fws()));
     const QImage img = draw(p);
@@ -1207,8 +1210,8 @@ TEST(Engine, Jpeg3AlphaPlaneAtItsPlaceAndDamagedJpegHeaders)
     EXPECT_EQ(QColor(img.pixel(40, 20)), QColor(Qt::white)); // transparent half
     EXPECT_EQ(QColor(img.pixel(8, 20)), QColor(Qt::white));  // left of it
     EXPECT_EQ(QColor(img.pixel(15, 33)), QColor(Qt::white)); // below it
-    EXPECT_GT(qBlue(img.pixel(60, 20)), 150);                // the JPEG2 copy
-    EXPECT_EQ(QColor(img.pixel(60, 33)), QColor(Qt::white));
+    EXPECT_GT(qBlue(img.pixel(60, 20)), 150);                // the JPEG2 copies
+    EXPECT_GT(qBlue(img.pixel(60, 35)), 150);
 }
 
 TEST(Engine, KeptPicturesMatchFreshDrawing)
