@@ -14,6 +14,7 @@
 #include <bit>
 #include <cstring>
 #include <latch>
+#include <type_traits>
 
 namespace orv::flash {
 
@@ -60,73 +61,79 @@ private:
 
 namespace {
 
+// One column pass of the box blur over `rowBytes` bytes a row: whole rows
+// at a time, so the loops run over contiguous bytes and vectorise (with
+// wider registers where the processor has them).
+__attribute__((target_clones("avx2", "default"))) void blurColumns(uchar *bits, qsizetype rowBytes, int h, qsizetype stride, int r)
+{
+    thread_local std::vector<uint32_t> sums;
+    thread_local std::vector<uchar> copy;
+    const uint32_t win = uint32_t(2 * r + 1), mul = (65536 + win - 1) / win;
+    sums.assign(size_t(rowBytes), 0);
+    copy.resize(size_t(rowBytes) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        std::memcpy(copy.data() + size_t(y) * size_t(rowBytes), bits + qsizetype(y) * stride, size_t(rowBytes));
+    uint32_t *sm = sums.data();
+    auto rowOf = [&](int y) { return copy.data() + size_t(y) * size_t(rowBytes); };
+    for (int y = 0; y <= r && y < h; ++y) {
+        const uchar *in = rowOf(y);
+        for (qsizetype i = 0; i < rowBytes; ++i)
+            sm[i] += in[i];
+    }
+    for (int y = 0; y < h; ++y) {
+        uchar *out = bits + qsizetype(y) * stride;
+        for (qsizetype i = 0; i < rowBytes; ++i)
+            out[i] = uchar(std::min<uint32_t>(255, (sm[i] * mul) >> 16));
+        if (y + r + 1 < h) {
+            const uchar *in = rowOf(y + r + 1);
+            for (qsizetype i = 0; i < rowBytes; ++i)
+                sm[i] += in[i];
+        }
+        if (y - r >= 0) {
+            const uchar *old = rowOf(y - r);
+            for (qsizetype i = 0; i < rowBytes; ++i)
+                sm[i] -= old[i];
+        }
+    }
+}
+
+// Copies a w x h block of T-sized pixels turned over its diagonal, in tiles
+// that stay in the cache.
+template <typename T>
+void transpose(const uchar *src, qsizetype srcStride, uchar *dst, qsizetype dstStride, int w, int h)
+{
+    constexpr int tile = 32;
+    for (int y0 = 0; y0 < h; y0 += tile)
+        for (int x0 = 0; x0 < w; x0 += tile)
+            for (int y = y0; y < std::min(h, y0 + tile); ++y) {
+                const T *in = reinterpret_cast<const T *>(src + qsizetype(y) * srcStride);
+                for (int x = x0; x < std::min(w, x0 + tile); ++x)
+                    reinterpret_cast<T *>(dst + qsizetype(x) * dstStride)[y] = in[x];
+            }
+}
+
 // Separable box blur of a plane of bytes (`channels` to a pixel), `passes`
-// times. Running sums make every pixel cost the same whatever the radius;
-// the column pass walks whole rows so its inner loops run over contiguous
-// bytes. Sums are divided rounding up, so a full window of 255 stays 255,
-// and premultiplied colour never passes its alpha as both round alike.
+// times. Running sums make every pixel cost the same whatever the radius.
+// The row passes run as column passes over the plane turned on its
+// diagonal, so both directions go through the vectorised loops.
 template <int channels>
 void blurPlane(uchar *bits, int w, int h, qsizetype stride, int rx, int ry, int passes)
 {
-    if (w < 1 || h < 1 || (rx < 1 && ry < 1))
+    using Pixel = std::conditional_t<channels == 4, uint32_t, uint8_t>;
+    if (w < 1 || h < 1)
         return;
-    const qsizetype rowBytes = qsizetype(w) * channels;
-    thread_local std::vector<uint32_t> sums;
-    thread_local std::vector<uchar> line, copy;
-    for (int pass = 0; pass < passes; ++pass) {
-        if (rx > 0 && w > 1) {
-            const int r = std::min(rx, w);
-            const uint32_t win = uint32_t(2 * r + 1), mul = (65536 + win - 1) / win;
-            line.assign(size_t(w + 2 * r + 1) * channels, 0);
-            for (int y = 0; y < h; ++y) {
-                uchar *row = bits + qsizetype(y) * stride;
-                std::memcpy(line.data() + size_t(r) * channels, row, size_t(rowBytes));
-                uint32_t sum[channels] = {};
-                const uchar *in = line.data();
-                for (int i = 0; i < 2 * r + 1; ++i)
-                    for (int c = 0; c < channels; ++c)
-                        sum[c] += in[i * channels + c];
-                for (int x = 0; x < w; ++x) {
-                    uchar *o = row + x * channels;
-                    const uchar *add = in + size_t(x + 2 * r + 1) * channels, *sub = in + size_t(x) * channels;
-                    for (int c = 0; c < channels; ++c) {
-                        o[c] = uchar(std::min<uint32_t>(255, (sum[c] * mul) >> 16));
-                        sum[c] += add[c] - sub[c];
-                    }
-                }
-            }
-        }
-        if (ry > 0 && h > 1) {
-            const int r = std::min(ry, h);
-            const uint32_t win = uint32_t(2 * r + 1), mul = (65536 + win - 1) / win;
-            sums.assign(size_t(rowBytes), 0);
-            copy.resize(size_t(rowBytes) * size_t(h));
-            for (int y = 0; y < h; ++y)
-                std::memcpy(copy.data() + size_t(y) * size_t(rowBytes), bits + qsizetype(y) * stride, size_t(rowBytes));
-            uint32_t *sm = sums.data();
-            auto rowOf = [&](int y) { return copy.data() + size_t(y) * size_t(rowBytes); };
-            for (int y = 0; y <= r && y < h; ++y) {
-                const uchar *in = rowOf(y);
-                for (qsizetype i = 0; i < rowBytes; ++i)
-                    sm[i] += in[i];
-            }
-            for (int y = 0; y < h; ++y) {
-                uchar *out = bits + qsizetype(y) * stride;
-                for (qsizetype i = 0; i < rowBytes; ++i)
-                    out[i] = uchar(std::min<uint32_t>(255, (sm[i] * mul) >> 16));
-                if (y + r + 1 < h) {
-                    const uchar *in = rowOf(y + r + 1);
-                    for (qsizetype i = 0; i < rowBytes; ++i)
-                        sm[i] += in[i];
-                }
-                if (y - r >= 0) {
-                    const uchar *old = rowOf(y - r);
-                    for (qsizetype i = 0; i < rowBytes; ++i)
-                        sm[i] -= old[i];
-                }
-            }
-        }
+    if (rx > 0 && w > 1) {
+        thread_local std::vector<uchar> turned;
+        const qsizetype turnedStride = qsizetype(h) * channels;
+        turned.resize(size_t(turnedStride) * size_t(w));
+        transpose<Pixel>(bits, stride, turned.data(), turnedStride, w, h);
+        for (int pass = 0; pass < passes; ++pass)
+            blurColumns(turned.data(), turnedStride, w, turnedStride, std::min(rx, w));
+        transpose<Pixel>(turned.data(), turnedStride, bits, stride, h, w);
     }
+    if (ry > 0 && h > 1)
+        for (int pass = 0; pass < passes; ++pass)
+            blurColumns(bits, qsizetype(w) * channels, h, stride, std::min(ry, h));
 }
 
 // A premultiplied picture blurred, all four channels.
