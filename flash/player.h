@@ -229,6 +229,14 @@ public:
     // Gradient brushes by what they show, and the bytes the objects' kept
     // pictures take (shared, so a picture freed late still finds the sum).
     QHash<quint64, QBrush> &gradientCache() { return gradientCache_; }
+    // Morph shapes built at a ratio, shared by the instances showing them.
+    struct BuiltMorph {
+        const MorphChar *morph = nullptr;
+        int ratio = 0;
+        std::shared_ptr<ShapeData> shape;
+        std::shared_ptr<BuiltShape> built;
+    };
+    QHash<quint64, BuiltMorph> &morphCache() { return morphCache_; }
     // Outlines of the movie's shape lines, by line, pen and zoom level.
     QHash<quint64, QPainterPath> &strokeCache() { return strokeCache_; }
     const std::shared_ptr<qint64> &renderCacheBytes() const { return renderCacheBytes_; }
@@ -275,6 +283,7 @@ private:
     QHash<quint64, QImage> tintCache_;
     QHash<quint64, QBrush> gradientCache_;
     QHash<quint64, QPainterPath> strokeCache_;
+    QHash<quint64, BuiltMorph> morphCache_;
     std::shared_ptr<qint64> renderCacheBytes_ = std::make_shared<qint64>(0);
     QHash<uint16_t, as::Value> classes_;
     std::vector<as::ObjectPtr> deferredLoads_;

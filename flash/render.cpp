@@ -735,8 +735,20 @@ const BuiltShape *Renderer::morph(DisplayObject *o, const ShapeData **data)
 {
     const auto *m = static_cast<const MorphChar *>(o->character);
     if (o->builtRatio != o->ratio || !o->morphBuilt) {
-        o->morphShape = std::make_shared<ShapeData>(morphAt(m->data, o->ratio / 65535.0));
-        o->morphBuilt = std::make_shared<BuiltShape>(buildShape(*o->morphShape));
+        // Built once per morph and ratio, for every instance and every
+        // time a looping tween comes back to it.
+        auto &cache = player_.morphCache();
+        const quint64 key = quint64(quintptr(m)) * 65537u ^ quint64(o->ratio);
+        auto it = cache.find(key);
+        if (it == cache.end() || it->morph != m || it->ratio != o->ratio) {
+            if (cache.size() > 512)
+                cache.clear();
+            Player::BuiltMorph b{m, o->ratio, std::make_shared<ShapeData>(morphAt(m->data, o->ratio / 65535.0)), nullptr};
+            b.built = std::make_shared<BuiltShape>(buildShape(*b.shape));
+            it = cache.insert(key, b);
+        }
+        o->morphShape = it->shape;
+        o->morphBuilt = it->built;
         o->builtRatio = o->ratio;
     }
     *data = o->morphShape.get();
