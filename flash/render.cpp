@@ -438,9 +438,10 @@ QGradientStops gradientRamp(const FillStyle &f, const ColorTransform &cx)
     std::vector<int> ratio(size_t(st.size()));
     for (qsizetype i = 0; i < st.size(); ++i)
         ratio[size_t(i)] = std::clamp(int(std::lround(st[i].first * 255)), 0, 255);
-    // Ratios must not fall; a stop lower than the one before counts as equal.
+    // Ratios must rise: a stop at or below the one before takes the next
+    // entry, so every stop of a run at one ratio shows (up to the end).
     for (size_t i = 1; i < ratio.size(); ++i)
-        ratio[i] = std::max(ratio[i], ratio[i - 1]);
+        ratio[i] = std::min(255, std::max(ratio[i], ratio[i - 1] + 1));
     const bool linearLight = f.interpolation == 1;
     static const std::array<float, 256> toLinear = [] {
         std::array<float, 256> t{};
@@ -461,7 +462,7 @@ QGradientStops gradientRamp(const FillStyle &f, const ColorTransform &cx)
         return QColor(ch(a.red(), b.red()), ch(a.green(), b.green()), ch(a.blue(), b.blue()),
                       int(std::lround(a.alpha() + (b.alpha() - a.alpha()) * t)));
     };
-    out.reserve(256);
+    out.reserve(512);
     const size_t n = ratio.size();
     size_t seg = 0; // the pair (seg, seg + 1) in use
     for (int i = 0; i < 256; ++i) {
@@ -481,7 +482,11 @@ QGradientStops gradientRamp(const FillStyle &f, const ColorTransform &cx)
                 c = mix(st[qsizetype(seg)].second, st[qsizetype(seg + 1)].second,
                         double(i - ratio[seg]) / double(ratio[seg + 1] - ratio[seg]));
         }
-        out.append({i / 255.0, cx.isIdentity() ? c : cx.apply(c)});
+        // Each entry is a band of its own, as the player looks entries up
+        // rather than mixing neighbours.
+        const QColor shown = cx.isIdentity() ? c : cx.apply(c);
+        out.append({i / 256.0, shown});
+        out.append({(i + 1) / 256.0 - 1e-6, shown});
     }
     return out;
 }
