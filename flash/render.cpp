@@ -61,6 +61,8 @@ private:
 
 namespace {
 
+constexpr size_t kScratchKept = size_t(16) << 20;
+
 // One column pass of the box blur over `rowBytes` bytes a row: whole rows
 // at a time, so the loops run over contiguous bytes and vectorise (with
 // wider registers where the processor has them).
@@ -95,6 +97,9 @@ __attribute__((target_clones("avx2", "default"))) void blurColumns(uchar *bits, 
                 sm[i] -= old[i];
         }
     }
+    // Scratch kept for the next blur, unless one huge picture made it huge.
+    if (copy.capacity() > kScratchKept)
+        std::vector<uchar>().swap(copy);
 }
 
 // Copies a w x h block of T-sized pixels turned over its diagonal, in tiles
@@ -130,6 +135,8 @@ void blurPlane(uchar *bits, int w, int h, qsizetype stride, int rx, int ry, int 
         for (int pass = 0; pass < passes; ++pass)
             blurColumns(turned.data(), turnedStride, w, turnedStride, std::min(rx, w));
         transpose<Pixel>(turned.data(), turnedStride, bits, stride, h, w);
+        if (turned.capacity() > kScratchKept)
+            std::vector<uchar>().swap(turned);
     }
     if (ry > 0 && h > 1)
         for (int pass = 0; pass < passes; ++pass)
