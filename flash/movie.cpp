@@ -100,7 +100,8 @@ QImage decodeLossless(ByteReader &r, bool alpha)
     if (img.isNull())
         return {};
     const uchar *d = reinterpret_cast<const uchar *>(in.data.constData());
-    std::vector<QRgb> palette(static_cast<size_t>(colours));
+    // Indices past the colour table (damaged files) show nothing.
+    std::vector<QRgb> palette(256, 0);
     for (int i = 0; i < colours; ++i) {
         const uchar *e = d + i * (alpha ? 4 : 3);
         palette[size_t(i)] = qRgba(e[0], e[1], e[2], alpha ? e[3] : 255);

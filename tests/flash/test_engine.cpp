@@ -1243,3 +1243,23 @@ TEST(Engine, KeptPicturesMatchFreshDrawing)
         EXPECT_LE(worst, 2) << round;
     }
 }
+
+TEST(Engine, PaletteIndexPastTheTableShowsNothing)
+{
+    // A two-colour palette bitmap whose rows point at entry 200 too: those
+    // pixels stay transparent instead of reading past the table.
+    QByteArray raw = QByteArray::fromHex("ff0000") + QByteArray::fromHex("0000ff"); // red, blue
+    raw += QByteArray::fromHex("0001c800");                                       // one row of 3, padded to 4
+    SwfWriter w(8, 30, 10);
+    w.background(255, 255, 255);
+    w.tag(20, SwfWriter::lossless(1, 3, 3, 1, raw, 2));
+    w.tag(26, placeObject2(1, 1));
+    w.showFrame();
+    auto m = load(w.fws());
+    ASSERT_TRUE(m);
+    const auto *b = static_cast<const BitmapChar *>(m->character(1));
+    ASSERT_TRUE(b);
+    EXPECT_EQ(QColor(b->image.pixel(0, 0)), QColor(255, 0, 0));
+    EXPECT_EQ(QColor(b->image.pixel(1, 0)), QColor(0, 0, 255));
+    EXPECT_EQ(qAlpha(b->image.pixel(2, 0)), 0);
+}
