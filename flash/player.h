@@ -244,6 +244,9 @@ public:
     // of a script class.
     QHash<uint16_t, as::Value> &registeredClasses() { return classes_; }
     int64_t instructionBudget = 200000;
+    // Pictures in memory are drawn from one of Qt's pool threads (see
+    // render()); off, everything is drawn on the calling thread.
+    bool drawFromPool = true;
     double elapsedMs = 0;
 
 private:

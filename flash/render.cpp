@@ -1358,7 +1358,7 @@ void Player::render(QPainter &p, const QTransform &view, Quality q, bool drawBac
     // than they save. Drawn from one of the pool's own threads, each fill
     // stays whole. Only pictures in memory may be drawn from another thread.
     QThreadPool *pool = QThreadPool::globalInstance();
-    if (p.device() && p.device()->devType() == QInternal::Image && !pool->contains(QThread::currentThread())) {
+    if (drawFromPool && p.device() && p.device()->devType() == QInternal::Image && !pool->contains(QThread::currentThread())) {
         std::latch done(1);
         if (pool->tryStart([&] {
                 draw();
