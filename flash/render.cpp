@@ -430,9 +430,8 @@ QImage blendOnto(const QImage &below, const QImage &layer, int mode)
 }
 
 // The colour ramp the player samples a gradient from: 256 entries, each
-// between the two stops around it (the first such pair where ratios repeat,
-// which makes a hard step), the ends padded with the outer stops, mixed in
-// linear light when the gradient asks for it.
+// between the two stops around it, the ends padded with the outer stops,
+// mixed in linear light when the gradient asks for it.
 QGradientStops gradientRamp(const FillStyle &f, const ColorTransform &cx)
 {
     QGradientStops out;
@@ -577,7 +576,6 @@ struct RenderCache {
         *counter += picture.sizeInBytes();
     }
     quint64 key = 0;
-    int repeats = 0; // frames in a row the object looked the same
     QImage picture;
     std::shared_ptr<qint64> counter;
 };
