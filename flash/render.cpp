@@ -531,6 +531,13 @@ bool opaque(const FillStyle &f, const ColorTransform &cx)
     return std::all_of(f.stops.begin(), f.stops.end(), [](const auto &st) { return st.second.alpha() == 255; });
 }
 
+// How far past a shape's declared bounds a line may reach: mitred corners
+// stick out further than the bounds some tools write allow for.
+double lineReach(const LineStyle &l)
+{
+    return l.width * (l.join == 2 ? std::clamp(l.miterLimit, 1.0, 100.0) : 1.0);
+}
+
 quint64 cxKey(uint16_t id, const ColorTransform &c)
 {
     quint64 h = id;
@@ -1177,18 +1184,25 @@ bool Renderer::drawKept(DisplayObject *o, const QTransform &world, const ColorTr
     QRectF bounds;
     if (o->kind() == CharKind::Shape) {
         const ShapeData &data = static_cast<const ShapeChar *>(o->character)->data;
-        // Strokes that keep their width at any zoom may reach past the bounds.
+        double reach = 0;
         for (const StyleGroup &g : data.groups)
-            for (const LineStyle &l : g.lines)
+            for (const LineStyle &l : g.lines) {
+                // Strokes that keep their width at any zoom may reach past the bounds.
                 if (l.noHScale || l.noVScale)
                     return false;
-        bounds = world.mapRect(data.bounds);
+                reach = std::max(reach, lineReach(l));
+            }
+        bounds = world.mapRect(data.bounds.adjusted(-reach, -reach, reach, reach));
     } else if (o->kind() == CharKind::Morph) {
         const auto *m = static_cast<const MorphChar *>(o->character);
-        for (const LineStyle &l : m->data.startLines)
-            if (l.noHScale || l.noVScale)
-                return false;
-        bounds = world.mapRect(m->data.startBounds | m->data.endBounds);
+        double reach = 0;
+        for (const auto *lines : {&m->data.startLines, &m->data.endLines})
+            for (const LineStyle &l : *lines) {
+                if (l.noHScale || l.noVScale)
+                    return false;
+                reach = std::max(reach, lineReach(l));
+            }
+        bounds = world.mapRect((m->data.startBounds | m->data.endBounds).adjusted(-reach, -reach, reach, reach));
     } else if (o->kind() == CharKind::Text) {
         const auto *t = static_cast<const TextChar *>(o->character);
         bounds = (t->matrix * world).mapRect(t->bounds);
