@@ -100,7 +100,8 @@ QImage decodeLossless(ByteReader &r, bool alpha)
     if (img.isNull())
         return {};
     const uchar *d = reinterpret_cast<const uchar *>(in.data.constData());
-    std::vector<QRgb> palette(static_cast<size_t>(colours));
+    // Indices past the colour table (damaged files) show nothing.
+    std::vector<QRgb> palette(256, 0);
     for (int i = 0; i < colours; ++i) {
         const uchar *e = d + i * (alpha ? 4 : 3);
         palette[size_t(i)] = qRgba(e[0], e[1], e[2], alpha ? e[3] : 255);
@@ -193,6 +194,9 @@ std::shared_ptr<Movie> Movie::load(const QByteArray &file, QString *error)
     }
     auto m = std::make_shared<Movie>();
     m->header = *h;
+    // The header keeps the signature as stored, so callers can tell a
+    // compressed movie from a plain one.
+    m->header.signature = signatureOf(file);
     m->complete = u.complete;
     m->data_ = std::move(u.data);
     // The player reads no further than the header's length says, and a

@@ -18,6 +18,7 @@ class AudioMixer;
 class VideoDecoder;
 class Drawing;
 class Avm2;
+struct RenderCache; // the renderer's pictures of one object, kept between frames
 
 struct ClipAction {
     uint32_t events = 0;
@@ -95,6 +96,7 @@ public:
     // Edit text contents when changed by a script.
     QString editText;
     bool editTextSet = false;
+    std::shared_ptr<RenderCache> renderCache;
 
 private:
     as::ObjectPtr object_;
@@ -224,10 +226,27 @@ public:
     QHash<QString, as::ObjectPtr> &intervals() { return intervals_; }
     // Bitmaps seen through a colour transform, kept from frame to frame.
     QHash<quint64, QImage> &tintCache() { return tintCache_; }
+    // Gradient brushes by what they show, and the bytes the objects' kept
+    // pictures take (shared, so a picture freed late still finds the sum).
+    QHash<quint64, QBrush> &gradientCache() { return gradientCache_; }
+    // Morph shapes built at a ratio, shared by the instances showing them.
+    struct BuiltMorph {
+        const MorphChar *morph = nullptr;
+        int ratio = 0;
+        std::shared_ptr<ShapeData> shape;
+        std::shared_ptr<BuiltShape> built;
+    };
+    QHash<quint64, BuiltMorph> &morphCache() { return morphCache_; }
+    // Outlines of the movie's shape lines, by line, pen and zoom level.
+    QHash<quint64, QPainterPath> &strokeCache() { return strokeCache_; }
+    const std::shared_ptr<qint64> &renderCacheBytes() const { return renderCacheBytes_; }
     // Object.registerClass: sprites exported under a name become instances
     // of a script class.
     QHash<uint16_t, as::Value> &registeredClasses() { return classes_; }
     int64_t instructionBudget = 200000;
+    // Pictures in memory are drawn from one of Qt's pool threads (see
+    // render()); off, everything is drawn on the calling thread.
+    bool drawFromPool = true;
     double elapsedMs = 0;
 
 private:
@@ -265,6 +284,10 @@ private:
     Clip *pressedButton_ = nullptr;
     QHash<QString, as::ObjectPtr> intervals_;
     QHash<quint64, QImage> tintCache_;
+    QHash<quint64, QBrush> gradientCache_;
+    QHash<quint64, QPainterPath> strokeCache_;
+    QHash<quint64, BuiltMorph> morphCache_;
+    std::shared_ptr<qint64> renderCacheBytes_ = std::make_shared<qint64>(0);
     QHash<uint16_t, as::Value> classes_;
     std::vector<as::ObjectPtr> deferredLoads_;
     int instanceCounter_ = 0;

@@ -8,6 +8,13 @@
 #include <QRegularExpression>
 #include <QTextDocument>
 #include <QTextOption>
+#include <QThread>
+#include <QThreadPool>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <latch>
+#include <type_traits>
 
 namespace orv::flash {
 
@@ -26,9 +33,12 @@ private:
                     const ColorTransform &own, double groupAlpha);
     void drawContent(DisplayObject *o, const QTransform &world, const ColorTransform &cx);
     bool inLayer_ = false;
+    bool keepPictures_ = true; // off while drawing a picture to keep
     QTransform rootView_; // the view of the stage, for masks set by scripts
     DisplayObject *filtering_ = nullptr; // drawn without its filters (they come after)
-    void drawShape(const ShapeData &data, const BuiltShape &built, const QTransform &world, const ColorTransform &cx);
+    // lasting: the paths live as long as the movie (a shape character's own).
+    void drawShape(const ShapeData &data, const BuiltShape &built, const QTransform &world, const ColorTransform &cx,
+                   bool lasting = false);
     void drawText(const TextChar *t, const QTransform &world, const ColorTransform &cx);
     void drawEditText(DisplayObject *o, const EditTextChar *t, const QTransform &world, const ColorTransform &cx);
     bool drawEmbeddedText(const EditTextChar *t, const QString &text, const QTransform &world, const ColorTransform &cx);
@@ -36,6 +46,13 @@ private:
     const QImage *bitmap(uint16_t id, const ColorTransform &cx);
     QPainterPath clipPathOf(DisplayObject *o, const QTransform &world);
     const BuiltShape *morph(DisplayObject *o, const ShapeData **data);
+    // Draws a shape, morph or text from the picture kept of it while it
+    // looks the same; false when it is to be drawn as usual.
+    bool drawKept(DisplayObject *o, const QTransform &world, const ColorTransform &cx);
+    // Draws o into a picture of `area` (device pixels) with this renderer's settings.
+    QImage drawApart(DisplayObject *o, const QRect &area, const QTransform &parentWorld, const ColorTransform &parentCx,
+                     bool filtering, bool layer = false, const ColorTransform *own = nullptr, double groupAlpha = 1);
+    QRectF deviceRect() const { return QRectF(0, 0, p_.device()->width(), p_.device()->height()); }
 
     Player &player_;
     QPainter &p_;
@@ -44,60 +61,113 @@ private:
 
 namespace {
 
-// Separable box blur on premultiplied pixels, `passes` times.
-void boxBlur(QImage &img, int rx, int ry, int passes)
+constexpr size_t kScratchKept = size_t(16) << 20;
+
+// One column pass of the box blur over `rowBytes` bytes a row: whole rows
+// at a time, so the loops run over contiguous bytes and vectorise (with
+// wider registers where the processor has them).
+__attribute__((target_clones("avx2", "default"))) void blurColumns(uchar *bits, qsizetype rowBytes, int h, qsizetype stride, int r)
 {
-    const int w = img.width(), h = img.height();
-    std::vector<QRgb> line(size_t(std::max(w, h)));
-    auto blur1d = [&](QRgb *px, int n, int stride, int r) {
-        if (r < 1 || n < 2)
-            return;
-        for (int i = 0; i < n; ++i)
-            line[size_t(i)] = px[i * stride];
-        int sa = 0, sr = 0, sg = 0, sb = 0;
-        const int win = 2 * r + 1;
-        auto at = [&](int i) { return i < 0 || i >= n ? QRgb(0) : line[size_t(i)]; };
-        for (int i = -r; i <= r; ++i) {
-            const QRgb c = at(i);
-            sa += qAlpha(c); sr += qRed(c); sg += qGreen(c); sb += qBlue(c);
-        }
-        for (int i = 0; i < n; ++i) {
-            px[i * stride] = qRgba(sr / win, sg / win, sb / win, sa / win);
-            const QRgb out = at(i - r), in = at(i + r + 1);
-            sa += qAlpha(in) - qAlpha(out);
-            sr += qRed(in) - qRed(out);
-            sg += qGreen(in) - qGreen(out);
-            sb += qBlue(in) - qBlue(out);
-        }
-    };
-    for (int p = 0; p < passes; ++p) {
-        for (int y = 0; y < h; ++y)
-            blur1d(reinterpret_cast<QRgb *>(img.scanLine(y)), w, 1, rx);
-        const int stride = int(img.bytesPerLine() / 4);
-        for (int x = 0; x < w; ++x)
-            blur1d(reinterpret_cast<QRgb *>(img.bits()) + x, h, stride, ry);
+    thread_local std::vector<uint32_t> sums;
+    thread_local std::vector<uchar> copy;
+    const uint32_t win = uint32_t(2 * r + 1), mul = (65536 + win - 1) / win;
+    sums.assign(size_t(rowBytes), 0);
+    copy.resize(size_t(rowBytes) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        std::memcpy(copy.data() + size_t(y) * size_t(rowBytes), bits + qsizetype(y) * stride, size_t(rowBytes));
+    uint32_t *sm = sums.data();
+    auto rowOf = [&](int y) { return copy.data() + size_t(y) * size_t(rowBytes); };
+    for (int y = 0; y <= r && y < h; ++y) {
+        const uchar *in = rowOf(y);
+        for (qsizetype i = 0; i < rowBytes; ++i)
+            sm[i] += in[i];
     }
+    for (int y = 0; y < h; ++y) {
+        uchar *out = bits + qsizetype(y) * stride;
+        for (qsizetype i = 0; i < rowBytes; ++i)
+            out[i] = uchar(std::min<uint32_t>(255, (sm[i] * mul) >> 16));
+        if (y + r + 1 < h) {
+            const uchar *in = rowOf(y + r + 1);
+            for (qsizetype i = 0; i < rowBytes; ++i)
+                sm[i] += in[i];
+        }
+        if (y - r >= 0) {
+            const uchar *old = rowOf(y - r);
+            for (qsizetype i = 0; i < rowBytes; ++i)
+                sm[i] -= old[i];
+        }
+    }
+    // Scratch kept for the next blur, unless one huge picture made it huge.
+    if (copy.capacity() > kScratchKept)
+        std::vector<uchar>().swap(copy);
 }
 
-// The layer's alpha (or its inverse) as a grey picture, blurred.
+// Copies a w x h block of T-sized pixels turned over its diagonal, in tiles
+// that stay in the cache.
+template <typename T>
+void transpose(const uchar *src, qsizetype srcStride, uchar *dst, qsizetype dstStride, int w, int h)
+{
+    constexpr int tile = 32;
+    for (int y0 = 0; y0 < h; y0 += tile)
+        for (int x0 = 0; x0 < w; x0 += tile)
+            for (int y = y0; y < std::min(h, y0 + tile); ++y) {
+                const T *in = reinterpret_cast<const T *>(src + qsizetype(y) * srcStride);
+                for (int x = x0; x < std::min(w, x0 + tile); ++x)
+                    reinterpret_cast<T *>(dst + qsizetype(x) * dstStride)[y] = in[x];
+            }
+}
+
+// Separable box blur of a plane of bytes (`channels` to a pixel), `passes`
+// times. Running sums make every pixel cost the same whatever the radius.
+// The row passes run as column passes over the plane turned on its
+// diagonal, so both directions go through the vectorised loops.
+template <int channels>
+void blurPlane(uchar *bits, int w, int h, qsizetype stride, int rx, int ry, int passes)
+{
+    using Pixel = std::conditional_t<channels == 4, uint32_t, uint8_t>;
+    if (w < 1 || h < 1)
+        return;
+    if (rx > 0 && w > 1) {
+        thread_local std::vector<uchar> turned;
+        const qsizetype turnedStride = qsizetype(h) * channels;
+        turned.resize(size_t(turnedStride) * size_t(w));
+        transpose<Pixel>(bits, stride, turned.data(), turnedStride, w, h);
+        for (int pass = 0; pass < passes; ++pass)
+            blurColumns(turned.data(), turnedStride, w, turnedStride, std::min(rx, w));
+        transpose<Pixel>(turned.data(), turnedStride, bits, stride, h, w);
+        if (turned.capacity() > kScratchKept)
+            std::vector<uchar>().swap(turned);
+    }
+    if (ry > 0 && h > 1)
+        for (int pass = 0; pass < passes; ++pass)
+            blurColumns(bits, qsizetype(w) * channels, h, stride, std::min(ry, h));
+}
+
+// A premultiplied picture blurred, all four channels.
+void boxBlur(QImage &img, int rx, int ry, int passes)
+{
+    blurPlane<4>(img.bits(), img.width(), img.height(), img.bytesPerLine(), rx, ry, passes);
+}
+
+// The layer's alpha (or its inverse) alone, blurred: a quarter of the work
+// of blurring the picture, and all a shadow, glow or bevel needs.
 QImage blurredAlpha(const QImage &layer, bool inverse, int rx, int ry, int passes)
 {
-    QImage a(layer.size(), QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < layer.height(); ++y) {
+    QImage a(layer.size(), QImage::Format_Alpha8);
+    const int w = layer.width(), h = layer.height();
+    for (int y = 0; y < h; ++y) {
         const QRgb *src = reinterpret_cast<const QRgb *>(layer.constScanLine(y));
-        QRgb *dst = reinterpret_cast<QRgb *>(a.scanLine(y));
-        for (int x = 0; x < layer.width(); ++x) {
-            const int v = inverse ? 255 - qAlpha(src[x]) : qAlpha(src[x]);
-            dst[x] = qRgba(v, v, v, v);
-        }
+        uchar *dst = a.scanLine(y);
+        for (int x = 0; x < w; ++x)
+            dst[x] = uchar(inverse ? 255 - qAlpha(src[x]) : qAlpha(src[x]));
     }
-    boxBlur(a, rx, ry, passes);
+    blurPlane<1>(a.bits(), a.width(), a.height(), a.bytesPerLine(), rx, ry, passes);
     return a;
 }
 
 int alphaAt(const QImage &img, int x, int y)
 {
-    return x < 0 || y < 0 || x >= img.width() || y >= img.height() ? 0 : qAlpha(reinterpret_cast<const QRgb *>(img.constScanLine(y))[x]);
+    return x < 0 || y < 0 || x >= img.width() || y >= img.height() ? 0 : img.constScanLine(y)[x];
 }
 
 // Inner shadow or glow: the blurred outside, shifted, seen only inside.
@@ -168,17 +238,22 @@ void applyFilters(QImage &layer, const std::vector<Filter> &filters, double scal
         } else if (f.type == Filter::Bevel) {
             layer = bevel(layer, f, rx, ry, passes, f.distance * scale);
         } else if (f.type == Filter::DropShadow || f.type == Filter::Glow) {
+            // The blurred alpha, strengthened, in the filter's colour.
+            const QImage alpha = blurredAlpha(layer, false, rx, ry, passes);
             QImage shadow(layer.size(), QImage::Format_ARGB32_Premultiplied);
-            const double strength = std::clamp(f.strength, 0.0, 255.0);
-            for (int y = 0; y < layer.height(); ++y) {
-                const QRgb *src = reinterpret_cast<const QRgb *>(layer.constScanLine(y));
-                QRgb *dst = reinterpret_cast<QRgb *>(shadow.scanLine(y));
-                for (int x = 0; x < layer.width(); ++x) {
-                    const int a = std::min(255, int(qAlpha(src[x]) * f.colour.alphaF() * strength));
-                    dst[x] = qRgba(f.colour.red() * a / 255, f.colour.green() * a / 255, f.colour.blue() * a / 255, a);
-                }
+            const double gain = std::clamp(f.strength, 0.0, 255.0) * f.colour.alphaF();
+            std::array<QRgb, 256> tint;
+            for (int i = 0; i < 256; ++i) {
+                const int a = std::min(255, int(i * gain));
+                tint[size_t(i)] = qRgba(f.colour.red() * a / 255, f.colour.green() * a / 255, f.colour.blue() * a / 255, a);
             }
-            boxBlur(shadow, rx, ry, passes);
+            const int w = layer.width(), h = layer.height();
+            for (int y = 0; y < h; ++y) {
+                const uchar *src = alpha.constScanLine(y);
+                QRgb *dst = reinterpret_cast<QRgb *>(shadow.scanLine(y));
+                for (int x = 0; x < w; ++x)
+                    dst[x] = tint[src[x]];
+            }
             QImage out(layer.size(), QImage::Format_ARGB32_Premultiplied);
             out.fill(Qt::transparent);
             QPainter p(&out);
@@ -205,6 +280,262 @@ void applyFilters(QImage &layer, const std::vector<Filter> &filters, double scal
             }
         }
     }
+}
+
+// A running digest of what decides a picture.
+struct Digest {
+    quint64 h = 0x84222325CBF29CE4ull;
+    void add(quint64 v)
+    {
+        h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 31;
+    }
+    void add(double v) { add(std::bit_cast<quint64>(v)); }
+    void add(int v) { add(quint64(qint64(v))); }
+    // Places that differ by less than the renderer can show count as one.
+    void addFine(double v) { add(quint64(std::llround(v * 256))); }
+    void add(const QTransform &m)
+    {
+        for (double v : {m.m11(), m.m12(), m.m21(), m.m22(), m.dx(), m.dy()})
+            add(v);
+    }
+    void add(const ColorTransform &c)
+    {
+        for (double v : {c.rm, c.gm, c.bm, c.am, c.ra, c.ga, c.ba, c.aa})
+            add(v);
+    }
+    void add(const std::vector<Filter> &filters)
+    {
+        add(int(filters.size()));
+        for (const Filter &f : filters) {
+            add(f.type);
+            add(quint64(f.colour.rgba()) << 32 | f.highlight.rgba());
+            for (double v : {f.blurX, f.blurY, f.angle, f.distance, f.strength})
+                add(v);
+            add(int(f.onTop) | int(f.inner) << 1 | int(f.knockout) << 2 | f.passes << 3);
+            for (float m : f.matrix)
+                add(double(m));
+        }
+    }
+};
+
+// Everything that decides how o and its subtree look; false when some part
+// can change without showing in the display list (script drawings, text
+// fields, video, masks set by scripts).
+bool digestTree(DisplayObject *o, Digest &d)
+{
+    if (o->maskObject || o->video)
+        return false;
+    const CharKind k = o->kind();
+    if (o->character && (k == CharKind::EditText || k == CharKind::Video))
+        return false;
+    d.add(quint64(quintptr(o->character)));
+    d.add(o->matrix);
+    d.add(o->cxform);
+    d.add(o->ratio);
+    d.add(int(o->visible) | int(o->removed) << 1 | o->blendMode << 2);
+    d.add(o->clipDepth);
+    d.add(o->maskUsers);
+    d.add(quint64(o->opaqueBackground.isValid() ? o->opaqueBackground.rgba() : 0) | quint64(o->opaqueBackground.isValid()) << 32);
+    for (double v : {o->scrollRect.x(), o->scrollRect.y(), o->scrollRect.width(), o->scrollRect.height()})
+        d.add(v);
+    d.add(o->filters);
+    if (Clip *c = o->asClip()) {
+        if (c->drawing && !c->drawing->isEmpty())
+            return false;
+        d.add(c->buttonState);
+        d.add(int(c->children.size()));
+        for (auto &[depth, ch] : c->children) {
+            if (ch->removed)
+                continue;
+            d.add(depth);
+            if (!digestTree(ch.get(), d))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool hasFiltersInside(DisplayObject *o)
+{
+    if (!o->filters.empty())
+        return true;
+    if (Clip *c = o->asClip())
+        for (auto &[depth, ch] : c->children)
+            if (!ch->removed && hasFiltersInside(ch.get()))
+                return true;
+    return false;
+}
+
+// The pixel bounds of a picture of `bounds`, or nothing when such a picture
+// would be too large to keep or mostly off the device.
+std::optional<QRect> keepableArea(const QRectF &bounds, const QRectF &device, double maxPixels)
+{
+    if (bounds.isEmpty() || !bounds.intersects(device))
+        return std::nullopt;
+    const QRectF seen = bounds.intersected(device);
+    const double all = bounds.width() * bounds.height();
+    if (all > maxPixels || all > 4 * seen.width() * seen.height() + 65536)
+        return std::nullopt;
+    return bounds.toAlignedRect();
+}
+
+// One blend mode on premultiplied channels in 0..1: the colour the object
+// (s, sa) and what lies beneath (d, da) give where both are.
+float blendChannel(int mode, float s, float sa, float d, float da)
+{
+    const float both = sa * da;
+    switch (mode) {
+    case 3: return s * d;                                             // multiply
+    case 4: return s * da + d * sa - s * d;                           // screen
+    case 5: return std::max(s * da, d * sa);                          // lighten
+    case 6: return std::min(s * da, d * sa);                          // darken
+    case 7: return std::abs(s * da - d * sa);                         // difference
+    case 8: return std::min(both, s * da + d * sa);                   // add
+    case 9: return std::max(0.0f, d * sa - s * da);                   // subtract
+    case 10: return sa * (da - d);                                    // invert
+    case 13: return 2 * d <= da ? 2 * s * d : both - 2 * (da - d) * (sa - s); // overlay
+    case 14: return 2 * s <= sa ? 2 * s * d : both - 2 * (da - d) * (sa - s); // hard light
+    default: return s * da;                                           // normal
+    }
+}
+
+// `layer` laid onto `below` (both premultiplied, the same size) with a blend
+// mode, into a picture that replaces what was below.
+QImage blendOnto(const QImage &below, const QImage &layer, int mode)
+{
+    QImage out(layer.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < layer.height(); ++y) {
+        const QRgb *src = reinterpret_cast<const QRgb *>(layer.constScanLine(y));
+        const QRgb *dst = reinterpret_cast<const QRgb *>(below.constScanLine(y));
+        QRgb *o = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < layer.width(); ++x) {
+            const QRgb sp = src[x], dp = dst[x];
+            if (qAlpha(sp) == 0) {
+                o[x] = dp;
+                continue;
+            }
+            const float sa = qAlpha(sp) / 255.0f, da = qAlpha(dp) / 255.0f;
+            auto ch = [&](int s8, int d8) {
+                const float s = s8 / 255.0f, d = d8 / 255.0f;
+                const float v = s * (1 - da) + d * (1 - sa) + blendChannel(mode, s, sa, d, da);
+                return std::clamp(int(std::lround(v * 255)), 0, 255);
+            };
+            const int a = std::clamp(int(std::lround((sa + da - sa * da) * 255)), 0, 255);
+            o[x] = qRgba(std::min(ch(qRed(sp), qRed(dp)), a), std::min(ch(qGreen(sp), qGreen(dp)), a),
+                         std::min(ch(qBlue(sp), qBlue(dp)), a), a);
+        }
+    }
+    return out;
+}
+
+// The colour ramp the player samples a gradient from: 256 entries, each
+// between the two stops around it, the ends padded with the outer stops,
+// mixed in linear light when the gradient asks for it.
+QGradientStops gradientRamp(const FillStyle &f, const ColorTransform &cx)
+{
+    QGradientStops out;
+    const QGradientStops &st = f.stops;
+    if (st.isEmpty()) {
+        out.append({0.0, QColor(0, 0, 0, 0)});
+        out.append({1.0, QColor(0, 0, 0, 0)});
+        return out;
+    }
+    std::vector<int> ratio(size_t(st.size()));
+    for (qsizetype i = 0; i < st.size(); ++i)
+        ratio[size_t(i)] = std::clamp(int(std::lround(st[i].first * 255)), 0, 255);
+    // Ratios must rise: a stop at or below the one before takes the next
+    // entry, so every stop of a run at one ratio shows (up to the end).
+    for (size_t i = 1; i < ratio.size(); ++i)
+        ratio[i] = std::min(255, std::max(ratio[i], ratio[i - 1] + 1));
+    const bool linearLight = f.interpolation == 1;
+    static const std::array<float, 256> toLinear = [] {
+        std::array<float, 256> t{};
+        for (int i = 0; i < 256; ++i) {
+            const double c = i / 255.0;
+            t[size_t(i)] = float(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+        }
+        return t;
+    }();
+    auto toSrgb = [](double c) {
+        c = c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
+        return std::clamp(int(std::lround(c * 255)), 0, 255);
+    };
+    auto mix = [&](const QColor &a, const QColor &b, double t) {
+        if (!linearLight)
+            return lerp(a, b, t);
+        auto ch = [&](int x, int y) { return toSrgb(toLinear[size_t(x)] * (1 - t) + toLinear[size_t(y)] * t); };
+        return QColor(ch(a.red(), b.red()), ch(a.green(), b.green()), ch(a.blue(), b.blue()),
+                      int(std::lround(a.alpha() + (b.alpha() - a.alpha()) * t)));
+    };
+    out.reserve(512);
+    const size_t n = ratio.size();
+    size_t seg = 0; // the pair (seg, seg + 1) in use
+    for (int i = 0; i < 256; ++i) {
+        QColor c;
+        if (n == 1 || i < ratio[0]) {
+            c = st[0].second;
+        } else if (i > ratio[n - 1]) {
+            c = st[qsizetype(n - 1)].second;
+        } else {
+            while (seg + 1 < n && (ratio[seg + 1] < i || ratio[seg] == ratio[seg + 1]))
+                ++seg;
+            if (seg + 1 >= n)
+                c = st[qsizetype(n - 1)].second;
+            else if (i < ratio[seg])
+                c = st[qsizetype(seg)].second;
+            else
+                c = mix(st[qsizetype(seg)].second, st[qsizetype(seg + 1)].second,
+                        double(i - ratio[seg]) / double(ratio[seg + 1] - ratio[seg]));
+        }
+        // Each entry is a band of its own, as the player looks entries up
+        // rather than mixing neighbours.
+        const QColor shown = cx.isIdentity() ? c : cx.apply(c);
+        out.append({i / 256.0, shown});
+        out.append({(i + 1) / 256.0 - 1e-6, shown});
+    }
+    return out;
+}
+
+QBrush gradientBrush(const FillStyle &f, const ColorTransform &cx)
+{
+    const QGradientStops stops = gradientRamp(f, cx);
+    const QGradient::Spread spread = f.spread == 1 ? QGradient::ReflectSpread : f.spread == 2 ? QGradient::RepeatSpread : QGradient::PadSpread;
+    // Stops blend channel by channel, alpha apart, so a transparent stop
+    // still lends its colour to the way there.
+    if (f.type == FillStyle::Linear) {
+        QLinearGradient g(-16384, 0, 16384, 0);
+        g.setInterpolationMode(QGradient::ComponentInterpolation);
+        g.setStops(stops);
+        g.setSpread(spread);
+        return QBrush(g);
+    }
+    // The focal point lies on the x axis, a share of the radius from the centre.
+    const double focal = f.type == FillStyle::Focal ? std::clamp(f.focal, -0.98, 0.98) : 0.0;
+    QRadialGradient g(QPointF(0, 0), 16384, QPointF(focal * 16384, 0));
+    g.setInterpolationMode(QGradient::ComponentInterpolation);
+    g.setStops(stops);
+    g.setSpread(spread);
+    return QBrush(g);
+}
+
+// Whether a fill covers what is below wholly, colour transform included.
+bool opaque(const FillStyle &f, const ColorTransform &cx)
+{
+    if (cx.am < 1 || cx.aa < 0)
+        return false;
+    if (f.type == FillStyle::Solid)
+        return f.color.alpha() == 255;
+    if (!f.isGradient())
+        return false;
+    return std::all_of(f.stops.begin(), f.stops.end(), [](const auto &st) { return st.second.alpha() == 255; });
+}
+
+// How far past a shape's declared bounds a line may reach: mitred corners
+// stick out further than the bounds some tools write allow for.
+double lineReach(const LineStyle &l)
+{
+    return l.width * (l.join == 2 ? std::clamp(l.miterLimit, 1.0, 100.0) : 1.0);
 }
 
 quint64 cxKey(uint16_t id, const ColorTransform &c)
@@ -234,6 +565,40 @@ QImage tinted(const QImage &img, const ColorTransform &cx)
 
 } // namespace
 
+// What the renderer keeps of one object between frames: its last picture
+// and the digest of what that picture shows.
+struct RenderCache {
+    ~RenderCache() { drop(); }
+    void drop()
+    {
+        if (counter)
+            *counter -= picture.sizeInBytes();
+        picture = QImage();
+    }
+    void keep(QImage img, const std::shared_ptr<qint64> &bytes)
+    {
+        drop();
+        counter = bytes;
+        picture = std::move(img);
+        *counter += picture.sizeInBytes();
+    }
+    quint64 key = 0;
+    QImage picture;
+    std::shared_ptr<qint64> counter;
+};
+
+namespace {
+// Pictures kept for all objects of one player together stay under this.
+constexpr qint64 kCacheBudget = qint64(192) << 20;
+
+RenderCache &cacheOf(DisplayObject *o)
+{
+    if (!o->renderCache)
+        o->renderCache = std::make_shared<RenderCache>();
+    return *o->renderCache;
+}
+} // namespace
+
 const QImage *Renderer::bitmap(uint16_t id, const ColorTransform &cx)
 {
     const Character *c = player_.movie().character(id);
@@ -257,69 +622,22 @@ QBrush Renderer::brushFor(const FillStyle &f, const ColorTransform &cx, const QT
     if (f.type == FillStyle::Solid)
         return QBrush(cx.apply(f.color));
     if (f.isGradient()) {
-        QGradientStops stops;
-        for (const auto &s : f.stops)
-            stops.append({std::clamp(s.first, 0.0, 1.0), cx.apply(s.second)});
-        // Runs of equal ratios: at the start the last one counts, at the end
-        // the first, in between the run is a hard step.
-        QGradientStops merged;
-        for (int i = 0; i < stops.size();) {
-            int j = i;
-            while (j + 1 < stops.size() && stops[j + 1].first == stops[i].first)
-                ++j;
-            if (stops[i].first <= 0.0)
-                merged.append(stops[j]);
-            else if (stops[i].first >= 1.0)
-                merged.append(stops[i]);
-            else {
-                merged.append(stops[i]);
-                if (j > i)
-                    merged.append(stops[j]);
-            }
-            i = j + 1;
+        Digest d;
+        d.add(int(f.type) | int(f.spread) << 8 | int(f.interpolation) << 16);
+        d.add(f.focal);
+        for (const auto &st : f.stops) {
+            d.add(st.first);
+            d.add(quint64(st.second.rgba()));
         }
-        stops = merged;
-        if (f.interpolation == 1 && stops.size() > 1) {
-            // Linear-light interpolation: sample it finely in sRGB stops.
-            auto toLinear = [](double c) { c /= 255; return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-            auto toSrgb = [](double c) { c = c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055; return std::clamp(int(std::lround(c * 255)), 0, 255); };
-            QGradientStops fine;
-            for (int i = 0; i + 1 < stops.size(); ++i) {
-                const auto &a = stops[i], &b = stops[i + 1];
-                for (int k = 0; k < 16; ++k) {
-                    const double t = k / 16.0;
-                    const QColor ca = a.second, cb = b.second;
-                    const QColor c(toSrgb(toLinear(ca.red()) * (1 - t) + toLinear(cb.red()) * t),
-                                   toSrgb(toLinear(ca.green()) * (1 - t) + toLinear(cb.green()) * t),
-                                   toSrgb(toLinear(ca.blue()) * (1 - t) + toLinear(cb.blue()) * t),
-                                   int(std::lround(ca.alpha() * (1 - t) + cb.alpha() * t)));
-                    fine.append({a.first + (b.first - a.first) * t, c});
-                }
-            }
-            fine.append(stops.last());
-            stops = fine;
+        d.add(cx);
+        auto &cache = player_.gradientCache();
+        auto it = cache.find(d.h);
+        if (it == cache.end()) {
+            if (cache.size() > 512)
+                cache.clear();
+            it = cache.insert(d.h, gradientBrush(f, cx));
         }
-        // Equal ratios would collapse in Qt; nudge them apart.
-        for (int i = 1; i < stops.size(); ++i)
-            if (stops[i].first <= stops[i - 1].first)
-                stops[i].first = std::min(1.0, stops[i - 1].first + 1e-6);
-        QGradient::Spread spread = f.spread == 1 ? QGradient::ReflectSpread : f.spread == 2 ? QGradient::RepeatSpread : QGradient::PadSpread;
-        QBrush b;
-        // Stops blend channel by channel, alpha apart, so a transparent
-        // stop still lends its colour to the way there.
-        if (f.type == FillStyle::Linear) {
-            QLinearGradient g(-16384, 0, 16384, 0);
-            g.setInterpolationMode(QGradient::ComponentInterpolation);
-            g.setStops(stops);
-            g.setSpread(spread);
-            b = QBrush(g);
-        } else {
-            QRadialGradient g(QPointF(0, 0), 16384, QPointF(std::clamp(f.focal, -0.98, 0.98) * 16384, 0));
-            g.setInterpolationMode(QGradient::ComponentInterpolation);
-            g.setStops(stops);
-            g.setSpread(spread);
-            b = QBrush(g);
-        }
+        QBrush b = it.value();
         b.setTransform(f.matrix);
         return b;
     }
@@ -334,31 +652,46 @@ QBrush Renderer::brushFor(const FillStyle &f, const ColorTransform &cx, const QT
     return QBrush(Qt::NoBrush);
 }
 
-void Renderer::drawShape(const ShapeData &data, const BuiltShape &built, const QTransform &world, const ColorTransform &cx)
+void Renderer::drawShape(const ShapeData &data, const BuiltShape &built, const QTransform &world, const ColorTransform &cx,
+                         bool lasting)
 {
     p_.setTransform(world);
     const double scale = std::sqrt(std::fabs(world.determinant()));
     for (size_t g = 0; g < built.groups.size() && g < data.groups.size(); ++g) {
         const StyleGroup &styles = data.groups[g];
         const BuiltGroup &paths = built.groups[g];
-        for (size_t i = 0; i < paths.fills.size() && i < styles.fills.size(); ++i) {
-            if (paths.fills[i].isEmpty())
-                continue;
-            const FillStyle &f = styles.fills[i];
-            p_.setRenderHint(QPainter::SmoothPixmapTransform, quality_ == Quality::High && f.smoothed());
-            if (f.isBitmap() && !f.repeats()) {
-                const QImage *img = bitmap(f.bitmapId, cx);
-                if (!img)
+        const size_t fills = std::min(paths.fills.size(), styles.fills.size());
+        auto drawFills = [&](QPainter &p, const QTransform &to) {
+            for (size_t i = 0; i < fills; ++i) {
+                if (paths.fills[i].isEmpty())
                     continue;
-                p_.save();
-                p_.setClipPath(paths.fills[i], Qt::IntersectClip);
-                p_.setTransform(f.matrix * world);
-                p_.drawImage(QPointF(0, 0), *img);
-                p_.restore();
-                continue;
+                const FillStyle &f = styles.fills[i];
+                p.setRenderHint(QPainter::SmoothPixmapTransform, quality_ == Quality::High && f.smoothed());
+                if (f.isBitmap() && !f.repeats()) {
+                    const QImage *img = bitmap(f.bitmapId, cx);
+                    if (!img)
+                        continue;
+                    p.save();
+                    p.setClipPath(paths.fills[i], Qt::IntersectClip);
+                    p.setTransform(f.matrix * to);
+                    p.drawImage(QPointF(0, 0), *img);
+                    p.restore();
+                    continue;
+                }
+                const QBrush brush = brushFor(f, cx, to);
+                p.fillPath(paths.fills[i], brush);
+                // Where a later fill meets this one, each edge pixel would
+                // get both only in part and let what is below show through
+                // (a seam). An opaque fill reaches a little under the later
+                // one, whose own edge then decides the pixel.
+                if (i < paths.seams.size() && !paths.seams[i].isEmpty() && p.testRenderHint(QPainter::Antialiasing) && opaque(f, cx)) {
+                    QPen pen(brush, 1.0);
+                    pen.setCosmetic(true);
+                    p.strokePath(paths.seams[i], pen);
+                }
             }
-            p_.fillPath(paths.fills[i], brushFor(f, cx, world));
-        }
+        };
+        drawFills(p_, world);
         for (size_t i = 0; i < paths.lines.size() && i < styles.lines.size(); ++i) {
             if (paths.lines[i].isEmpty())
                 continue;
@@ -386,7 +719,31 @@ void Renderer::drawShape(const ShapeData &data, const BuiltShape &built, const Q
                 pen.setCosmetic(true);
                 pen.setWidthF(1.0);
             }
-            p_.strokePath(paths.lines[i], pen);
+            if (lasting && !pen.isCosmetic()) {
+                // The outline of a movie's own shape is made once per line
+                // and zoom level, then filled like any area.
+                const int level = std::clamp(int(std::floor(std::log2(std::max(scale, 1e-6)))), -30, 30);
+                Digest d;
+                d.add(quint64(quintptr(&paths.lines[i])));
+                d.add(l.width);
+                d.add(l.miterLimit);
+                d.add(int(pen.capStyle()) | int(pen.joinStyle()) << 8 | level << 16);
+                auto &cache = player_.strokeCache();
+                auto it = cache.find(d.h);
+                if (it == cache.end()) {
+                    if (cache.size() > 4096)
+                        cache.clear();
+                    QPainterPathStroker stroker(pen);
+                    // A quarter pixel at this zoom.
+                    stroker.setCurveThreshold(0.25 / std::ldexp(1.0, level));
+                    QPainterPath outline = stroker.createStroke(paths.lines[i]);
+                    outline.setFillRule(Qt::WindingFill);
+                    it = cache.insert(d.h, outline);
+                }
+                p_.fillPath(it.value(), pen.brush());
+            } else {
+                p_.strokePath(paths.lines[i], pen);
+            }
         }
     }
 }
@@ -395,8 +752,20 @@ const BuiltShape *Renderer::morph(DisplayObject *o, const ShapeData **data)
 {
     const auto *m = static_cast<const MorphChar *>(o->character);
     if (o->builtRatio != o->ratio || !o->morphBuilt) {
-        o->morphShape = std::make_shared<ShapeData>(morphAt(m->data, o->ratio / 65535.0));
-        o->morphBuilt = std::make_shared<BuiltShape>(buildShape(*o->morphShape));
+        // Built once per morph and ratio, for every instance and every
+        // time a looping tween comes back to it.
+        auto &cache = player_.morphCache();
+        const quint64 key = quint64(quintptr(m)) * 65537u ^ quint64(o->ratio);
+        auto it = cache.find(key);
+        if (it == cache.end() || it->morph != m || it->ratio != o->ratio) {
+            if (cache.size() > 512)
+                cache.clear();
+            Player::BuiltMorph b{m, o->ratio, std::make_shared<ShapeData>(morphAt(m->data, o->ratio / 65535.0)), nullptr};
+            b.built = std::make_shared<BuiltShape>(buildShape(*b.shape));
+            it = cache.insert(key, b);
+        }
+        o->morphShape = it->shape;
+        o->morphBuilt = it->built;
         o->builtRatio = o->ratio;
     }
     *data = o->morphShape.get();
@@ -644,27 +1013,51 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
     QTransform world = o->matrix * parentWorld;
     const ColorTransform cx = parentCx.after(o->cxform);
     if (!o->filters.empty() && o != filtering_) {
-        // Drawn apart around its bounds, filtered, then laid down.
-        QRectF dev = player_.boundsIn(o, world);
+        // Drawn apart around its bounds, filtered, then laid down. The
+        // filtered picture is kept while the object, its filters and its
+        // place (but for whole pixels) stay the same.
+        const QRectF bounds = player_.boundsIn(o, world);
         const double scale = std::sqrt(std::fabs(rootView_.determinant())) * 20;
         double grow = 2;
         for (const Filter &f : o->filters)
             grow = std::max(grow, (std::max(f.blurX, f.blurY) * std::clamp(f.passes, 1, 3) + f.distance) * scale + 2);
-        dev = dev.adjusted(-grow, -grow, grow, grow).intersected(QRectF(0, 0, p_.device()->width(), p_.device()->height()));
+        const QRectF full = bounds.adjusted(-grow, -grow, grow, grow);
+        const QRectF dev = full.intersected(deviceRect());
         if (dev.isEmpty() || dev.width() * dev.height() > 16e6)
             return;
-        const QRect area = dev.toAlignedRect();
-        QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
-        layer.fill(Qt::transparent);
-        {
-            QPainter lp(&layer);
-            lp.setRenderHints(p_.renderHints());
-            Renderer sub(player_, lp, quality_);
-            sub.rootView_ = rootView_ * QTransform::fromTranslate(-area.x(), -area.y());
-            sub.filtering_ = o;
-            sub.drawObject(o, parentWorld * QTransform::fromTranslate(-area.x(), -area.y()), parentCx);
+        const std::optional<QRect> whole = keepableArea(full, deviceRect(), 4e6);
+        const QRect area = whole ? *whole : dev.toAlignedRect();
+        quint64 key = 0;
+        if (Digest d; whole && p_.compositionMode() == QPainter::CompositionMode_SourceOver && digestTree(o, d)) {
+            const QTransform local = parentWorld * QTransform::fromTranslate(-area.x(), -area.y());
+            for (double v : {local.m11(), local.m12(), local.m21(), local.m22()})
+                d.add(v);
+            d.addFine(local.dx());
+            d.addFine(local.dy());
+            d.add(parentCx);
+            d.add(scale);
+            d.add(int(quality_) | int(p_.renderHints()) << 4);
+            d.add(quint64(area.width()) << 32 | quint64(area.height()));
+            key = d.h | 1;
         }
-        applyFilters(layer, o->filters, scale);
+        RenderCache *kept = key ? &cacheOf(o) : nullptr;
+        QImage layer;
+        if (kept && kept->key == key && !kept->picture.isNull()) {
+            layer = kept->picture;
+        } else {
+            layer = drawApart(o, area, parentWorld, parentCx, true);
+            applyFilters(layer, o->filters, scale);
+            if (kept) {
+                kept->key = key;
+                if (*player_.renderCacheBytes() + layer.sizeInBytes() <= kCacheBudget)
+                    kept->keep(layer, player_.renderCacheBytes());
+                else
+                    kept->drop();
+            } else if (o->renderCache) {
+                o->renderCache->drop();
+                o->renderCache->key = 0;
+            }
+        }
         p_.save();
         p_.resetTransform();
         p_.drawImage(area.topLeft(), layer);
@@ -712,37 +1105,43 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
         p_.restore();
         return;
     }
-    if (o->blendMode >= 2 && o->blendMode != 11 && o->blendMode != 12 && !inLayer_) {
-        // Drawn apart, then laid onto what is below with the blend mode.
+    if (o->blendMode >= 2 && o->blendMode != 11 && o->blendMode != 12 && o->blendMode <= 14) {
+        // Drawn apart around its bounds, then laid onto what is below with
+        // the blend mode. Alpha and erase inside act on this picture.
+        const QRectF device = deviceRect();
+        const QRectF bounds = hasFiltersInside(o) ? device : player_.boundsIn(o, world).adjusted(-2, -2, 2, 2).intersected(device);
+        if (bounds.isEmpty())
+            return;
+        const QRect area = bounds.toAlignedRect().intersected(device.toAlignedRect());
+        ColorTransform inner = cx;
+        double groupAlpha = 1;
+        if (o->blendMode == 2) {
+            // A layer takes its alpha as a whole.
+            groupAlpha = std::clamp(cx.am, 0.0, 1.0);
+            inner.am = 1;
+        }
+        QImage layer = drawApart(o, area, parentWorld, parentCx, false, true, &inner, groupAlpha);
         QPaintDevice *dev = p_.device();
-        QImage layer(dev->width(), dev->height(), QImage::Format_ARGB32_Premultiplied);
-        layer.fill(Qt::transparent);
-        {
-            QPainter lp(&layer);
-            lp.setRenderHints(p_.renderHints());
-            Renderer sub(player_, lp, quality_);
-            sub.inLayer_ = true;
-            ColorTransform inner = cx;
-            double groupAlpha = 1;
-            if (o->blendMode == 2) {
-                groupAlpha = std::clamp(cx.am, 0.0, 1.0);
-                inner.am = 1;
-            }
-            sub.drawObject(o, parentWorld, parentCx.isIdentity() && o->blendMode == 2 ? ColorTransform() : parentCx, inner, groupAlpha);
-            lp.end();
-            p_.save();
-            p_.resetTransform();
-            p_.setOpacity(groupAlpha);
+        p_.save();
+        p_.resetTransform();
+        if (o->blendMode == 2 || dev->devType() != QInternal::Image) {
+            // Without the pixels below at hand, the nearest of the painter's own modes.
             static const QPainter::CompositionMode modes[] = {
                 QPainter::CompositionMode_SourceOver, QPainter::CompositionMode_SourceOver, QPainter::CompositionMode_SourceOver,
                 QPainter::CompositionMode_Multiply, QPainter::CompositionMode_Screen, QPainter::CompositionMode_Lighten,
                 QPainter::CompositionMode_Darken, QPainter::CompositionMode_Difference, QPainter::CompositionMode_Plus,
                 QPainter::CompositionMode_SourceOver, QPainter::CompositionMode_Exclusion, QPainter::CompositionMode_SourceOver,
                 QPainter::CompositionMode_SourceOver, QPainter::CompositionMode_Overlay, QPainter::CompositionMode_HardLight};
-            p_.setCompositionMode(o->blendMode < 15 ? modes[o->blendMode] : QPainter::CompositionMode_SourceOver);
-            p_.drawImage(0, 0, layer);
-            p_.restore();
+            p_.setOpacity(groupAlpha);
+            p_.setCompositionMode(modes[o->blendMode]);
+            p_.drawImage(area.topLeft(), layer);
+        } else {
+            const QImage below = static_cast<QImage *>(dev)->copy(area).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            // The result replaces what was below, through the painter's clip.
+            p_.setCompositionMode(QPainter::CompositionMode_Source);
+            p_.drawImage(area.topLeft(), blendOnto(below, layer, o->blendMode));
         }
+        p_.restore();
         return;
     }
     drawContent(o, world, cx);
@@ -752,6 +1151,117 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
                           double)
 {
     drawContent(o, o->matrix * parentWorld, own);
+}
+
+QImage Renderer::drawApart(DisplayObject *o, const QRect &area, const QTransform &parentWorld, const ColorTransform &parentCx,
+                           bool filtering, bool layer, const ColorTransform *own, double groupAlpha)
+{
+    QImage img(area.size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter lp(&img);
+    lp.setRenderHints(p_.renderHints());
+    Renderer sub(player_, lp, quality_);
+    const QTransform shift = QTransform::fromTranslate(-area.x(), -area.y());
+    sub.rootView_ = rootView_ * shift;
+    sub.inLayer_ = layer;
+    if (filtering)
+        sub.filtering_ = o;
+    if (own)
+        sub.drawObject(o, parentWorld * shift, parentCx, *own, groupAlpha);
+    else
+        sub.drawObject(o, parentWorld * shift, parentCx);
+    lp.end();
+    return img;
+}
+
+bool Renderer::drawKept(DisplayObject *o, const QTransform &world, const ColorTransform &cx)
+{
+    // Pictures are kept in device pixels; on a scaled (high density) device
+    // they would lose sharpness.
+    if (!keepPictures_ || p_.compositionMode() != QPainter::CompositionMode_SourceOver || p_.opacity() < 1
+        || p_.device()->devicePixelRatio() != 1)
+        return false;
+    QRectF bounds;
+    if (o->kind() == CharKind::Shape) {
+        const ShapeData &data = static_cast<const ShapeChar *>(o->character)->data;
+        double reach = 0;
+        for (const StyleGroup &g : data.groups)
+            for (const LineStyle &l : g.lines) {
+                // Strokes that keep their width at any zoom may reach past the bounds.
+                if (l.noHScale || l.noVScale)
+                    return false;
+                reach = std::max(reach, lineReach(l));
+            }
+        bounds = world.mapRect(data.bounds.adjusted(-reach, -reach, reach, reach));
+    } else if (o->kind() == CharKind::Morph) {
+        const auto *m = static_cast<const MorphChar *>(o->character);
+        double reach = 0;
+        for (const auto *lines : {&m->data.startLines, &m->data.endLines})
+            for (const LineStyle &l : *lines) {
+                if (l.noHScale || l.noVScale)
+                    return false;
+                reach = std::max(reach, lineReach(l));
+            }
+        bounds = world.mapRect((m->data.startBounds | m->data.endBounds).adjusted(-reach, -reach, reach, reach));
+    } else if (o->kind() == CharKind::Text) {
+        const auto *t = static_cast<const TextChar *>(o->character);
+        bounds = (t->matrix * world).mapRect(t->bounds);
+    } else {
+        return false;
+    }
+    if (!(bounds.width() > 0 && bounds.height() > 0))
+        return false; // declared bounds not to be trusted
+    // Antialiased edges and one-pixel hairlines lie just outside.
+    bounds.adjust(-2, -2, 2, 2);
+    if (!bounds.intersects(deviceRect()))
+        return true; // nothing of it shows
+    const std::optional<QRect> area = keepableArea(bounds, deviceRect(), 1.5e6);
+    if (!area) {
+        if (o->renderCache)
+            o->renderCache->drop();
+        return false;
+    }
+    const QTransform shift = QTransform::fromTranslate(-area->x(), -area->y());
+    const QTransform local = world * shift;
+    Digest d;
+    d.add(quint64(quintptr(o->character)));
+    d.add(o->kind() == CharKind::Morph ? o->ratio : 0);
+    for (double v : {local.m11(), local.m12(), local.m21(), local.m22()})
+        d.add(v);
+    d.addFine(local.dx());
+    d.addFine(local.dy());
+    d.add(cx);
+    d.add(int(quality_) | int(p_.testRenderHint(QPainter::Antialiasing)) << 4);
+    d.add(quint64(area->width()) << 32 | quint64(area->height()));
+    const quint64 key = d.h | 1;
+    RenderCache &kept = cacheOf(o);
+    if (kept.key != key) {
+        // Seen like this for the first time: drawn as usual, kept if it
+        // shows again the same way.
+        kept.key = key;
+        kept.drop();
+        return false;
+    }
+    if (kept.picture.isNull()) {
+        if (*player_.renderCacheBytes() + qint64(area->width()) * area->height() * 4 > kCacheBudget)
+            return false;
+        QImage img(area->size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter lp(&img);
+        lp.setRenderHints(p_.renderHints());
+        Renderer sub(player_, lp, quality_);
+        sub.rootView_ = rootView_ * shift;
+        sub.inLayer_ = inLayer_;
+        sub.keepPictures_ = false;
+        sub.drawContent(o, local, cx);
+        lp.end();
+        kept.keep(std::move(img), player_.renderCacheBytes());
+    }
+    p_.save();
+    p_.resetTransform();
+    p_.drawImage(area->topLeft(), kept.picture);
+    p_.restore();
+    return true;
 }
 
 void Renderer::drawContent(DisplayObject *o, const QTransform &world, const ColorTransform &cx)
@@ -764,17 +1274,23 @@ void Renderer::drawContent(DisplayObject *o, const QTransform &world, const Colo
         return;
     switch (o->character->kind) {
     case CharKind::Shape: {
+        if (drawKept(o, world, cx))
+            break;
         const auto *s = static_cast<const ShapeChar *>(o->character);
-        drawShape(s->data, s->built, world, cx);
+        drawShape(s->data, s->built, world, cx, true);
         break;
     }
     case CharKind::Morph: {
+        if (drawKept(o, world, cx))
+            break;
         const ShapeData *d = nullptr;
         const BuiltShape *b = morph(o, &d);
         drawShape(*d, *b, world, cx);
         break;
     }
     case CharKind::Text:
+        if (drawKept(o, world, cx))
+            break;
         drawText(static_cast<const TextChar *>(o->character), world, cx);
         break;
     case CharKind::EditText:
@@ -836,17 +1352,35 @@ void Renderer::drawClip(Clip *c, const QTransform &world, const ColorTransform &
 
 void Player::render(QPainter &p, const QTransform &view, Quality q, bool drawBackground)
 {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, q != Quality::Low);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, q == Quality::High);
-    if (drawBackground) {
-        p.setTransform(view);
-        p.fillRect(movie_->frameRect(), movie_->background);
+    auto draw = [&] {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing, q != Quality::Low);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, q == Quality::High);
+        if (drawBackground) {
+            p.setTransform(view);
+            p.fillRect(movie_->frameRect(), movie_->background);
+        }
+        Renderer r(*this, p, q);
+        r.setRootView(view);
+        r.drawClip(root_.get(), root_->matrix * view, root_->cxform);
+        p.restore();
+    };
+    // Qt splits every large fill across its global thread pool and waits
+    // for the pieces; with hundreds of fills a frame the hand-offs cost more
+    // than they save. Drawn from one of the pool's own threads, each fill
+    // stays whole. Only pictures in memory may be drawn from another thread.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    if (drawFromPool && p.device() && p.device()->devType() == QInternal::Image && !pool->contains(QThread::currentThread())) {
+        std::latch done(1);
+        if (pool->tryStart([&] {
+                draw();
+                done.count_down();
+            })) {
+            done.wait();
+            return;
+        }
     }
-    Renderer r(*this, p, q);
-    r.setRootView(view);
-    r.drawClip(root_.get(), root_->matrix * view, root_->cxform);
-    p.restore();
+    draw();
 }
 
 } // namespace orv::flash

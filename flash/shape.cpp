@@ -291,6 +291,13 @@ BuiltShape buildShape(const ShapeData &s)
             fe[e.fill1 - 1].push_back({e.p0, e.c, e.p1, e.curve});
         if (e.fill0 > 0 && size_t(e.fill0) <= fe.size())
             fe[e.fill0 - 1].push_back({e.p1, e.c, e.p0, e.curve});
+        if (e.fill0 > 0 && e.fill1 > 0 && e.fill0 != e.fill1 && size_t(std::max(e.fill0, e.fill1)) <= fe.size()) {
+            auto &seams = out.groups[e.group].seams;
+            seams.resize(fe.size());
+            QPainterPath &p = seams[size_t(std::min(e.fill0, e.fill1) - 1)];
+            p.moveTo(e.p0);
+            addEdge(p, {e.p0, e.c, e.p1, e.curve});
+        }
         auto &lines = out.groups[e.group].lines;
         if (e.line > 0 && size_t(e.line) <= lines.size()) {
             QPainterPath &p = lines[e.line - 1];

@@ -60,6 +60,8 @@ struct ShapeData {
 struct BuiltGroup {
     std::vector<QPainterPath> fills; // index = fill style - 1
     std::vector<QPainterPath> lines;
+    // Per fill: the edges it shares with a later fill of the group.
+    std::vector<QPainterPath> seams;
 };
 struct BuiltShape {
     std::vector<BuiltGroup> groups;

@@ -1,15 +1,271 @@
-// Plays and draws every sample movie (or the files given) at native size
-// and prints how many times faster than real time each one runs.
+// Plays and draws every sample movie (or the files given), and heavy movies
+// of our own, at native size; prints how many times faster than real time
+// each one runs, and the minimum and median of each set.
 #include "flash/player.h"
+#include "swfwriter.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <random>
 
 using namespace orv::flash;
+using orv::test::BitWriter;
+using orv::test::SwfWriter;
+
+namespace {
+
+QByteArray rgba(uint32_t v)
+{
+    QByteArray b;
+    b.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
+    return b;
+}
+
+// MATRIX record: scale s, turned by `angle` radians, moved to (tx, ty) twips.
+QByteArray matrix(double s, double angle, double tx, double ty)
+{
+    BitWriter w;
+    const int32_t a = int32_t(s * std::cos(angle) * 65536), r = int32_t(s * std::sin(angle) * 65536);
+    const int ns = std::max(BitWriter::sbits(a), 1);
+    w.ub(1, 1).ub(5, ns).sb(ns, a).sb(ns, a);
+    const int nr = std::max(BitWriter::sbits(r), BitWriter::sbits(-r));
+    w.ub(1, 1).ub(5, nr).sb(nr, r).sb(nr, -r);
+    const int32_t x = int32_t(std::lround(tx)), y = int32_t(std::lround(ty));
+    const int nt = std::max({BitWriter::sbits(x), BitWriter::sbits(y), 1});
+    w.ub(5, nt).sb(nt, x).sb(nt, y);
+    return w.bytes();
+}
+
+// A gradient fill (linear, radial or focal) over `size` twips with `stops` colours.
+QByteArray gradientFill(uint8_t type, double size, double angle, const std::vector<uint32_t> &stops, int spread)
+{
+    QByteArray b(1, char(type));
+    b += matrix(size / 32768.0, angle, 0, 0);
+    b.append(char(spread << 6 | int(stops.size())));
+    for (size_t i = 0; i < stops.size(); ++i)
+        b.append(char(i * 255 / (stops.size() - 1))) += rgba(stops[i]);
+    if (type == 0x13)
+        b += SwfWriter::u16(uint16_t(int16_t(-0.5 * 256)));
+    return b;
+}
+
+// A DefineShape3 body: a flower of `petals` curved edges around the origin
+// with one fill and an outline.
+QByteArray flower(uint16_t id, int radius, int petals, const QByteArray &fill, uint32_t line)
+{
+    QByteArray b = SwfWriter::u16(id) + SwfWriter::rect(-radius * 2, radius * 2, -radius * 2, radius * 2);
+    b.append(char(1)) += fill;
+    b.append(char(1)) += SwfWriter::u16(40) + rgba(line);
+    BitWriter e;
+    e.ub(4, 1).ub(4, 1);
+    auto at = [&](int i, double r) {
+        const double a = 2 * M_PI * i / petals;
+        return std::pair<int, int>(int(std::lround(std::cos(a) * r)), int(std::lround(std::sin(a) * r)));
+    };
+    auto [x, y] = at(0, radius);
+    e.ub(1, 0).ub(5, 8 | 4 | 1);
+    const int n = std::max({BitWriter::sbits(x), BitWriter::sbits(y), 1});
+    e.ub(5, n).sb(n, x).sb(n, y);
+    e.ub(1, 1).ub(1, 1);
+    for (int i = 0; i < petals; ++i) {
+        const auto [nx, ny] = at(i + 1, radius);
+        // The control point sits between this point and the next, pushed out.
+        const double a = 2 * M_PI * (i + 0.5) / petals;
+        const int px = int(std::lround(std::cos(a) * radius * 1.6)), py = int(std::lround(std::sin(a) * radius * 1.6));
+        const int d[4] = {px - x, py - y, nx - px, ny - py};
+        int bits = 2;
+        for (int v : d)
+            bits = std::max(bits, BitWriter::sbits(v));
+        e.ub(1, 1).ub(1, 0).ub(4, bits - 2);
+        for (int v : d)
+            e.sb(bits, v);
+        x = nx;
+        y = ny;
+    }
+    e.ub(1, 0).ub(5, 0);
+    return b + e.bytes();
+}
+
+// PlaceObject3: a new character or a move, with an optional filter list.
+QByteArray place(int depth, int charId, const QByteArray &m, const QByteArray &filters = {}, int filterCount = 0, int blend = 0)
+{
+    QByteArray b;
+    b.append(char(0x04 | (charId ? 0x02 : 0x01)));
+    b.append(char((filterCount ? 0x01 : 0) | (blend ? 0x02 : 0)));
+    b += SwfWriter::u16(uint16_t(depth));
+    if (charId)
+        b += SwfWriter::u16(uint16_t(charId));
+    b += m;
+    if (filterCount) {
+        b.append(char(filterCount));
+        b += filters;
+    }
+    if (blend)
+        b.append(char(blend));
+    return b;
+}
+
+QByteArray blurFilter(double r)
+{
+    return QByteArray(1, char(1)) + SwfWriter::u32(uint32_t(r * 65536)) + SwfWriter::u32(uint32_t(r * 65536)) + QByteArray(1, char(2 << 3));
+}
+
+QByteArray glowFilter(uint32_t colour, double r)
+{
+    return QByteArray(1, char(2)) + rgba(colour) + SwfWriter::u32(uint32_t(r * 65536)) + SwfWriter::u32(uint32_t(r * 65536))
+         + SwfWriter::u16(512) + QByteArray(1, char(0x20 | 2));
+}
+
+QByteArray shadowFilter(double r)
+{
+    return QByteArray(1, char(0)) + rgba(0x00000099) + SwfWriter::u32(uint32_t(r * 65536)) + SwfWriter::u32(uint32_t(r * 65536))
+         + SwfWriter::u32(51472) + SwfWriter::u32(5 << 16) + SwfWriter::u16(256) + QByteArray(1, char(0x20 | 2));
+}
+
+constexpr int kFrames = 48;
+
+// Hundreds of gradient flowers with outlines; a third turn and drift.
+QByteArray shapesMovie()
+{
+    SwfWriter w(8, 550, 400, 24, kFrames);
+    w.background(255, 255, 255);
+    std::mt19937 rng(11);
+    const int count = 300;
+    const uint8_t kinds[3] = {0x10, 0x12, 0x13};
+    for (int i = 0; i < count; ++i) {
+        const uint32_t c1 = uint32_t(rng() | 0xFF), c2 = uint32_t(rng() | 0xFF), c3 = uint32_t(rng() | 0x80);
+        w.tag(32, flower(uint16_t(i + 1), 300 + int(rng() % 600), 12 + int(rng() % 24),
+                         gradientFill(kinds[i % 3], 1800, i * 0.3, {c1, c2, c3}, i % 3), uint32_t(rng() | 0xFF)));
+    }
+    std::vector<std::pair<double, double>> pos(count);
+    for (auto &p : pos)
+        p = {double(rng() % 11000), double(rng() % 8000)};
+    for (int f = 0; f < kFrames; ++f) {
+        for (int i = 0; i < count; ++i) {
+            if (f == 0)
+                w.tag(70, place(i + 1, i + 1, matrix(1, 0, pos[size_t(i)].first, pos[size_t(i)].second)));
+            else if (i % 3 == 0)
+                w.tag(70, place(i + 1, 0, matrix(1, f * 0.05 + i, pos[size_t(i)].first + f * 15, pos[size_t(i)].second)));
+        }
+        w.showFrame();
+    }
+    return w.cws();
+}
+
+// Blurred, glowing and shadowed objects; a quarter of them move.
+QByteArray filtersMovie()
+{
+    SwfWriter w(8, 550, 400, 24, kFrames);
+    w.background(20, 30, 60);
+    std::mt19937 rng(5);
+    const int count = 80;
+    for (int i = 0; i < count; ++i)
+        w.tag(32, flower(uint16_t(i + 1), 400 + int(rng() % 500), 10, gradientFill(0x12, 1500, 0, {uint32_t(rng() | 0xFF), uint32_t(rng() | 0xFF)}, 0), 0xFFFFFFFF));
+    std::vector<std::pair<double, double>> pos(count);
+    for (auto &p : pos)
+        p = {double(rng() % 11000), double(rng() % 8000)};
+    auto filterOf = [&](int i) -> std::pair<QByteArray, int> {
+        switch (i % 3) {
+        case 0: return {blurFilter(4 + i % 8), 1};
+        case 1: return {glowFilter(0xFFEE44FF, 8), 1};
+        default: return {shadowFilter(6) + glowFilter(0x44CCFFFF, 4), 2};
+        }
+    };
+    for (int f = 0; f < kFrames; ++f) {
+        for (int i = 0; i < count; ++i) {
+            const auto [fl, n] = filterOf(i);
+            if (f == 0)
+                w.tag(70, place(i + 1, i + 1, matrix(1, 0, pos[size_t(i)].first, pos[size_t(i)].second), fl, n));
+            else if (i % 4 == 0)
+                w.tag(70, place(i + 1, 0, matrix(1, f * 0.04, pos[size_t(i)].first + f * 10, pos[size_t(i)].second)));
+        }
+        w.showFrame();
+    }
+    return w.cws();
+}
+
+// A photo-sized bitmap that slowly zooms and turns behind moving shapes.
+QByteArray bitmapMovie()
+{
+    SwfWriter w(8, 550, 400, 24, kFrames);
+    const int size = 1536;
+    QByteArray px(size * size * 4, '\0');
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            char *p = px.data() + (qsizetype(y) * size + x) * 4;
+            p[0] = char(0xFF);
+            p[1] = char(x * 255 / size);
+            p[2] = char((x ^ y) & 0xFF);
+            p[3] = char(y * 255 / size);
+        }
+    w.tag(36, SwfWriter::lossless(1, 5, size, size, px));
+    QByteArray shape = SwfWriter::u16(2) + SwfWriter::rect(0, size * 20, 0, size * 20);
+    QByteArray fill(1, char(0x41));
+    fill += SwfWriter::u16(1) + matrix(20, 0, 0, 0);
+    shape.append(char(1)) += fill;
+    shape.append(char(0));
+    BitWriter e;
+    e.ub(4, 1).ub(4, 0);
+    e.ub(1, 0).ub(5, 4 | 1).ub(5, 2).sb(2, 0).sb(2, 0).ub(1, 1);
+    const int n = BitWriter::sbits(size * 20);
+    const int d[4][2] = {{size * 20, 0}, {0, size * 20}, {-size * 20, 0}, {0, -size * 20}};
+    for (const auto &edge : d)
+        e.ub(1, 1).ub(1, 1).ub(4, n - 2).ub(1, 0).ub(1, edge[0] ? 0 : 1).sb(n, edge[0] ? edge[0] : edge[1]);
+    e.ub(1, 0).ub(5, 0);
+    w.tag(32, shape + e.bytes());
+    for (int i = 0; i < 20; ++i)
+        w.tag(32, flower(uint16_t(10 + i), 600, 16, gradientFill(0x10, 1200, i, {0xFF0000FF, 0x00FF00FF, 0x0000FFFF}, 1), 0x000000FF));
+    for (int f = 0; f < kFrames; ++f) {
+        w.tag(70, place(1, f ? 0 : 2, matrix(0.4 + f * 0.004, f * 0.01, -2000, -2000)));
+        for (int i = 0; i < 20; ++i)
+            w.tag(70, place(10 + i, f ? 0 : 10 + i, matrix(1, f * 0.1, 500 + i * 500 + f * 20, 1000 + (i % 5) * 1500)));
+        w.showFrame();
+    }
+    return w.cws();
+}
+
+double measure(const QString &name, const QByteArray &bytes)
+{
+    QString error;
+    auto movie = Movie::load(bytes, &error);
+    if (!movie)
+        return -1;
+    Player p(movie);
+    const QRectF stage = movie->frameRect();
+    const QSize size(std::clamp(int(stage.width() / 20), 1, 4096), std::clamp(int(stage.height() / 20), 1, 4096));
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    const int frames = std::max(60, p.totalFrames());
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i) {
+        p.tick();
+        img.fill(Qt::white);
+        QPainter painter(&img);
+        p.render(painter, QTransform::fromTranslate(-stage.x(), -stage.y()) * QTransform::fromScale(size.width() / stage.width(), size.height() / stage.height()), Quality::High);
+    }
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double rate = movie->header.frameRate > 0 ? movie->header.frameRate : 12;
+    const double ratio = frames / std::max(secs, 1e-9) / rate;
+    std::printf("%-60s %8.1f fps  %7.2fx real time\n", qPrintable(name), frames / secs, ratio);
+    return ratio;
+}
+
+void summary(const char *what, std::vector<double> ratios, double minGoal, double medianGoal)
+{
+    if (ratios.empty())
+        return;
+    std::sort(ratios.begin(), ratios.end());
+    const size_t n = ratios.size();
+    const double median = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+    std::printf("%s: %zu movies; minimum %.2fx real time (goal >= %gx); median %.2fx (goal >= %gx)\n", what, n, ratios.front(), minGoal,
+                median, medianGoal);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -17,46 +273,38 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QStringList files = app.arguments().mid(1);
-    if (files.isEmpty()) {
+    // --heavy [WORD]: only our own movies (those named with WORD), as for profiling.
+    QString only;
+    if (const qsizetype at = files.indexOf(QStringLiteral("--heavy")); at >= 0 && at + 1 < files.size())
+        only = files.takeAt(at + 1);
+    const bool heavyOnly = files.removeAll(QStringLiteral("--heavy")) > 0;
+    const bool own = files.isEmpty();
+    if (own && !heavyOnly) {
         QDirIterator it(QStringLiteral(ORVANE_SAMPLES_DIR), {QStringLiteral("*.swf")}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
             files << it.next();
         files.sort();
     }
-    double worst = 1e30;
-    QString worstName;
-    int measured = 0;
+    std::vector<double> samples, heavy;
     for (const QString &path : files) {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             continue;
-        QString error;
-        auto movie = Movie::load(f.readAll(), &error);
-        if (!movie)
-            continue;
-        Player p(movie);
-        const QRectF stage = movie->frameRect();
-        const QSize size(std::clamp(int(stage.width() / 20), 1, 4096), std::clamp(int(stage.height() / 20), 1, 4096));
-        QImage img(size, QImage::Format_ARGB32_Premultiplied);
-        const int frames = std::max(60, p.totalFrames());
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < frames; ++i) {
-            p.tick();
-            img.fill(Qt::white);
-            QPainter painter(&img);
-            p.render(painter, QTransform::fromTranslate(-stage.x(), -stage.y()) * QTransform::fromScale(size.width() / stage.width(), size.height() / stage.height()), Quality::High);
-        }
-        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        const double rate = movie->header.frameRate > 0 ? movie->header.frameRate : 12;
-        const double ratio = frames / std::max(secs, 1e-9) / rate;
-        std::printf("%-60s %8.1f fps  %7.2fx real time\n", qPrintable(QFileInfo(path).fileName()), frames / secs, ratio);
-        ++measured;
-        if (ratio < worst) {
-            worst = ratio;
-            worstName = QFileInfo(path).fileName();
-        }
+        if (const double r = measure(QFileInfo(path).fileName(), f.readAll()); r >= 0)
+            samples.push_back(r);
     }
-    if (measured)
-        std::printf("movies: %d; slowest: %s at %.2fx real time (goal >= 4x)\n", measured, qPrintable(worstName), worst);
+    if (own) {
+        // Heavier than the sample movies, as real cartoons are.
+        const std::pair<const char *, QByteArray (*)()> fixtures[] = {
+            {"heavy: 300 gradient flowers, a third moving", shapesMovie},
+            {"heavy: 80 objects with blur, glow and shadow", filtersMovie},
+            {"heavy: 1536x1536 bitmap turning under 20 shapes", bitmapMovie},
+        };
+        for (const auto &[name, make] : fixtures)
+            if (only.isEmpty() || QString::fromLatin1(name).contains(only))
+                heavy.push_back(measure(QString::fromLatin1(name), make()));
+    }
+    summary("movies given", samples, 4, 10);
+    summary("heavy movies of our own", heavy, 4, 10);
     return 0;
 }

@@ -6,7 +6,7 @@
 #include "swf/swffile.h"
 #include "swfwriter.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -58,7 +58,9 @@ double bestOf(int runs, F &&f)
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv); // the JPEG fixtures are made with Qt
+    // The JPEG fixtures are made with QImage, which needs no display: a core
+    // application finds the image plugins without asking for a platform.
+    QCoreApplication app(argc, argv);
     const QByteArray cws = buildMovie();
     size_t sink = 0;
     const double inflateMs = bestOf(7, [&] {

@@ -10,6 +10,11 @@
 
 int main(int argc, char **argv)
 {
+    // Without a display it still starts, drawing off screen, instead of
+    // aborting in the platform plugin.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QWidget w;
     w.setWindowTitle(QStringLiteral("flashplayer-demo"));

@@ -4,7 +4,9 @@
 #include "swfwriter.h"
 
 #include <QImage>
+#include <array>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 
 extern "C" {
@@ -767,6 +769,20 @@ TEST(Engine, DamagedInputLoadsOrFailsCleanly)
     EXPECT_FALSE(m->complete);
 }
 
+TEST(Engine, HeaderKeepsTheSignatureAsStored)
+{
+    // What `swfrender info` prints: a compressed movie says so.
+    SwfWriter w(8, 20, 20);
+    w.showFrame();
+    for (const auto &[bytes, sig] : {std::pair{w.fws(), "FWS"}, std::pair{w.cws(), "CWS"}}) {
+        auto m = load(bytes);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->header.signature, QByteArray(sig));
+        EXPECT_EQ(m->header.version, 8);
+        EXPECT_EQ(m->frameRect().width(), 400);
+    }
+}
+
 TEST(Engine, PicturesLoadAsOneFrameMovies)
 {
     const QByteArray jpeg = test::makeJpeg(40, 30, 0x00FF00);
@@ -934,4 +950,316 @@ TEST(Engine, EmbeddedVideoFollowsItsFrameBothWays)
     bad.showFrame();
     Player q(load(bad.fws()));
     draw(q);
+}
+
+namespace {
+
+QByteArray rgbaBytes(uint32_t v)
+{
+    QByteArray b;
+    b.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
+    return b;
+}
+
+// MATRIX record with scale and translation only (twips).
+QByteArray scaleMatrix(double sx, double sy, int tx, int ty)
+{
+    test::BitWriter w;
+    const int32_t a = int32_t(sx * 65536), d = int32_t(sy * 65536);
+    const int ns = std::max(test::BitWriter::sbits(a), test::BitWriter::sbits(d));
+    w.ub(1, 1).ub(5, ns).sb(ns, a).sb(ns, d).ub(1, 0);
+    const int nt = std::max({test::BitWriter::sbits(tx), test::BitWriter::sbits(ty), 1});
+    w.ub(5, nt).sb(nt, tx).sb(nt, ty);
+    return w.bytes();
+}
+
+// A gradient fill style: type 0x10/0x12/0x13, its square scaled to `size`
+// twips around (cx, cy), stops as (ratio, 0xRRGGBBAA).
+QByteArray gradient(uint8_t type, double size, int cx, int cy, int spread, int interpolation,
+                    const std::vector<std::pair<int, uint32_t>> &stops, double focal = 0)
+{
+    QByteArray b(1, char(type));
+    b += scaleMatrix(size / 32768, size / 32768, cx, cy);
+    b.append(char(spread << 6 | interpolation << 4 | int(stops.size())));
+    for (const auto &[ratio, colour] : stops)
+        b.append(char(ratio)) += rgbaBytes(colour);
+    if (type == 0x13)
+        b += SwfWriter::u16(uint16_t(int16_t(std::lround(focal * 256))));
+    return b;
+}
+
+// PlaceObject3 of a character at a depth with a blend mode and/or a colour
+// transform with alpha (multipliers then additions, 8.8 and whole numbers).
+QByteArray place3(int depth, int charId, int blend, const std::array<int, 8> *cx = nullptr)
+{
+    QByteArray b;
+    b.append(char(0x02 | 0x04 | (cx ? 0x08 : 0)));
+    b.append(char(blend ? 0x02 : 0));
+    b += SwfWriter::u16(uint16_t(depth)) + SwfWriter::u16(uint16_t(charId));
+    b += scaleMatrix(1, 1, 0, 0);
+    if (cx) {
+        test::BitWriter w;
+        int n = 1;
+        for (int v : *cx)
+            n = std::max(n, test::BitWriter::sbits(v));
+        w.ub(1, 1).ub(1, 1).ub(4, n);
+        for (int v : *cx)
+            w.sb(n, v);
+        b += w.bytes();
+    }
+    if (blend)
+        b.append(char(blend));
+    return b;
+}
+
+int channelGap(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+} // namespace
+
+TEST(Engine, GradientSpreadRampAndInterpolation)
+{
+    // 200x20 stage; each movie one shape filling it with one gradient whose
+    // square spans 100 pixels around x = 50.
+    auto drawn = [](const QByteArray &fill) {
+        SwfWriter w(8, 200, 20);
+        w.tag(32, rectShape(1, 0, 0, 4000, 400, fill));
+        w.tag(26, placeObject2(1, 1));
+        w.showFrame();
+        Player p(load(w.fws()));
+        return draw(p);
+    };
+    const std::vector<std::pair<int, uint32_t>> redBlue = {{64, 0xFF0000FF}, {191, 0x0000FFFF}};
+    // Stops not at the ends: padded with the outer colours inside the square.
+    const QImage pad = drawn(gradient(0x10, 2000, 1000, 200, 0, 0, redBlue));
+    EXPECT_LE(channelGap(pad.pixel(10, 10), qRgb(255, 0, 0)), 4);
+    EXPECT_LE(channelGap(pad.pixel(90, 10), qRgb(0, 0, 255)), 4);
+    EXPECT_LE(channelGap(pad.pixel(150, 10), qRgb(0, 0, 255)), 4); // beyond: padded
+    EXPECT_NEAR(qRed(pad.pixel(50, 10)), 128, 12);                  // halfway
+    // Reflect: past the square the ramp runs back; repeat: it starts again.
+    const QImage reflect = drawn(gradient(0x10, 2000, 1000, 200, 1, 0, redBlue));
+    EXPECT_LE(channelGap(reflect.pixel(110, 10), qRgb(0, 0, 255)), 4);
+    EXPECT_LE(channelGap(reflect.pixel(190, 10), qRgb(255, 0, 0)), 4);
+    const QImage repeat = drawn(gradient(0x10, 2000, 1000, 200, 2, 0, redBlue));
+    EXPECT_LE(channelGap(repeat.pixel(110, 10), qRgb(255, 0, 0)), 4);
+    EXPECT_LE(channelGap(repeat.pixel(190, 10), qRgb(0, 0, 255)), 4);
+    // Equal ratios in the middle: a hard step, not a blend.
+    const QImage step = drawn(gradient(0x10, 2000, 1000, 200, 0, 0, {{0, 0xFF0000FF}, {128, 0xFF0000FF}, {128, 0x00FF00FF}, {255, 0x00FF00FF}}));
+    EXPECT_LE(channelGap(step.pixel(47, 10), qRgb(255, 0, 0)), 4);
+    EXPECT_LE(channelGap(step.pixel(53, 10), qRgb(0, 255, 0)), 4);
+    // Linear light: black to white passes the middle much brighter than 128.
+    const std::vector<std::pair<int, uint32_t>> greys = {{0, 0x000000FF}, {255, 0xFFFFFFFF}};
+    EXPECT_NEAR(qRed(drawn(gradient(0x10, 2000, 1000, 200, 0, 0, greys)).pixel(50, 10)), 128, 8);
+    EXPECT_GT(qRed(drawn(gradient(0x10, 2000, 1000, 200, 0, 1, greys)).pixel(50, 10)), 170);
+    // A focal point left of the centre: the inner colour lies left.
+    const QImage focal = drawn(gradient(0x13, 2000, 1000, 200, 0, 0, {{0, 0xFFFFFFFF}, {255, 0x000000FF}}, -0.75));
+    EXPECT_GT(qRed(focal.pixel(20, 10)), 200);
+    EXPECT_GT(qRed(focal.pixel(20, 10)), qRed(focal.pixel(80, 10)) + 60);
+}
+
+TEST(Engine, BlendModesMixWithWhatIsBelow)
+{
+    // A square of colour s laid with a blend mode over a full-stage shape
+    // of colour d: the pixel is the mode's mix of the two.
+    const QColor s(100, 150, 250), d(200, 100, 50);
+    struct Case {
+        int mode;
+        const char *name;
+        std::function<int(int, int)> mix;
+    };
+    auto overlay = [](int src, int dst) { return dst <= 127 ? 2 * src * dst / 255 : 255 - 2 * (255 - src) * (255 - dst) / 255; };
+    const std::vector<Case> cases = {
+        {1, "normal", [](int a, int) { return a; }},
+        {2, "layer", [](int a, int) { return a; }},
+        {3, "multiply", [](int a, int b) { return a * b / 255; }},
+        {4, "screen", [](int a, int b) { return a + b - a * b / 255; }},
+        {5, "lighten", [](int a, int b) { return std::max(a, b); }},
+        {6, "darken", [](int a, int b) { return std::min(a, b); }},
+        {7, "difference", [](int a, int b) { return std::abs(a - b); }},
+        {8, "add", [](int a, int b) { return std::min(255, a + b); }},
+        {9, "subtract", [](int a, int b) { return std::max(0, b - a); }},
+        {10, "invert", [](int, int b) { return 255 - b; }},
+        {13, "overlay", overlay},
+        {14, "hardlight", [&](int a, int b) { return overlay(b, a); }},
+    };
+    for (const Case &c : cases) {
+        SwfWriter w(8, 40, 40);
+        w.tag(32, rectShape(1, 0, 0, 800, 800, solidFill(uint32_t(d.rgb()) << 8 | 0xFF)));
+        w.tag(32, rectShape(2, 200, 200, 400, 400, solidFill(uint32_t(s.rgb()) << 8 | 0xFF)));
+        w.tag(26, placeObject2(1, 1));
+        w.tag(70, place3(2, 2, c.mode));
+        w.showFrame();
+        Player p(load(w.fws()));
+        const QImage img = draw(p);
+        const QRgb want = qRgb(c.mix(s.red(), d.red()), c.mix(s.green(), d.green()), c.mix(s.blue(), d.blue()));
+        EXPECT_LE(channelGap(img.pixel(20, 20), want), 3) << c.name << " gives " << qPrintable(QColor(img.pixel(20, 20)).name());
+        EXPECT_EQ(QColor(img.pixel(3, 3)), d) << c.name << " reaches past the object";
+    }
+}
+
+TEST(Engine, AlphaAndEraseCutTheirLayer)
+{
+    // A layer sprite holding a red square and, over its middle, a square in
+    // erase (or alpha) mode: the hole shows the green stage beneath.
+    for (int mode : {11, 12}) {
+        SwfWriter w(8, 40, 40);
+        w.background(0, 255, 0);
+        w.tag(32, rectShape(1, 0, 0, 800, 800, solidFill(0xFF0000FF)));
+        w.tag(32, rectShape(2, 200, 200, 400, 400, solidFill(mode == 12 ? 0x000000FF : 0x00000000)));
+        w.tag(39, defineSprite(3, 1, tagBytes(26, placeObject2(1, 1)) + tagBytes(70, place3(2, 2, mode)) + tagBytes(1, {})));
+        w.tag(70, place3(1, 3, 2));
+        w.showFrame();
+        Player p(load(w.fws()));
+        const QImage img = draw(p);
+        EXPECT_EQ(QColor(img.pixel(20, 20)), QColor(0, 255, 0)) << mode;
+        EXPECT_EQ(QColor(img.pixel(3, 3)), QColor(255, 0, 0)) << mode;
+    }
+}
+
+TEST(Engine, AdditiveAlphaShowsTransparentObjects)
+{
+    // A wholly transparent square made visible by an alpha addition, and
+    // one seen at half its alpha through a multiplier.
+    SwfWriter w(8, 40, 20);
+    w.background(255, 255, 255);
+    w.tag(32, rectShape(1, 0, 0, 400, 400, solidFill(0x0000FF00)));
+    w.tag(32, rectShape(2, 400, 0, 400, 400, solidFill(0x0000FFFF)));
+    const std::array<int, 8> add = {256, 256, 256, 256, 0, 0, 0, 255};
+    const std::array<int, 8> half = {256, 256, 256, 128, 0, 0, 0, 0};
+    w.tag(70, place3(1, 1, 0, &add));
+    w.tag(70, place3(2, 2, 0, &half));
+    w.showFrame();
+    Player p(load(w.fws()));
+    const QImage img = draw(p);
+    EXPECT_EQ(QColor(img.pixel(10, 10)), QColor(0, 0, 255));
+    EXPECT_LE(channelGap(img.pixel(30, 10), qRgb(127, 127, 255)), 3);
+}
+
+TEST(Engine, AdjacentFillsOfOneShapeLeaveNoSeam)
+{
+    // Two fills of one shape meet along x = 20.5 pixels; both red over a
+    // white stage. Drawn one over the other, the shared edge would let the
+    // white show through.
+    QByteArray b = SwfWriter::u16(1) + SwfWriter::rect(0, 800, 0, 800);
+    b.append(char(2)) += solidFill(0xFF0000FF) + solidFill(0xFF0000FF);
+    b.append(char(0));
+    test::BitWriter e;
+    e.ub(4, 2).ub(4, 0);
+    auto move = [&](int x, int y, int fill0, int fill1) {
+        e.ub(1, 0).ub(5, 4 | 2 | 1).ub(5, 12).sb(12, x).sb(12, y).ub(2, uint32_t(fill0)).ub(2, uint32_t(fill1));
+    };
+    auto line = [&](int dx, int dy) {
+        e.ub(1, 1).ub(1, 1).ub(4, 10).ub(1, 1).sb(12, dx).sb(12, dy);
+    };
+    // Left square (fill 1 on its right-hand side going clockwise), the
+    // shared edge once with fill 1 left and fill 2 right, the right square.
+    move(0, 0, 0, 1);
+    line(410, 0);
+    e.ub(1, 0).ub(5, 4 | 2).ub(2, 2).ub(2, 1);
+    line(0, 800);
+    e.ub(1, 0).ub(5, 4 | 2).ub(2, 0).ub(2, 1);
+    line(-410, 0);
+    line(0, -800);
+    move(410, 0, 0, 2);
+    line(390, 0);
+    line(0, 800);
+    line(-390, 0);
+    e.ub(1, 0).ub(5, 0);
+    b += e.bytes();
+    SwfWriter w(8, 40, 40);
+    w.background(255, 255, 255);
+    w.tag(32, b);
+    w.tag(26, placeObject2(1, 1));
+    w.showFrame();
+    Player p(load(w.fws()));
+    const QImage img = draw(p);
+    for (int y = 2; y < 38; y += 7)
+        EXPECT_EQ(QColor(img.pixel(20, y)), QColor(255, 0, 0)) << y;
+}
+
+TEST(Engine, Jpeg3AlphaPlaneAtItsPlaceAndDamagedJpegHeaders)
+{
+    // A 40x20 picture whose alpha plane keeps its left half, in a shape at
+    // (10, 10) pixels with the usual twenty-twips-a-pixel fill matrix.
+    const QByteArray jpeg = test::makeJpeg(40, 20, 0x2040C0);
+    QByteArray alpha(40 * 20, '\0');
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            alpha[y * 40 + x] = char(255);
+    QByteArray fill(1, char(0x43));
+    fill += SwfWriter::u16(1) + scaleMatrix(20, 20, 200, 200);
+    SwfWriter w(8, 80, 40);
+    w.background(255, 255, 255);
+    w.tag(35, SwfWriter::defineBitsJpeg3(1, jpeg, SwfWriter::zlib(alpha)));
+    w.tag(32, rectShape(2, 200, 200, 800, 400, fill));
+    // The same picture as JPEG2 behind an extra end-and-start marker pair,
+    // as old authoring tools wrote it, drawn as a character of its own.
+    w.tag(21, SwfWriter::u16(3) + QByteArray::fromHex("ffd9ffd8") + jpeg);
+    // And behind a second start marker.
+    w.tag(21, SwfWriter::u16(4) + QByteArray::fromHex("ffd8") + jpeg);
+    w.tag(26, placeObject2(1, 2));
+    w.tag(26, placeObject2(2, 3, 1000, 200));
+    w.tag(26, placeObject2(3, 4, 1000, 500));
+    w.showFrame();
+    Player p(load(w.fws()));
+    const QImage img = draw(p);
+    EXPECT_LT(qRed(img.pixel(15, 20)), 120);               // opaque half
+    EXPECT_GT(qBlue(img.pixel(15, 20)), 150);
+    EXPECT_EQ(QColor(img.pixel(40, 20)), QColor(Qt::white)); // transparent half
+    EXPECT_EQ(QColor(img.pixel(8, 20)), QColor(Qt::white));  // left of it
+    EXPECT_EQ(QColor(img.pixel(15, 33)), QColor(Qt::white)); // below it
+    EXPECT_GT(qBlue(img.pixel(60, 20)), 150);                // the JPEG2 copies
+    EXPECT_GT(qBlue(img.pixel(60, 35)), 150);
+}
+
+TEST(Engine, KeptPicturesMatchFreshDrawing)
+{
+    // Gradients, outlines, a glow and a morph drawn three times without a
+    // change: the pictures kept from earlier frames give the same pixels.
+    SwfWriter w(8, 100, 60);
+    w.background(240, 240, 240);
+    w.tag(32, rectShape(1, 100, 100, 700, 500, gradient(0x12, 800, 450, 350, 1, 0, {{0, 0xFF8000FF}, {255, 0x2020A0FF}}), 40, 0x000000FF));
+    w.tag(32, rectShape(2, 1000, 300, 500, 500, solidFill(0x20C040FF)));
+    w.tag(46, rectMorph(3, QRect(200, 700, 200, 200), QRect(600, 800, 300, 300), 0xFF0000FF, 0x0000FFFF));
+    w.tag(26, placeObject2(1, 1, 7, 3));
+    QByteArray po3;
+    po3.append(char(0x06)).append(char(0x01));
+    po3 += SwfWriter::u16(2) + SwfWriter::u16(2) + QByteArray(1, '\0');
+    po3.append(char(1)) += QByteArray(1, char(2)) + rgbaBytes(0xFFFF00FF) + SwfWriter::u32(6 << 16) + SwfWriter::u32(6 << 16)
+                          + SwfWriter::u16(512) + QByteArray(1, char(0x21));
+    w.tag(70, po3);
+    w.tag(26, placeObject2(3, 3, 0, 0, QString(), 20000));
+    w.showFrame();
+    Player p(load(w.fws()));
+    const QImage first = draw(p);
+    for (int round = 0; round < 3; ++round) {
+        const QImage again = draw(p);
+        int worst = 0;
+        for (int y = 0; y < first.height(); ++y)
+            for (int x = 0; x < first.width(); ++x)
+                worst = std::max(worst, channelGap(first.pixel(x, y), again.pixel(x, y)));
+        EXPECT_LE(worst, 2) << round;
+    }
+}
+
+TEST(Engine, PaletteIndexPastTheTableShowsNothing)
+{
+    // A two-colour palette bitmap whose rows point at entry 200 too: those
+    // pixels stay transparent instead of reading past the table.
+    QByteArray raw = QByteArray::fromHex("ff0000") + QByteArray::fromHex("0000ff"); // red, blue
+    raw += QByteArray::fromHex("0001c800");                                       // one row of 3, padded to 4
+    SwfWriter w(8, 30, 10);
+    w.background(255, 255, 255);
+    w.tag(20, SwfWriter::lossless(1, 3, 3, 1, raw, 2));
+    w.tag(26, placeObject2(1, 1));
+    w.showFrame();
+    auto m = load(w.fws());
+    ASSERT_TRUE(m);
+    const auto *b = static_cast<const BitmapChar *>(m->character(1));
+    ASSERT_TRUE(b);
+    EXPECT_EQ(QColor(b->image.pixel(0, 0)), QColor(255, 0, 0));
+    EXPECT_EQ(QColor(b->image.pixel(1, 0)), QColor(0, 0, 255));
+    EXPECT_EQ(qAlpha(b->image.pixel(2, 0)), 0);
 }

@@ -140,8 +140,12 @@ TEST(EngineSamples, RendersAndTracesMatchReferences)
     std::printf("loaded %d of %d movies; AVM1 pictures within tolerance: %d of %d; AVM2 pictures (timeline only): %d of %d; "
                 "traces identical: %d of %d\n",
                 loaded, movies, picturesClose, pictures, avm2Close, avm2Pictures, tracesSame, traces);
+    const int allPictures = pictures + avm2Pictures, allClose = picturesClose + avm2Close;
+    if (allPictures)
+        std::printf("reference pictures met: %d of %d (%.1f%%)\n", allClose, allPictures, 100.0 * allClose / allPictures);
     EXPECT_GE(loaded, movies * 9 / 10);
     // Floors under today's figures, so a regression shows.
     EXPECT_GE(picturesClose * 10, pictures * 9);
+    EXPECT_GE(allClose * 100, allPictures * 95);
     EXPECT_GE(tracesSame * 10, traces * 9);
 }

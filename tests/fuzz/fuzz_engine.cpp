@@ -22,6 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     orv::flash::Player player(movie);
     player.instructionBudget = 20000;
+    // Fonts used from pool threads keep per-thread caches the leak checker
+    // would report; the drawing itself is the same on this thread.
+    player.drawFromPool = false;
     QImage img(64, 48, QImage::Format_ARGB32_Premultiplied);
     for (int i = 0; i < 3; ++i) {
         player.tick();
