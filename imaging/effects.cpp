@@ -82,4 +82,51 @@ QString EffectPanelState::currentTip() const
     return e ? QStringLiteral("当前滤镜 [") + QString::fromUtf8(e->tooltip) + QStringLiteral("]") : QString();
 }
 
+bool FilterDialogState::select(const QString &name)
+{
+    const fx::Filter *f = fx::dialogFilter(name);
+    if (!f)
+        return false;
+    filter_ = f;
+    for (int k = 0; k < 3; ++k) {
+        const fx::Slider &s = f->sliders[size_t(k)];
+        SliderState &t = sliders_[size_t(k)];
+        t.enabled = s.enabled;
+        t.min = s.min;
+        t.max = s.enabled ? s.max : s.min;
+        t.value = s.enabled ? s.start : s.min;
+        t.label = fx::startLabel(s, f->onChange[size_t(k)]);
+    }
+    return true;
+}
+
+void FilterDialogState::setSlider(int k, int value)
+{
+    if (k < 0 || k > 2 || !filter_)
+        return;
+    SliderState &t = sliders_[size_t(k)];
+    t.value = std::clamp(value, t.min, std::max(t.min, t.max));
+    t.label = fx::changedLabel(filter_->onChange[size_t(k)], t.value, t.label);
+}
+
+std::vector<fx::Call> FilterDialogState::calls(int width, int height) const
+{
+    if (!filter_)
+        return {};
+    fx::Settings s;
+    for (int k = 0; k < 3; ++k)
+        s.sliders[size_t(k)] = sliders_[size_t(k)].value;
+    s.colour = colour_;
+    s.width = width;
+    s.height = height;
+    return fx::resolve(filter_->steps, s);
+}
+
+void FilterDialogState::apply(QImage &picture, const fx::Table &ops) const
+{
+    if (picture.isNull() || !filter_)
+        return;
+    fx::run(calls(picture.width(), picture.height()), picture, picture.width(), picture.height(), overlay_, ops);
+}
+
 } // namespace orv

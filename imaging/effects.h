@@ -51,4 +51,29 @@ private:
     QImage overlay_;
 };
 
+// The filter dialog's state: the chosen filter of the 25, its three scroll
+// bars, the filter colour and the overlay picture.
+class FilterDialogState {
+public:
+    using SliderState = EffectPanelState::SliderState;
+    bool select(const QString &name);
+    const fx::Filter *filter() const { return filter_; }
+    void setSlider(int k, int value);
+    const SliderState &slider(int k) const { return sliders_[size_t(k)]; }
+    bool colourShown() const { return filter_ && filter_->colourBox; }
+    bool overlayShown() const { return filter_ && filter_->overlayButton; }
+    void setColour(int platformColour) { colour_ = platformColour; }
+    int colour() const { return colour_; }
+    void setOverlay(const QImage &overlay) { overlay_ = overlay; }
+    const QImage &overlay() const { return overlay_; }
+    std::vector<fx::Call> calls(int width, int height) const;
+    void apply(QImage &picture, const fx::Table &ops) const;
+
+private:
+    const fx::Filter *filter_ = nullptr;
+    std::array<SliderState, 3> sliders_{};
+    int colour_ = 0;
+    QImage overlay_;
+};
+
 } // namespace orv

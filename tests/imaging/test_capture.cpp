@@ -4,6 +4,10 @@
 #include "imaging/screenshot.h"
 #include "imaging/screenshotdialog.h"
 #include "imaging/snapshots.h"
+#include "imaging/form11.h"
+#include "fx/library.h"
+#include "player/core/recordfile.h"
+#include <QListWidget>
 #include "platform/programs.h"
 
 #include <QCheckBox>
@@ -238,4 +242,73 @@ TEST(Wallpaper, BackEndsTriedInOrderWithArgumentLists)
     feh.present = {"feh"};
     EXPECT_TRUE(setWallpaper(feh, pic));
     EXPECT_EQ(feh.calls, QStringList{"feh --bg-scale " + pic});
+}
+
+namespace {
+struct FakeSurface : PictureSurface {
+    QImage basePicture, layer;
+    SnapshotHistory *history = nullptr;
+    int commits = 0;
+    QImage base() const override { return basePicture; }
+    void showLayer(const QImage &p) override { layer = p; }
+    void clearLayer() override { layer = QImage(); }
+    void commit(const QImage &after) override
+    {
+        history->push(basePicture);
+        basePicture = after;
+        ++commits;
+    }
+};
+} // namespace
+
+TEST(FilterDialog, PreviewLivePreviewApplyAndCancel)
+{
+    QTemporaryDir dir;
+    SnapshotHistory history([&](const QString &n) { return dir.filePath(n); });
+    FakeSurface surface;
+    surface.history = &history;
+    surface.basePicture = picture(50, 30, qRgb(30, 60, 90));
+    const QImage original = surface.basePicture;
+    const QString web = dir.filePath("WEB.OVDATE");
+    {
+        Form11 d(surface, &fx::linkedTable(), web);
+        d.setAttribute(Qt::WA_DeleteOnClose, false);
+        EXPECT_EQ(d.windowTitle(), "滤镜");
+        EXPECT_EQ(d.list()->count(), 25);
+        d.choose("亮度");
+        EXPECT_EQ(d.bar(0)->minimum(), -255);
+        EXPECT_EQ(d.bar(0)->maximum(), 255);
+        EXPECT_EQ(d.bar(0)->value(), 0);
+        EXPECT_FALSE(d.bar(1)->isEnabled());
+        EXPECT_EQ(d.label(1)->text(), "无");
+        // Without live preview only the small picture changes.
+        const QImage before = d.sample();
+        d.setSlider(0, 80);
+        EXPECT_NE(d.sample(), before);
+        EXPECT_TRUE(surface.layer.isNull());
+        // Live preview shows on the surface and is remembered.
+        d.setLivePreview(true);
+        EXPECT_TRUE(records::read(web, 3).isTicked());
+        d.setSlider(0, 90);
+        ASSERT_FALSE(surface.layer.isNull());
+        QImage expected = original;
+        fx::run(d.state().calls(50, 30), expected, 50, 30);
+        EXPECT_EQ(surface.layer, expected);
+        d.cancel(); // the surface is as it was
+        EXPECT_TRUE(surface.layer.isNull());
+        EXPECT_EQ(surface.basePicture, original);
+        EXPECT_EQ(surface.commits, 0);
+    }
+    {
+        Form11 d(surface, &fx::linkedTable(), web);
+        d.setAttribute(Qt::WA_DeleteOnClose, false);
+        d.choose("负片");
+        d.choose("灰度");
+        d.apply(); // one history entry holding the picture before
+        EXPECT_EQ(surface.commits, 1);
+        EXPECT_TRUE(history.has(0));
+        EXPECT_FALSE(history.has(1));
+        EXPECT_EQ(history.pop().convertToFormat(QImage::Format_RGB32), original);
+        EXPECT_NE(surface.basePicture, original);
+    }
 }
