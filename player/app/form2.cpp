@@ -9,6 +9,7 @@
 #include "player/app/frmgo.h"
 #include "player/app/functionpanel.h"
 #include "player/app/livefilter.h"
+#include "player/app/drawingmode.h"
 #include "fx/library.h"
 #include "imaging/effectpanel.h"
 #include "player/app/secondplayers.h"
@@ -314,6 +315,7 @@ public:
         case PanelButton::Wallpaper: w_.frameAsWallpaper(); break;
         case PanelButton::Segment: w_.openSpecialWindow(false); break;
         case PanelButton::Game: w_.openSpecialWindow(true); break;
+        case PanelButton::Drawing: w_.drawing_->enter(); break;
         case PanelButton::Favourites: library().openFavourites(); break;
         case PanelButton::LocalSearch: library().openLocalSearch(); break;
         case PanelButton::CacheSearch: library().openCacheSearch(); break;
@@ -321,6 +323,33 @@ public:
         }
     }
     void openSettings(int) override { pressButton(PanelButton::Settings); }
+    void drawingCommand(DrawingCommand c) override
+    {
+        DrawingMode &d = *w_.drawing_;
+        if (!d.on())
+            return;
+        switch (c) {
+        case DrawingCommand::Restore: d.restoreFull(); break;
+        case DrawingCommand::OpenPicture: {
+            const QString path = QFileDialog::getOpenFileName(&w_, QStringLiteral("打开位图"), QString(),
+                                                              QStringLiteral("图像文件 (*.bmp *.jpg *.gif);;位图(Bmp) (*.bmp);;Jpg图像 (*.jpg);;Gif图像) (*.gif)"));
+            if (!path.isEmpty() && !d.openPicture(path))
+                message(QStringLiteral("不能打开这个图像文件：\n") + path, QStringLiteral("画图"), Icon::Error);
+            break;
+        }
+        case DrawingCommand::SavePicture: {
+            const QString path = QFileDialog::getSaveFileName(&w_, QStringLiteral("储存位图"), QString(), QStringLiteral("位图(Bmp) (*.bmp)"));
+            if (!path.isEmpty() && !d.savePicture(path))
+                message(QStringLiteral("保存失败！"), QStringLiteral("画图"), Icon::Error);
+            break;
+        }
+        case DrawingCommand::Leave: d.leave(); break;
+        case DrawingCommand::Undo: d.undo(); break;
+        case DrawingCommand::TextureText: d.openTextureText(); break;
+        case DrawingCommand::FilterTool: d.openFilterDialog(); break;
+        case DrawingCommand::CopyPicture: d.copyToClipboard(); break;
+        }
+    }
     void openHistoryManager() override { library().openHistory(); }
 
 private:
@@ -374,6 +403,7 @@ Form2::Form2(const ProgramFolder &folder, Options &options, QWidget *parent)
     fxLib_ = fx::Library::open(folder_.path(u"\\liborvane.so"));
     buildUi();
     buildMenus();
+    drawing_ = new DrawingMode(*this);
     form4_ = new Form4(this);
     connect(form4_, &Form4::actionPressed, this, [this](const QString &name) {
         SavedLists lists(folder_.path(u"\\lists"));
@@ -618,7 +648,13 @@ void Form2::buildUi()
 
     // Window commands of the images.
     for (SkinPart *sp : {image13_, bye_})
-        connect(sp, &SkinPart::clicked, this, &QWidget::close);
+        connect(sp, &SkinPart::clicked, this, [this] {
+            // In drawing mode the close button leaves the mode.
+            if (drawing_ && drawing_->on())
+                drawing_->leave();
+            else
+                close();
+        });
     for (SkinPart *sp : {image10_, min_})
         connect(sp, &SkinPart::clicked, this, &Form2::minimiseWindow);
     for (SkinPart *sp : {image14_, putTop_})
@@ -887,6 +923,8 @@ void Form2::layoutNow()
     picture9_->setGeometry(2, stripTop + 2, 16, std::max(4, stripH - 4));
     picture9_->raise();
     second_->place();
+    if (drawing_)
+        drawing_->place();
 }
 
 void Form2::togglePanel()
@@ -1285,6 +1323,11 @@ void Form2::updateControls()
     strip_->update();
     second_->followFlag();
     panel_->refresh();
+}
+
+QWidget *Form2::stripWidget() const
+{
+    return strip_;
 }
 
 CommandHost &Form2::host() const

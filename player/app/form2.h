@@ -65,6 +65,7 @@ class SecondPlayers;
 class ScreenshotDialog;
 class EffectPanel;
 class LiveFilter;
+class DrawingMode;
 namespace fx {
 class Library;
 }
@@ -152,6 +153,8 @@ public:
     ScreenshotDialog *screenshotDialog() const { return screenshot_; }
     EffectPanel *effectPanel() const { return effectPanel_; }
     LiveFilter &liveFilter() const { return *filter_; }
+    DrawingMode &drawingMode() const { return *drawing_; }
+    QWidget *stripWidget() const; // the loop markers' strip
     bool effectsLoaded() const { return fxLib_ != nullptr; }
     Form8 *specialWindow() const { return form8_; }
     Form1 *fullScreen() const { return form1_; }
@@ -166,6 +169,7 @@ private:
     friend class FunctionPanel;
     friend class SecondPlayers;
     friend class LiveFilter;
+    friend class DrawingMode;
     void buildUi();
     void buildMenus();
     void openTab(int tab);
@@ -217,6 +221,7 @@ private:
     std::unique_ptr<fx::Library> fxLib_;
     EffectPanel *effectPanel_ = nullptr;
     LiveFilter *filter_ = nullptr;
+    DrawingMode *drawing_ = nullptr;
     SkinPart *cmdFilters_ = nullptr, *filterPic_ = nullptr, *image8_ = nullptr;
     QPointer<ScreenshotDialog> screenshot_;
     QPointer<Form8> form8_;

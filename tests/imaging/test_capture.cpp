@@ -5,6 +5,7 @@
 #include "imaging/screenshotdialog.h"
 #include "imaging/snapshots.h"
 #include "imaging/form11.h"
+#include "imaging/drawtools.h"
 #include "fx/library.h"
 #include "player/core/recordfile.h"
 #include <QListWidget>
@@ -311,4 +312,120 @@ TEST(FilterDialog, PreviewLivePreviewApplyAndCancel)
         EXPECT_EQ(history.pop().convertToFormat(QImage::Format_RGB32), original);
         EXPECT_NE(surface.basePicture, original);
     }
+}
+
+namespace {
+QImage white(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    return img;
+}
+int count(const QImage &img, QRgb c)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += img.pixel(x, y) == c;
+    return n;
+}
+const QRgb kBlack = qRgb(0, 0, 0), kWhite = qRgb(255, 255, 255);
+} // namespace
+
+TEST(DrawingTools, LinesBoxesCirclesAndFill)
+{
+    DrawingTools t(white(30, 30));
+    t.setTool(DrawingTools::Line);
+    t.press({2, 2}, DrawingTools::Left, false, false);
+    t.move({8, 2}, true, false);
+    EXPECT_TRUE(t.rubberShown());
+    EXPECT_TRUE(t.release({8, 2}, DrawingTools::Left)); // an edit for the history
+    for (int x = 2; x <= 8; ++x)
+        EXPECT_EQ(t.picture().pixel(x, 2), kBlack) << x;
+    EXPECT_EQ(count(t.picture(), kBlack), 7);
+
+    // A filled box: fill colour inside, the outline in the draw colour.
+    t.setPicture(white(30, 30));
+    t.setTool(DrawingTools::FilledRectangle);
+    t.fillColour = Qt::red;
+    t.press({5, 5}, DrawingTools::Left, false, false);
+    t.release({9, 8}, DrawingTools::Left);
+    EXPECT_EQ(t.picture().pixel(5, 5), kBlack);
+    EXPECT_EQ(t.picture().pixel(9, 8), kBlack);
+    EXPECT_EQ(t.picture().pixel(7, 6), qRgb(255, 0, 0));
+    EXPECT_EQ(count(t.picture(), kBlack), 2 * 5 + 2 * 2);
+
+    // Fill the box's inside with the draw colour; the outside stays.
+    t.setTool(DrawingTools::Fill);
+    t.drawColour = Qt::blue;
+    t.press({7, 6}, DrawingTools::Left, false, false);
+    t.release({7, 6}, DrawingTools::Left);
+    EXPECT_EQ(count(t.picture(), qRgb(0, 0, 255)), 3 * 2);
+    EXPECT_EQ(t.picture().pixel(0, 0), kWhite);
+
+    // A circle from (10, 10) to (13, 14) has radius 5; the marker goes.
+    t.setPicture(white(30, 30));
+    t.drawColour = Qt::black;
+    t.setTool(DrawingTools::Circle);
+    t.press({10, 10}, DrawingTools::Left, false, false);
+    EXPECT_EQ(t.picture().pixel(10, 10), kBlack); // marker while dragging
+    t.release({13, 14}, DrawingTools::Left);
+    EXPECT_EQ(t.picture().pixel(10, 10), kWhite);
+    EXPECT_EQ(t.picture().pixel(15, 10), kBlack);
+    EXPECT_EQ(t.picture().pixel(10, 5), kBlack);
+    EXPECT_EQ(t.picture().pixel(12, 10), kWhite);
+}
+
+TEST(DrawingTools, PolygonAirbrushPickerWidthAndStyle)
+{
+    DrawingTools t(white(20, 20));
+    t.setTool(DrawingTools::Polygon);
+    t.press({2, 2}, DrawingTools::Left, false, false);
+    t.release({2, 2}, DrawingTools::Left);
+    t.press({10, 2}, DrawingTools::Left, false, false);
+    t.release({10, 2}, DrawingTools::Left);
+    t.press({10, 10}, DrawingTools::Left, false, false);
+    t.release({10, 10}, DrawingTools::Left);
+    EXPECT_TRUE(t.polygonOpen());
+    t.press({5, 5}, DrawingTools::Left, true, false); // Shift closes to the first vertex
+    t.release({5, 5}, DrawingTools::Left);
+    EXPECT_FALSE(t.polygonOpen());
+    EXPECT_EQ(t.picture().pixel(6, 2), kBlack);
+    EXPECT_EQ(t.picture().pixel(10, 6), kBlack);
+    EXPECT_EQ(t.picture().pixel(6, 6), kBlack); // the closing side
+
+    // One press of the airbrush sprays a burst of 26 dots.
+    t.setPicture(white(40, 40));
+    t.setTool(DrawingTools::Airbrush);
+    int n = 0;
+    t.random = [&n] { return (n++ % 14) / 14.0; };
+    t.press({20, 20}, DrawingTools::Left, false, false);
+    EXPECT_EQ(n, 52);
+    EXPECT_GT(count(t.picture(), kBlack), 0);
+
+    // Alt picks the colour under the pointer and paints nothing.
+    QImage red = white(10, 10);
+    red.setPixel(3, 3, qRgb(255, 0, 0));
+    t.setPicture(red);
+    t.setTool(DrawingTools::Pencil);
+    t.press({3, 3}, DrawingTools::Left, false, true);
+    EXPECT_FALSE(t.release({3, 3}, DrawingTools::Left));
+    EXPECT_EQ(t.drawColour, QColor(255, 0, 0));
+    EXPECT_FALSE(t.picker);
+    EXPECT_EQ(t.picture(), red);
+
+    t.setStyle(DrawingTools::Dash);
+    t.setWidth(3);
+    EXPECT_EQ(t.style(), DrawingTools::Solid);
+    t.setStyle(DrawingTools::Dot);
+    EXPECT_EQ(t.width(), 1);
+
+    // A fill on a one-pixel region.
+    QImage dot = white(3, 3);
+    dot.setPixel(1, 1, kBlack);
+    DrawingTools::floodFill(dot, {1, 1}, qRgb(0, 255, 0));
+    EXPECT_EQ(count(dot, qRgb(0, 255, 0)), 1);
+    EXPECT_EQ(DrawingTools::toolName(1), "右斜线");
+    EXPECT_EQ(DrawingTools::toolTip(9), "象皮擦");
+    EXPECT_EQ(DrawingTools::paletteColour(20), QColor(181, 215, 43));
 }

@@ -7,6 +7,7 @@
 #include "imaging/form8.h"
 #include "imaging/effectpanel.h"
 #include "player/app/livefilter.h"
+#include "player/app/drawingmode.h"
 #include "fx/library.h"
 #include "controls/slipway/vozevorazu.h"
 #include "imaging/screenshotdialog.h"
@@ -376,4 +377,49 @@ TEST(EffectPanel, SlidersPresetsAndLabels)
     panel->showPage(1);
     EXPECT_TRUE(panel->icon(1100)->isVisibleTo(panel));
     EXPECT_FALSE(panel->icon(1150)->isVisibleTo(panel));
+}
+
+TEST(MainWindow, DrawingModeDrawsUndoesSavesAndLeavesNoHistory)
+{
+    Window f;
+    f.play();
+    const QImage frame = f.w->captureWindowArea();
+    f.w->host().pressButton(PanelButton::Drawing);
+    DrawingMode &d = f.w->drawingMode();
+    ASSERT_TRUE(d.on());
+    EXPECT_TRUE(f.w->playback().modes.drawing);
+    EXPECT_TRUE(d.surface()->isVisible());
+    EXPECT_EQ(d.tools().picture(), frame);
+    EXPECT_TRUE(QFile::exists(f.copy.file("DATA/FullBak.bmp")));
+    // Commands refused while drawing: the screenshot page does not open.
+    f.w->host().pressButton(PanelButton::Screenshot);
+    EXPECT_FALSE(f.w->screenshotDialog());
+
+    // A rectangle dragged with the mouse.
+    d.tools().setTool(DrawingTools::Rectangle);
+    QTest::mousePress(d.surface(), Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(d.surface(), QPoint(30, 20));
+    QTest::mouseRelease(d.surface(), Qt::LeftButton, {}, QPoint(30, 20));
+    EXPECT_EQ(d.tools().picture().pixel(10, 10), qRgb(0, 0, 0));
+    EXPECT_EQ(d.tools().picture().pixel(30, 20), qRgb(0, 0, 0));
+    EXPECT_TRUE(d.history().has(0));
+    QImage drawn = d.tools().picture();
+
+    // Saved as BMP, pixel for pixel.
+    const QString saved = f.copy.file("drawn.bmp");
+    ASSERT_TRUE(d.savePicture(saved));
+    EXPECT_EQ(QImage(saved).convertToFormat(QImage::Format_RGB32), drawn);
+
+    // Undo brings the frame back; past the oldest nothing changes.
+    f.w->host().drawingCommand(DrawingCommand::Undo);
+    EXPECT_EQ(d.tools().picture(), frame);
+    f.w->host().drawingCommand(DrawingCommand::Undo);
+    EXPECT_EQ(d.tools().picture(), frame);
+
+    f.w->host().drawingCommand(DrawingCommand::Leave);
+    EXPECT_FALSE(d.on());
+    EXPECT_FALSE(f.w->playback().modes.drawing);
+    EXPECT_FALSE(d.surface()->isVisible());
+    EXPECT_FALSE(QFile::exists(f.copy.file("DATA/FullBak.bmp")));
+    EXPECT_FALSE(QFile::exists(f.copy.file("DATA/Bak0.bmp")));
 }
