@@ -58,6 +58,13 @@ private:
     Qt::MouseButton button_ = Qt::NoButton;
 };
 
+QPixmap blankThumbnail()
+{
+    QPixmap pm(30, 20);
+    pm.fill(QColor(224, 224, 224));
+    return pm;
+}
+
 QImage spectrum(int w, int h)
 {
     QImage img(w, h, QImage::Format_RGB32);
@@ -320,8 +327,8 @@ void DrawingMode::buildPanel()
     h->addWidget(strip);
     getColor_ = new SkinPart(QStringLiteral("GetColor"), colourBar_);
     getColor_->setToolTip(QStringLiteral("画面取色工具"));
-    getColor_->setText(QStringLiteral("⌖"));
-    getColor_->setFixedSize(20, 18);
+    getColor_->setText(QStringLiteral("取色"));
+    getColor_->setFixedSize(32, 18);
     connect(getColor_, &SkinPart::clicked, this, [this] {
         tools_.picker = !tools_.picker;
         getColor_->setBorder(tools_.picker);
@@ -372,13 +379,13 @@ void DrawingMode::enter()
     if (!m.panelShown_)
         m.togglePanel();
     m.playback_->pause();
-    // Capture first: the frame the movie shows now is the one to draw on.
-    const QImage frame = m.captureWindowArea();
     on_ = true;
     m.playback_->modes.drawing = true;
     savedSize_ = m.size();
     m.resize((9480 + 7) / 15, (6500 + 7) / 15);
     m.layoutNow();
+    // The frame as the resized player area shows it is the one to draw on.
+    const QImage frame = m.captureWindowArea();
     closeTip_ = m.image13_->toolTip();
     m.image13_->setToolTip(QStringLiteral("退出绘图模式"));
     for (QWidget *w : {static_cast<QWidget *>(m.splitter_), static_cast<QWidget *>(m.picture9_), static_cast<QWidget *>(m.corner_),
@@ -417,7 +424,7 @@ void DrawingMode::leave()
         form11_->close();
     history_.end();
     for (SkinPart *t : thumbs_) {
-        t->setPicture(QPixmap(1, 1));
+        t->setPicture(blankThumbnail());
         t->hide();
     }
     stripLabel_->hide();
@@ -467,7 +474,7 @@ void DrawingMode::refreshThumbnails()
     thumbs_[0]->setPicture(QPixmap::fromImage(tools_.picture()));
     for (int k = 1; k < 10; ++k) {
         const QImage t = history_.thumbnail(k);
-        thumbs_[k]->setPicture(t.isNull() ? QPixmap(1, 1) : QPixmap::fromImage(t));
+        thumbs_[k]->setPicture(t.isNull() ? blankThumbnail() : QPixmap::fromImage(t));
     }
 }
 

@@ -383,13 +383,15 @@ TEST(MainWindow, DrawingModeDrawsUndoesSavesAndLeavesNoHistory)
 {
     Window f;
     f.play();
-    const QImage frame = f.w->captureWindowArea();
     f.w->host().pressButton(PanelButton::Drawing);
     DrawingMode &d = f.w->drawingMode();
     ASSERT_TRUE(d.on());
     EXPECT_TRUE(f.w->playback().modes.drawing);
     EXPECT_TRUE(d.surface()->isVisible());
-    EXPECT_EQ(d.tools().picture(), frame);
+    // The frame as the resized movie area shows it, the size of the surface.
+    const QImage frame = d.tools().picture();
+    EXPECT_EQ(frame, f.w->captureWindowArea());
+    EXPECT_EQ(frame.size(), d.surface()->size());
     EXPECT_TRUE(QFile::exists(f.copy.file("DATA/FullBak.bmp")));
     // Commands refused while drawing: the screenshot page does not open.
     f.w->host().pressButton(PanelButton::Screenshot);
