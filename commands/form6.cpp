@@ -26,7 +26,6 @@ Form6::Form6(SettingsRules &settings, CommandHost &host, QWidget *parent)
     : QDialog(parent), rules_(settings), host_(host)
 {
     setObjectName(QStringLiteral("Form6"));
-    setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::WindowStaysOnTopHint);
     pages_ = new QStackedWidget;
     auto page = [this](const QString &title, std::initializer_list<QWidget *> ws) {
@@ -168,17 +167,16 @@ void Form6::end(bool apply)
     if (apply)
         rules_.apply();
     host_.showMainWindow();
-    close();
+    // Made afresh each time it opens.
+    hide();
+    deleteLater();
 }
 
 void Form6::closeEvent(QCloseEvent *e)
 {
     // The close box is "结束".
-    if (!ended_) {
-        ended_ = true;
-        host_.showMainWindow();
-    }
-    QDialog::closeEvent(e);
+    end(false);
+    e->accept();
 }
 
 } // namespace orv

@@ -143,12 +143,13 @@ QLabel *Form7::value(const char *name)
     auto *l = new QLabel;
     l->setObjectName(QLatin1String(name));
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    values_.insert(QLatin1String(name), l);
     return l;
 }
 
 QString Form7::field(const char *name) const
 {
-    auto *l = findChild<QLabel *>(QLatin1String(name));
+    QLabel *l = values_.value(QLatin1String(name));
     return l ? l->text() : QString();
 }
 
@@ -193,12 +194,12 @@ QWidget *Form7::buildSystemPage()
     connect(drives_, &QComboBox::currentTextChanged, this, &Form7::chooseDrive);
 
     // The figures that do not change while the window exists.
-    findChild<QLabel *>(QStringLiteral("lblComputer"))->setText(info_->computerName());
-    findChild<QLabel *>(QStringLiteral("lblOS"))->setText(SystemText::osVersion(info_->kernelType(), info_->kernelVersion()));
+    values_.value(QStringLiteral("lblComputer"))->setText(info_->computerName());
+    values_.value(QStringLiteral("lblOS"))->setText(SystemText::osVersion(info_->kernelType(), info_->kernelVersion()));
     if (QScreen *s = QGuiApplication::primaryScreen()) {
         const QString depth = SystemText::colourDepth(s->depth());
         if (!depth.isEmpty())
-            findChild<QLabel *>(QStringLiteral("lblColours"))->setText(depth);
+            values_.value(QStringLiteral("lblColours"))->setText(depth);
     }
     chooseDrive(drives_->currentText());
     return page;
@@ -209,17 +210,17 @@ void Form7::chooseDrive(const QString &drive)
     const std::optional<DiskFigures> d = info_->disk(drive);
     if (!d)
         return; // the last figures stay
-    findChild<QLabel *>(QStringLiteral("lblDiskFree"))->setText(QString::number(d->freeBytes));
-    findChild<QLabel *>(QStringLiteral("lblDiskSize"))->setText(QString::number(d->totalBytes));
+    values_.value(QStringLiteral("lblDiskFree"))->setText(QString::number(d->freeBytes));
+    values_.value(QStringLiteral("lblDiskSize"))->setText(QString::number(d->totalBytes));
     diskBar_->setValue(SystemText::usedWidth(*d, 1000));
-    findChild<QLabel *>(QStringLiteral("lblDiskShare"))->setText(SystemText::usedShare(*d) + QLatin1Char('%'));
+    values_.value(QStringLiteral("lblDiskShare"))->setText(SystemText::usedShare(*d) + QLatin1Char('%'));
 }
 
 void Form7::refreshLive()
 {
     const QDateTime now = QDateTime::currentDateTime();
     auto set = [this](const char *name, const QString &text) {
-        if (auto *l = findChild<QLabel *>(QLatin1String(name)); l && l->text() != text)
+        if (QLabel *l = values_.value(QLatin1String(name)); l && l->text() != text)
             l->setText(text);
     };
     set("lblTime", QLocale::system().toString(now.time(), QLocale::LongFormat));

@@ -6,6 +6,7 @@
 #include "platform/programfolder.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -64,6 +65,7 @@ private:
     QPlainTextEdit *keys_ = nullptr;
     QComboBox *drives_ = nullptr;
     QProgressBar *diskBar_ = nullptr;
+    QHash<QString, QLabel *> values_;
     QTimer timer_;
 };
 
