@@ -135,6 +135,7 @@ QWidget *Form6::choices(int record, const QString &caption, const char *frame,
     const QVariant current = rules_.value(record);
     for (const auto &[value, text] : options) {
         auto *r = new QRadioButton(text);
+        r->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(frame)).arg(group->buttons().size()));
         r->setAccessibleName(text);
         group->addButton(r);
         h->addWidget(r);
