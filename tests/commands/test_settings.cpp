@@ -235,6 +235,30 @@ TEST(SettingsDialog, PagesOpenFromTheMenuAndTheListOrder)
     EXPECT_EQ(f.form->currentPage(), 6);
 }
 
+TEST(SettingsDialog, MenuItemsOpenTheirOwnPages)
+{
+    MenuFixture f;
+    f.commands.RebuildMenus();
+    const struct {
+        const char *key;
+        int page;
+    } items[] = {{"keyTools21", 0}, {"keyTools22", 1}, {"keyTools23", 2},
+                 {"keyTools24", 3}, {"keyTools25", 7}, {"keyTools26", 4}};
+    for (const auto &i : items) {
+        f.host.calls.clear();
+        f.click(QLatin1String(i.key));
+        EXPECT_EQ(f.host.calls, QStringList{QStringLiteral("openSettings %1").arg(i.page)}) << i.key;
+    }
+    Form3 form(f.options, f.host, f.folder);
+    for (const auto &i : items) {
+        form.openDialog(i.page);
+        EXPECT_EQ(form.currentPage(), i.page);
+    }
+    // Escape is "完成" too: hidden, not destroyed.
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+}
+
 TEST(SettingsDialog, OpeningFromTheButtonHandlesOnTopAndTheFilterDisplay)
 {
     SettingsFixture f;
