@@ -49,7 +49,11 @@ Form7::Form7(CommandHost &host, const ProgramFolder &folder, std::unique_ptr<Sys
     layout->addWidget(faces_);
     resize(640, 460);
     timer_.setInterval(50);
-    connect(&timer_, &QTimer::timeout, this, &Form7::refreshLive);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        // Nobody reads the figures of a hidden window.
+        if (isVisible())
+            refreshLive();
+    });
     timer_.start();
     refreshLive();
 }
