@@ -2,6 +2,7 @@
 // What the menu commands ask of the main window. One operation per entry;
 // the ones whose windows or modes do not exist yet have empty bodies here,
 // so a window overrides them as they arrive.
+#include "player/core/colordat.h"
 #include "player/core/playlist.h"
 
 #include <QList>
@@ -134,6 +135,15 @@ public:
     virtual void openWizard() {}
     virtual void showLicence() {}
     virtual void installScreensaver() {}
+    // The desktop buttons of the settings dialog and the wizard.
+    virtual void associateSwf(int /*icon 1..6*/) {}
+    virtual void associateBrowser() {}
+    virtual void openScreensaverSettings() {}
+    virtual void hideMultiPurposeDialog() {}
+    // The playlist's highlight colours and its current text colour.
+    virtual ListColours listColours() const { return {}; }
+    virtual void setListColours(const ListColours &) {}
+    virtual int listTextColour() const { return 0; }
     virtual void drawingCommand(DrawingCommand) {}
 };
 

@@ -182,4 +182,29 @@ QString textOfCaption(const QString &caption)
     return caption.left(std::max<qsizetype>(0, caption.size() - n));
 }
 
+QList<MenuAccelerator> menuAccelerators()
+{
+    QList<MenuAccelerator> out;
+    auto rootOf = [](const char *parent) {
+        QString p = u(parent);
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const MenuRow &r : kMainBar)
+                if (p == u(r.key) && *r.parent) {
+                    p = u(r.parent);
+                    moved = true;
+                    break;
+                }
+        }
+        return p;
+    };
+    for (const MenuRow &r : kMainBar)
+        if (r.virtualKey)
+            out.push_back({rootOf(r.parent), u(r.parent), u(r.key), u(r.caption).trimmed(), keyText(r.modifiers, r.virtualKey)});
+    for (const MenuRow &r : kDrawingBar)
+        if (r.virtualKey)
+            out.push_back({QStringLiteral("draw"), u(r.parent), u(r.key), u(r.caption).trimmed(), keyText(r.modifiers, r.virtualKey)});
+    return out;
+}
+
 } // namespace orv

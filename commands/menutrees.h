@@ -38,6 +38,13 @@ void buildMainBar(SmartMenu &menu, bool full, const MenuSources &s);
 void buildPopups(SmartMenu &menu, bool full, const MenuSources &s);
 void buildDrawingBar(SmartMenu &menu, bool full);
 
+// Every fixed item with an accelerator: its tree ("draw" for the drawing
+// bar, else the root key of the main bar), parent, caption and key text.
+struct MenuAccelerator {
+    QString root, parent, key, caption, keyText;
+};
+QList<MenuAccelerator> menuAccelerators();
+
 // The text a dynamic caption was made from: its double-byte characters
 // counted, that many characters dropped from the end.
 QString textOfCaption(const QString &caption);

@@ -300,9 +300,12 @@ public:
     void pressButton(PanelButton b) override
     {
         switch (b) {
-        case PanelButton::Settings:
-            w_.form3()->show();
-            w_.form3()->raise();
+        case PanelButton::Settings: w_.form3()->openDialog(-1); break;
+        case PanelButton::Help:
+        case PanelButton::About:
+            if (!form7_)
+                form7_ = new Form7(*this, w_.folder_, nullptr, &w_);
+            form7_->openFace(b == PanelButton::Help ? Form7::Face::Help : Form7::Face::About);
             break;
         case PanelButton::FastPlay: fastPlay(); break;
         case PanelButton::Echo:
@@ -322,7 +325,12 @@ public:
         default: break; // the windows behind the other buttons come later
         }
     }
-    void openSettings(int) override { pressButton(PanelButton::Settings); }
+    void openSettings(int page) override { w_.form3()->openDialog(page); }
+    void openWizard() override { (new Form6(w_.form3()->rules(), *this, &w_))->show(); }
+    void hideMultiPurposeDialog() override { if (w_.form4_) w_.form4_->hide(); }
+    ListColours listColours() const override { return w_.colours_; }
+    void setListColours(const ListColours &c) override { w_.colours_ = c; w_.list2_->setHighlightColours(c); }
+    int listTextColour() const override { return w_.skin_.textColour; }
     void drawingCommand(DrawingCommand c) override
     {
         DrawingMode &d = *w_.drawing_;
@@ -353,6 +361,7 @@ public:
     void openHistoryManager() override { library().openHistory(); }
 
 private:
+    QPointer<Form7> form7_;
     LibraryWindows &library()
     {
         if (!library_)
@@ -1340,7 +1349,7 @@ Form3 *Form2::form3()
     // Made when first needed: the option store holds the values meanwhile,
     // and the window appears sooner.
     if (!form3_) {
-        form3_ = new Form3(options_, this);
+        form3_ = new Form3(options_, host(), folder_, this);
         form3_->setLockProgressVisible(!second_->echoOn());
     }
     return form3_;

@@ -19,93 +19,6 @@
 
 namespace orv {
 
-namespace {
-struct Range {
-    int record, lo, hi;
-};
-// Numeric controls and their ranges; every other I record is a tick box.
-constexpr Range kNumeric[] = {
-    {1, 10, 100}, {2, 100, 255}, {3, 1, 100}, {5, 1, 3}, {8, 0, 255}, {9, 0, 255}, {10, 0, 255}, {13, 0, 1},
-    {18, 100, 255}, {35, 1, 3}, {42, 10, 90}, {46, 10, 100}, {54, 0, 5},
-};
-} // namespace
-
-Form3::Form3(Options &options, QWidget *parent) : QDialog(parent), options_(options)
-{
-    setWindowTitle(QStringLiteral("设置"));
-    auto *area = new QScrollArea(this);
-    auto *inner = new QWidget;
-    auto *form = new QFormLayout(inner);
-    for (const Sets::Info &info : Sets::table()) {
-        const int r = info.record;
-        if (r == Sets::SearchService || r == Sets::ReapplySkin)
-            continue;
-        const QString caption = QString::fromUtf8(info.control);
-        const QString name = caption.section(QLatin1Char(' '), 0, 0);
-        const QString label = caption.section(QLatin1Char(' '), 1);
-        QWidget *w = nullptr;
-        const Range *range = nullptr;
-        for (const Range &rg : kNumeric)
-            if (rg.record == r)
-                range = &rg;
-        if (info.enc == Sets::Enc::T) {
-            auto *e = new QLineEdit;
-            connect(e, &QLineEdit::editingFinished, this, [this, r, e] { options_.set(r, e->text()); });
-            w = e;
-        } else if (range) {
-            auto *s = new QSpinBox;
-            s->setRange(range->lo, range->hi);
-            connect(s, &QSpinBox::valueChanged, this, [this, r](int v) {
-                if (!syncing_)
-                    options_.set(r, v);
-            });
-            w = s;
-        } else {
-            auto *c = new QCheckBox(label);
-            connect(c, &QCheckBox::toggled, this, [this, r](bool on) {
-                if (!syncing_)
-                    options_.set(r, on ? 1 : 0);
-            });
-            w = c;
-        }
-        w->setObjectName(name);
-        controls_.insert(r, w);
-        form->addRow(qobject_cast<QCheckBox *>(w) ? QString() : label, w);
-        options_.onChange(r, [this, r](const QVariant &) { sync(r); });
-        sync(r);
-    }
-    area->setWidget(inner);
-    area->setWidgetResizable(true);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(area);
-    auto *restore = new QPushButton(QStringLiteral("恢复默认设置"));
-    connect(restore, &QPushButton::clicked, this, [this] {
-        if (QMessageBox::question(this, kRestoreTitle, kRestoreQuestion, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-            return;
-        // The program ends at once without saving, so the factory settings
-        // are what the next start reads.
-        restoreDefaults(ProgramFolder::current());
-        ::_exit(0);
-    });
-    layout->addWidget(restore);
-    resize(560, 600);
-}
-
-void Form3::sync(int record)
-{
-    QWidget *w = controls_.value(record);
-    if (!w)
-        return;
-    syncing_ = true;
-    if (auto *c = qobject_cast<QCheckBox *>(w))
-        c->setChecked(options_.ticked(record));
-    else if (auto *s = qobject_cast<QSpinBox *>(w))
-        s->setValue(options_.value(record).isNull() ? s->minimum() : options_.integer(record));
-    else if (auto *e = qobject_cast<QLineEdit *>(w))
-        e->setText(options_.text(record));
-    syncing_ = false;
-}
-
 Form4::Form4(QWidget *parent) : QDialog(parent)
 {
     prompt_ = new QLabel;
@@ -136,12 +49,6 @@ void Form4::showListForm(const QString &caption, const QString &action, const QS
         name_->selectAll();
     show();
     raise();
-}
-
-void Form3::setLockProgressVisible(bool on)
-{
-    if (QWidget *w = control(Sets::LockProgress))
-        w->setVisible(on);
 }
 
 void Form4::closeEvent(QCloseEvent *e)

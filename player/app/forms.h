@@ -1,6 +1,10 @@
 #pragma once
-// The player's windows: the settings store Form3, the multi-purpose dialog
-// Form4 (its list forms for now) and the splash Form5.
+// The player's windows: the multi-purpose dialog Form4 (its list forms for
+// now) and the splash Form5; the settings dialog, the wizard and the help
+// window come from the commands.
+#include "commands/form3.h"
+#include "commands/form6.h"
+#include "commands/form7.h"
 #include "player/core/options.h"
 
 #include <QDialog>
@@ -13,23 +17,6 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace orv {
-
-// The settings dialog: one control per settings record, each writing its
-// record through the option store when changed.
-class Form3 : public QDialog {
-    Q_OBJECT
-public:
-    Form3(Options &options, QWidget *parent = nullptr);
-    QWidget *control(int record) const { return controls_.value(record); }
-    // Echo hides "锁定进度条(不推荐)" while it runs.
-    void setLockProgressVisible(bool on);
-
-private:
-    void sync(int record);
-    Options &options_;
-    QHash<int, QWidget *> controls_;
-    bool syncing_ = false;
-};
 
 // The multi-purpose dialog in its save-list and rename-list forms.
 class Form4 : public QDialog {

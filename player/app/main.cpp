@@ -164,10 +164,11 @@ int main(int argc, char **argv)
     // Loading step 25: the first run offers the setup wizard.
     if (QFile::exists(folder.path(u"\\Data\\FirstRun.dat"))) {
         QTimer::singleShot(0, &w, [&w] {
-            QMessageBox::question(&w, QStringLiteral("欢迎使用Orvane！"),
-                                  QStringLiteral("这是您第一次使用《Orvane》，需要打开“设置向导”进行个性化的初始设置吗？"),
-                                  QMessageBox::Yes | QMessageBox::No);
-            // The wizard itself comes with the settings dialog's pages.
+            if (QMessageBox::question(&w, QStringLiteral("欢迎使用Orvane！"),
+                                      QStringLiteral("这是您第一次使用《Orvane》，需要打开“设置向导”进行个性化的初始设置吗？"),
+                                      QMessageBox::Yes | QMessageBox::No)
+                == QMessageBox::Yes)
+                w.host().openWizard();
         });
     }
     return app.exec();

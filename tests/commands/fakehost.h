@@ -161,6 +161,19 @@ public:
     void rotate(int d) override { turned = turned == d ? 0 : d; }
     void pressButton(PanelButton b) override { calls << QStringLiteral("press %1").arg(int(b)); }
     void openSettings(int page) override { calls << QStringLiteral("openSettings %1").arg(page); }
+    void associateSwf(int icon) override { calls << QStringLiteral("associateSwf %1").arg(icon); }
+    void associateBrowser() override { calls << QStringLiteral("associateBrowser"); }
+    void openScreensaverSettings() override { calls << QStringLiteral("screensaverSettings"); }
+    void hideMultiPurposeDialog() override { calls << QStringLiteral("hideForm4"); }
+    ListColours colours;
+    int textColour = 0x123456;
+    ListColours listColours() const override { return colours; }
+    void setListColours(const ListColours &c) override
+    {
+        colours = c;
+        calls << QStringLiteral("setListColours");
+    }
+    int listTextColour() const override { return textColour; }
 };
 
 // A program folder of its own with the three menu controls and the commands.
