@@ -422,6 +422,8 @@ void DrawingMode::leave()
     m.timer1_.stop();
     if (form11_)
         form11_->close();
+    if (form10_)
+        form10_->close();
     history_.end();
     for (SkinPart *t : thumbs_) {
         t->setPicture(blankThumbnail());
@@ -555,7 +557,16 @@ void DrawingMode::openFilterDialog()
 void DrawingMode::openTextureText()
 {
     tools_.picker = false;
-    QMessageBox::information(&main_, QStringLiteral("纹理字"), QStringLiteral("纹理字工具尚未提供。"));
+    if (!form10_) {
+        form10_ = new Form10(*surface_, main_.folder_.path(u"\\data\\textures"), &main_);
+        form10_->chooseTexture = [this] {
+            const QString p = QFileDialog::getOpenFileName(&main_, QString(), QString(),
+                                                           QStringLiteral("图像文件(Bmp;Jpg;Gif) (*.bmp *.jpg *.gif);;Bmp位图 (*.bmp);;Jpg图像 (*.jpg);;Gif图像 (*.gif);;所有文件 (*)"));
+            return p.isEmpty() ? QImage() : QImage(p);
+        };
+    }
+    form10_->show();
+    form10_->raise();
 }
 
 } // namespace orv

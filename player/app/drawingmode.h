@@ -4,6 +4,7 @@
 // playlist's place, the colour bar the transport's, and the snapshot
 // history's thumbnails run along the caption strip.
 #include "imaging/drawtools.h"
+#include "imaging/form10.h"
 #include "imaging/form11.h"
 #include "imaging/snapshots.h"
 
@@ -58,6 +59,7 @@ public:
     SnapshotHistory &history() { return history_; }
     QWidget *toolPanel() const { return panel_; }
     SkinPart *thumbnail(int k) const { return thumbs_[k]; }
+    Form10 *textureDialog() const { return form10_; }
 
     void undo();
     void browse(int k);
@@ -84,6 +86,7 @@ private:
     SkinPart *getColor_ = nullptr;
     SkinPart *thumbs_[10] = {};
     QPointer<Form11> form11_;
+    QPointer<Form10> form10_;
     bool on_ = false;
     QSize savedSize_;
     QString closeTip_;

@@ -6,6 +6,10 @@
 #include "imaging/snapshots.h"
 #include "imaging/form11.h"
 #include "imaging/drawtools.h"
+#include "imaging/form10.h"
+#include "imaging/texturetext.h"
+#include <QComboBox>
+#include <QSpinBox>
 #include "fx/library.h"
 #include "player/core/recordfile.h"
 #include <QListWidget>
@@ -428,4 +432,55 @@ TEST(DrawingTools, PolygonAirbrushPickerWidthAndStyle)
     EXPECT_EQ(DrawingTools::toolName(1), "右斜线");
     EXPECT_EQ(DrawingTools::toolTip(9), "象皮擦");
     EXPECT_EQ(DrawingTools::paletteColour(20), QColor(181, 215, 43));
+}
+
+TEST(TextureText, CanvasStampPreviewApplyAndLocks)
+{
+    // The texture repeats inside the glyphs; outside them the canvas is white.
+    QImage tex(2, 2, QImage::Format_RGB32);
+    tex.fill(qRgb(200, 10, 10));
+    QFont font;
+    font.setPixelSize(40);
+    const QImage c = TextureText::canvas("HH", font, tex, 200);
+    ASSERT_EQ(c.size(), QSize(200, TextureText::kCanvasHeight));
+    EXPECT_EQ(c.pixel(199, 135), kWhite);
+    EXPECT_GT(count(c, qRgb(200, 10, 10)), 50);
+    EXPECT_TRUE(TextureText::canvas("   ", font, tex, 200).isNull());
+    QImage pic = white(50, 20);
+    TextureText::stamp(pic, c, QPoint(10, -5)); // cut at the picture's edges
+    EXPECT_GT(count(pic, qRgb(200, 10, 10)), 0);
+    EXPECT_EQ(TextureText::mapSize(QSize(640, 480)), QSize(124, 93));
+    EXPECT_EQ(TextureText::mapSize(QSize(1280, 480)), QSize(138, 51));
+    EXPECT_EQ(TextureText::mapToPicture(200, 124, 640), 640);
+
+    QTemporaryDir dir;
+    SnapshotHistory history([&](const QString &n) { return dir.filePath(n); });
+    FakeSurface surface;
+    surface.history = &history;
+    surface.basePicture = white(120, 80);
+    const QImage original = surface.basePicture;
+    Form10 d(surface, dir.path());
+    d.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(d.windowTitle(), "纹理字");
+    EXPECT_EQ(d.sizeList()->currentText(), "36");
+    QStringList told;
+    d.tell = [&](const QString &t) { told << t; };
+    d.textBox()->setText("  ");
+    EXPECT_FALSE(d.preview());
+    EXPECT_EQ(told, QStringList{"请先输入文本。"});
+    EXPECT_TRUE(surface.layer.isNull());
+    d.textBox()->setText("Ab");
+    d.setPosition(5, 5);
+    ASSERT_TRUE(d.preview());
+    EXPECT_NE(surface.layer, original);
+    // Locked X: a press on the map moves only Y.
+    d.lockX()->setChecked(true);
+    d.pressMap(QPoint(100, 40));
+    EXPECT_EQ(d.xBox()->value(), 5);
+    EXPECT_GT(d.yBox()->value(), 5);
+    d.setPosition(5, 5);
+    d.apply();
+    EXPECT_EQ(surface.commits, 1);
+    EXPECT_NE(surface.basePicture, original);
+    EXPECT_EQ(history.pop().convertToFormat(QImage::Format_RGB32), original);
 }
