@@ -10,6 +10,7 @@
 #include "player/app/functionpanel.h"
 #include "player/app/livefilter.h"
 #include "player/app/drawingmode.h"
+#include "commands/websearch.h"
 #include "fx/library.h"
 #include "imaging/effectpanel.h"
 #include "player/app/secondplayers.h"
@@ -319,6 +320,7 @@ public:
         case PanelButton::Segment: w_.openSpecialWindow(false); break;
         case PanelButton::Game: w_.openSpecialWindow(true); break;
         case PanelButton::Drawing: w_.drawing_->enter(); break;
+        case PanelButton::WebSearch: w_.openWebSearch(); break;
         case PanelButton::Favourites: library().openFavourites(); break;
         case PanelButton::LocalSearch: library().openLocalSearch(); break;
         case PanelButton::CacheSearch: library().openCacheSearch(); break;
@@ -1439,6 +1441,27 @@ void Form2::frameAsWallpaper()
     }
     playback_->play();
     updateControls();
+}
+
+void Form2::openWebSearch()
+{
+    if (playback_->modes.drawing)
+        return;
+    // Every use starts from the dialog's first state.
+    auto *d = new WebSearchDialog(options_, this);
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    webSearch_ = d;
+    connect(d, &WebSearchDialog::closed, this, [this] {
+        if (hiddenForForm4_) {
+            hiddenForForm4_ = false;
+            show();
+            activateWindow();
+        }
+        filter_->resume();
+    });
+    filter_->suspend();
+    d->show();
+    hideForForm4();
 }
 
 void Form2::openSpecialWindow(bool game)

@@ -150,6 +150,8 @@ public:
     void screenshot();       // " 截图", F4
     void frameAsWallpaper(); // " 壁纸", F5
     void openSpecialWindow(bool game); // " 片段" F6, " 游戏"
+    void openWebSearch();              // " 搜索", Ctrl+H
+    QWidget *webSearchDialog() const { return webSearch_; }
     ScreenshotDialog *screenshotDialog() const { return screenshot_; }
     EffectPanel *effectPanel() const { return effectPanel_; }
     LiveFilter &liveFilter() const { return *filter_; }
@@ -224,6 +226,7 @@ private:
     DrawingMode *drawing_ = nullptr;
     SkinPart *cmdFilters_ = nullptr, *filterPic_ = nullptr, *image8_ = nullptr;
     QPointer<ScreenshotDialog> screenshot_;
+    QPointer<QWidget> webSearch_;
     QPointer<Form8> form8_;
     void rotate(int direction);
     void restorePicture();
