@@ -101,6 +101,12 @@ std::function<void(const QUrl &, const QByteArray &)> &downloadKeeper()
 }
 } // namespace
 
+FlashPlayer::DownloadLimits &FlashPlayer::downloadLimits()
+{
+    static DownloadLimits limits;
+    return limits;
+}
+
 void FlashPlayer::setDownloadKeeper(std::function<void(const QUrl &, const QByteArray &)> keeper)
 {
     downloadKeeper() = std::move(keeper);
@@ -124,26 +130,49 @@ void FlashPlayer::setMovie(const QString &pathOrUrl)
         // The stage stays empty until the download is done.
         if (!net_)
             net_ = new QNetworkAccessManager(this);
-        QNetworkRequest req{QUrl(pathOrUrl.trimmed())};
+        const QString address = pathOrUrl.trimmed();
+        QNetworkRequest req{QUrl(address)};
+        // Redirects stay on http(s) and never go from https to http; a
+        // server that sends nothing for a while ends the download.
         req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        req.setMaximumRedirectsAllowed(8);
+        req.setTransferTimeout(downloadLimits().timeoutMs);
         reply_ = net_->get(req);
         QNetworkReply *r = reply_;
-        connect(r, &QNetworkReply::downloadProgress, this, [r](qint64 got, qint64) {
-            if (got > (qint64(256) << 20))
+        auto tooLarge = std::make_shared<bool>(false);
+        connect(r, &QNetworkReply::downloadProgress, this, [this, r, tooLarge](qint64 got, qint64 total) {
+            if (got > downloadLimits().maxBytes || total > downloadLimits().maxBytes) {
+                *tooLarge = true;
                 r->abort(); // no movie is that large
+                return;
+            }
+            if (reply_ == r)
+                emit downloadProgress(got, total);
         });
-        connect(r, &QNetworkReply::finished, this, [this, r] {
+        connect(r, &QNetworkReply::finished, this, [this, r, address, tooLarge] {
             r->deleteLater();
             if (reply_ != r)
                 return;
             reply_ = nullptr;
-            if (r->error() == QNetworkReply::NoError) {
+            const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (r->error() == QNetworkReply::NoError && (status == 0 || status / 100 == 2)) {
                 const QByteArray bytes = r->readAll();
                 if (downloadKeeper())
                     downloadKeeper()(r->url(), bytes);
                 load(bytes);
-            } else
-                emit movieLoaded(false);
+                return;
+            }
+            QString reason;
+            if (*tooLarge)
+                reason = QStringLiteral("文件太大");
+            else if (r->error() == QNetworkReply::OperationCanceledError || r->error() == QNetworkReply::TimeoutError)
+                reason = QStringLiteral("连接超时");
+            else if (status)
+                reason = QStringLiteral("服务器返回 %1").arg(status);
+            else
+                reason = r->errorString();
+            emit downloadFailed(address, reason);
+            emit movieLoaded(false);
         });
         update();
         return;

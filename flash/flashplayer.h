@@ -39,6 +39,13 @@ public:
     ~FlashPlayer() override;
 
     // Loads a local path or an http/https/ftp address; "" unloads.
+    // Movies from addresses: at most maxBytes, and no more than timeoutMs
+    // without data.
+    struct DownloadLimits {
+        qint64 maxBytes = qint64(64) << 20;
+        int timeoutMs = 30000;
+    };
+    static DownloadLimits &downloadLimits();
     void setMovie(const QString &pathOrUrl);
     QString Movie() const { return movie_; }
     int FrameNum() const;          // current frame from 0
@@ -97,6 +104,8 @@ signals:
     void movieLoaded(bool ok);
     void frameChanged(int frame);
     void framePainted(); // after a movie frame was drawn on the widget
+    void downloadProgress(qint64 received, qint64 total);
+    void downloadFailed(const QString &address, const QString &reason);
 
 protected:
     void paintEvent(QPaintEvent *) override;

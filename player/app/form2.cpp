@@ -415,6 +415,14 @@ Form2::Form2(const ProgramFolder &folder, Options &options, QWidget *parent)
     buildUi();
     buildMenus();
     drawing_ = new DrawingMode(*this);
+    // Movies from addresses: progress in the status area, a clear message
+    // with the address when the download fails.
+    connect(player_, &FlashPlayer::downloadProgress, this, [this](qint64 got, qint64 total) {
+        label2_->setText(total > 0 ? QStringLiteral("[下载 %1%]").arg(int(got * 100 / total)) : QStringLiteral("[下载 %1K]").arg(got / 1024));
+    });
+    connect(player_, &FlashPlayer::downloadFailed, this, [this](const QString &address, const QString &reason) {
+        QMessageBox::warning(this, QStringLiteral("无法播放"), QStringLiteral("无法下载 ") + address + QStringLiteral("\n") + reason);
+    });
     form4_ = new Form4(this);
     connect(form4_, &Form4::actionPressed, this, [this](const QString &name) {
         SavedLists lists(folder_.path(u"\\lists"));

@@ -6,6 +6,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace orv;
@@ -205,4 +209,97 @@ TEST(FlashPlayerWidget, GeometryInTwipsAndMenuFlag)
     EXPECT_TRUE(p.Menu());
     p.setMenu(false);
     EXPECT_FALSE(p.Menu());
+}
+
+namespace {
+
+// A small HTTP server on 127.0.0.1 for the download tests: each path has
+// its own behaviour.
+class LocalServer : public QObject {
+public:
+    QByteArray movie;
+    QTcpServer server;
+    QList<QTcpSocket *> held;
+    LocalServer()
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = server.nextPendingConnection())
+                connect(s, &QTcpSocket::readyRead, this, [this, s] { answer(s); });
+        });
+    }
+    QString url(const char *path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(QLatin1String(path)); }
+
+private:
+    void answer(QTcpSocket *s)
+    {
+        const QByteArray request = s->readAll();
+        const QByteArray path = request.split(' ').value(1);
+        auto send = [s](const QByteArray &head, const QByteArray &body) {
+            s->write(head + "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+            s->disconnectFromHost();
+        };
+        if (path == "/movie.swf")
+            send("HTTP/1.1 200 OK\r\nContent-Type: application/x-shockwave-flash\r\n", movie);
+        else if (path == "/moved")
+            send("HTTP/1.1 302 Found\r\nLocation: /movie.swf\r\n", {});
+        else if (path == "/slow")
+            held << s; // says nothing
+        else if (path == "/endless") {
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n");
+            auto *t = new QTimer(s);
+            connect(t, &QTimer::timeout, s, [s] { s->write(QByteArray(64 * 1024, 'x')); });
+            t->start(1);
+        } else
+            send("HTTP/1.1 404 Not Found\r\n", "missing");
+    }
+};
+
+} // namespace
+
+TEST(FlashPlayerWidget, DownloadsFromAddressesWithinLimits)
+{
+    QTemporaryDir dir;
+    LocalServer http;
+    QFile f(writeMovie(dir, "m.swf", 3, 0));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    http.movie = f.readAll();
+    FlashPlayer::DownloadLimits saved = FlashPlayer::downloadLimits();
+    FlashPlayer::downloadLimits().maxBytes = 1 << 20;
+    FlashPlayer::downloadLimits().timeoutMs = 800;
+
+    const struct {
+        const char *path;
+        bool loads;
+        const char *reason;
+    } cases[] = {{"/movie.swf", true, ""},
+                 {"/moved", true, ""},
+                 {"/missing.swf", false, "服务器返回 404"},
+                 {"/slow", false, "连接超时"},
+                 {"/endless", false, "文件太大"}};
+    for (const auto &c : cases) {
+        Widget w;
+        QStringList failed;
+        QObject::connect(&w.p, &FlashPlayer::downloadFailed, [&](const QString &a, const QString &why) { failed << a << why; });
+        bool done = false, ok = false;
+        QObject::connect(&w.p, &FlashPlayer::movieLoaded, [&](bool loaded) {
+            done = true;
+            ok = loaded;
+        });
+        QElapsedTimer t;
+        t.start();
+        w.p.setMovie(http.url(c.path));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000)) << c.path; // never a hang
+        EXPECT_EQ(ok, c.loads) << c.path;
+        if (c.loads) {
+            EXPECT_EQ(w.p.TotalFrames(), 3);
+            EXPECT_TRUE(failed.isEmpty());
+        } else {
+            ASSERT_EQ(failed.size(), 2) << c.path;
+            EXPECT_EQ(failed[0], http.url(c.path));
+            EXPECT_EQ(failed[1], QString::fromUtf8(c.reason)) << c.path;
+        }
+        EXPECT_LT(t.elapsed(), 8000) << c.path;
+    }
+    FlashPlayer::downloadLimits() = saved;
 }
