@@ -11,6 +11,7 @@
 #include "player/app/livefilter.h"
 #include "player/app/drawingmode.h"
 #include "commands/websearch.h"
+#include "library/frmlinks.h"
 #include "fx/library.h"
 #include "imaging/effectpanel.h"
 #include "player/app/secondplayers.h"
@@ -361,6 +362,7 @@ public:
         }
     }
     void openHistoryManager() override { library().openHistory(); }
+    void addWebFile() override { w_.openWebCollection(); }
 
 private:
     QPointer<Form7> form7_;
@@ -536,6 +538,7 @@ void Form2::buildUi()
     }
     connect(listButtons_[0], &SkinPart::clicked, this, &Form2::chooseAndAddFiles);
     connect(listButtons_[1], &SkinPart::clicked, this, &Form2::chooseAndAddFolder);
+    connect(listButtons_[2], &SkinPart::clicked, this, [this] { host().addWebFile(); });
     connect(listButtons_[3], &SkinPart::clicked, this, [this] { removeSelected(); });
     connect(listButtons_[4], &SkinPart::clicked, this, [this] {
         menus_->openPopup(QStringLiteral("keyListRemove"), QCursor::pos().x(), QCursor::pos().y());
@@ -1449,6 +1452,34 @@ void Form2::frameAsWallpaper()
     }
     playback_->play();
     updateControls();
+}
+
+void Form2::openWebCollection()
+{
+    if (!links_) {
+        const QString root = folder_.root();
+        links_ = new FrmLinks(folder_.path(u"\\DATA\\WEB.OVDATE"),
+                              [root](QWidget *parent) { return createPageBrowser(root, parent); }, nullptr);
+        links_->setWindowIcon(windowIcon());
+        links_->handBack = [this](const QStringList &entries) {
+            list_.clear();
+            list_.append(entries);
+            refreshList();
+        };
+        links_->closed = [this] {
+            show();
+            activateWindow();
+            filter_->resume();
+        };
+    }
+    // The main window, the settings dialog and the multi-purpose dialog
+    // step aside while the collection window is open.
+    if (form3_)
+        form3_->hide();
+    form4_->hide();
+    filter_->suspend();
+    links_->open(list_.paths);
+    hide();
 }
 
 void Form2::openWebSearch()

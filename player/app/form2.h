@@ -8,6 +8,7 @@
 #include "player/app/form1.h"
 #include "imaging/form8.h"
 #include "imaging/screenshotdialog.h"
+#include "library/frmlinks.h"
 #include "player/app/brelwicklist.h"
 #include "player/app/skinpart.h"
 #include "player/core/colordat.h"
@@ -66,6 +67,7 @@ class ScreenshotDialog;
 class EffectPanel;
 class LiveFilter;
 class DrawingMode;
+class FrmLinks;
 namespace fx {
 class Library;
 }
@@ -151,6 +153,8 @@ public:
     void frameAsWallpaper(); // " 壁纸", F5
     void openSpecialWindow(bool game); // " 片段" F6, " 游戏"
     void openWebSearch();              // " 搜索", Ctrl+H
+    void openWebCollection();          // "+W", Ctrl+W
+    FrmLinks *webCollection() const { return links_; }
     QWidget *webSearchDialog() const { return webSearch_; }
     ScreenshotDialog *screenshotDialog() const { return screenshot_; }
     EffectPanel *effectPanel() const { return effectPanel_; }
@@ -227,6 +231,7 @@ private:
     SkinPart *cmdFilters_ = nullptr, *filterPic_ = nullptr, *image8_ = nullptr;
     QPointer<ScreenshotDialog> screenshot_;
     QPointer<QWidget> webSearch_;
+    QPointer<FrmLinks> links_;
     QPointer<Form8> form8_;
     void rotate(int direction);
     void restorePicture();

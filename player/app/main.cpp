@@ -47,6 +47,11 @@ int main(int argc, char **argv)
 {
     QElapsedTimer sinceStart;
     sinceStart.start();
+    // The web page view (Qt WebEngine, opened later from a module) runs
+    // only without its sandbox when the program runs as root.
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     orv::installChineseQtTexts(app);
     // Ending by a signal (logout, kill) saves like the exit command; the
