@@ -21,7 +21,10 @@ const QString MusicFrm::kBarPicture = QStringLiteral("musicbar.bmp");
 
 namespace {
 
-constexpr int kSliderTop = 38;
+// The top strip (caption) is what stays above the screen's edge: the
+// window top is -380 or -340 twips while pinned or after unpinning.
+constexpr int kStrip = 26;
+constexpr int kSliderTop = kStrip + 38;
 
 QColor platformColour(int c)
 {
@@ -183,11 +186,11 @@ MusicFrm::MusicFrm(LibraryHost &host, const QString &pictureFolder, int textColo
     shown_ = QImage(pictureFolder + QLatin1Char('/') + kFullPicture);
     spare_ = QImage(pictureFolder + QLatin1Char('/') + kBarPicture);
     if (shown_.isNull()) {
-        shown_ = QImage(290, 250, QImage::Format_RGB32);
+        shown_ = QImage(290, kStrip + 250, QImage::Format_RGB32);
         shown_.fill(platformColour(backColour).darker(110));
     }
     if (spare_.isNull())
-        spare_ = shown_.copy(0, 0, shown_.width(), 76);
+        spare_ = shown_.copy(0, 0, shown_.width(), kStrip + 76);
 
     // The players: never shown, heard all the same.
     flash1_ = new FlashPlayer(this);
@@ -216,26 +219,26 @@ MusicFrm::MusicFrm(LibraryHost &host, const QString &pictureFolder, int textColo
         buttons_.append(b);
         return b;
     };
-    image2_ = button("Image2", QStringLiteral("播放/暂停"), Glyph::Play, 10, 8, [this] { rules_->playPause(); });
-    button("Image4", QStringLiteral("停止"), Glyph::Stop, 34, 8, [this] { rules_->stop(); });
-    image5_ = button("Image5", QStringLiteral("自动忽略暂停[已经打开]"), Glyph::Skip, 58, 8, [this] { rules_->toggleSkipPause(); });
-    image7_ = button("Image7", QStringLiteral("混响(回声)"), Glyph::Echo, 82, 8, [this] { rules_->toggleEcho(); });
-    order_[0] = button("Image10", QStringLiteral("顺序播放"), Glyph::Sequential, 114, 8, [this] { rules_->chooseOrder(MusicRules::Sequential); });
-    order_[1] = button("Image11", QStringLiteral("循环播放"), Glyph::Loop, 138, 8, [this] { rules_->chooseOrder(MusicRules::Loop); });
-    order_[2] = button("Image12", QStringLiteral("随机播放"), Glyph::Random, 162, 8, [this] { rules_->chooseOrder(MusicRules::Random); });
-    button("Image1", QStringLiteral("显示/隐藏 列表"), Glyph::List, 196, 8, [this] {
+    image2_ = button("Image2", QStringLiteral("播放/暂停"), Glyph::Play, 10, kStrip + 8, [this] { rules_->playPause(); });
+    button("Image4", QStringLiteral("停止"), Glyph::Stop, 34, kStrip + 8, [this] { rules_->stop(); });
+    image5_ = button("Image5", QStringLiteral("自动忽略暂停[已经打开]"), Glyph::Skip, 58, kStrip + 8, [this] { rules_->toggleSkipPause(); });
+    image7_ = button("Image7", QStringLiteral("混响(回声)"), Glyph::Echo, 82, kStrip + 8, [this] { rules_->toggleEcho(); });
+    order_[0] = button("Image10", QStringLiteral("顺序播放"), Glyph::Sequential, 114, kStrip + 8, [this] { rules_->chooseOrder(MusicRules::Sequential); });
+    order_[1] = button("Image11", QStringLiteral("循环播放"), Glyph::Loop, 138, kStrip + 8, [this] { rules_->chooseOrder(MusicRules::Loop); });
+    order_[2] = button("Image12", QStringLiteral("随机播放"), Glyph::Random, 162, kStrip + 8, [this] { rules_->chooseOrder(MusicRules::Random); });
+    button("Image1", QStringLiteral("显示/隐藏 列表"), Glyph::List, 196, kStrip + 8, [this] {
         std::swap(shown_, spare_);
         rules_->toggleListShown();
         reshape();
     });
-    image16_ = button("Image16", QStringLiteral("限制于顶部"), Glyph::Pin, 220, 8, [this] {
+    image16_ = button("Image16", QStringLiteral("限制于顶部"), Glyph::Pin, 220, kStrip + 8, [this] {
         const int top = rules_->togglePinned();
         move(x(), (top - 7) / 15); // nearest pixel of a negative twip count
     });
-    button("Image15", QStringLiteral("最小化"), Glyph::Min, 244, 8, [this] { showMinimized(); });
-    button("Image9", QStringLiteral("返回正常模式"), Glyph::Back, 266, 8, [this] { backToMain(); });
-    button("Image13", QStringLiteral("打开文件"), Glyph::Open, 10, 222, [this] { openFile(); })->onRelease = false;
-    button("Image14", QStringLiteral("删除项目"), Glyph::Remove, 34, 222, [this] { rules_->removeSelected(); })->onRelease = false;
+    button("Image15", QStringLiteral("最小化"), Glyph::Min, 244, kStrip + 8, [this] { showMinimized(); });
+    button("Image9", QStringLiteral("返回正常模式"), Glyph::Back, 266, kStrip + 8, [this] { backToMain(); });
+    button("Image13", QStringLiteral("打开文件"), Glyph::Open, 10, kStrip + 222, [this] { openFile(); })->onRelease = false;
+    button("Image14", QStringLiteral("删除项目"), Glyph::Remove, 34, kStrip + 222, [this] { rules_->removeSelected(); })->onRelease = false;
     for (MusicButton *b : order_)
         b->onRelease = false;
 
@@ -263,19 +266,19 @@ MusicFrm::MusicFrm(LibraryHost &host, const QString &pictureFolder, int textColo
 
     label1_ = new QLabel(this);
     label1_->setObjectName(QStringLiteral("Label1"));
-    label1_->setGeometry(12, 56, 200, 16);
+    label1_->setGeometry(12, kStrip + 56, 200, 16);
     label1_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(text.name()));
     label1_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     volume_ = new UserControl1(this);
-    volume_->move(222, 58);
+    volume_->move(222, kStrip + 58);
     volume_->Fcolor = textColour;
     volume_->Bcolor = backColour;
     volume_->Redraw();
 
     list1_ = new QListWidget(this);
     list1_->setObjectName(QStringLiteral("List1"));
-    list1_->setGeometry(10, 78, 270, 138);
+    list1_->setGeometry(10, kStrip + 78, 270, 138);
     list1_->setStyleSheet(QStringLiteral("QListWidget{background:%1;color:%2;border:1px solid %2;}")
                               .arg(platformColour(backColour).name(), text.name()));
     connect(list1_, &QListWidget::currentRowChanged, this, [this](int row) {

@@ -70,7 +70,8 @@ void triangle(QPainter &p, QPointF a, QPointF b, QPointF c)
 // groove and, in the full form, the list well; the rest white.
 QImage musicPicture(const Scheme &s, int height, bool withList)
 {
-    const int w = 290;
+    const int w = 290, strip = 26; // the caption strip may sit above the screen
+    height += strip;
     QImage img(w, height, QImage::Format_RGB32);
     img.fill(Qt::white);
     QPainter p(&img);
@@ -81,6 +82,15 @@ QImage musicPicture(const Scheme &s, int height, bool withList)
     p.setPen(QPen(s.dark.darker(130), 1));
     p.setBrush(g);
     p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, height - 2), 12, 12);
+    {
+        QFont f(QStringLiteral("WenQuanYi Micro Hei"), 9, QFont::Bold);
+        p.setFont(f);
+        p.setPen(s.light.lighter(140));
+        p.drawText(QRect(12, 4, 200, 20), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("音乐模式"));
+        p.setPen(QPen(s.light, 1));
+        p.drawLine(QPointF(10, strip - 1.5), QPointF(w - 10, strip - 1.5));
+    }
+    p.translate(0, strip);
     auto face = [&](int x, int y, int bw) {
         QLinearGradient f(0, y, 0, y + 20);
         f.setColorAt(0, s.light);
@@ -98,7 +108,7 @@ QImage musicPicture(const Scheme &s, int height, bool withList)
     p.drawRoundedRect(QRectF(17.5, 41.5, 255, 5), 2, 2);
     // The strip under the name and the volume control.
     p.setPen(Qt::NoPen);
-    p.setBrush(s.dark.darker(115));
+    p.setBrush(s.back);
     p.drawRoundedRect(QRectF(8, 55, 274, 18), 4, 4);
     if (withList) {
         p.setPen(QPen(s.dark.darker(140), 1));

@@ -426,11 +426,11 @@ TEST_F(MusicWindow, ShapeIsTheNonWhitePixelsWithoutTheLastRow)
 TEST_F(MusicWindow, ControlsAreNamedAndTheMovieAdvancesWithNoPlayerVisible)
 {
     const QString a = writeMovie(dir, "a.swf", 12, 30), b = writeMovie(dir, "b.swf", 400, 30);
-    QImage full(290, 250, QImage::Format_RGB32), bar(290, 76, QImage::Format_RGB32);
+    QImage full(290, 276, QImage::Format_RGB32), bar(290, 102, QImage::Format_RGB32);
     full.fill(Qt::white);
     bar.fill(Qt::white);
-    QPainter(&full).fillRect(0, 0, 290, 249, Qt::darkBlue);
-    QPainter(&bar).fillRect(0, 0, 290, 75, Qt::darkBlue);
+    QPainter(&full).fillRect(0, 0, 290, 275, Qt::darkBlue);
+    QPainter(&bar).fillRect(0, 0, 290, 101, Qt::darkBlue);
     full.save(dir.filePath(MusicFrm::kFullPicture));
     bar.save(dir.filePath(MusicFrm::kBarPicture));
 
@@ -453,8 +453,8 @@ TEST_F(MusicWindow, ControlsAreNamedAndTheMovieAdvancesWithNoPlayerVisible)
 
     w.rules().enter({a, b}, a, 1);
     w.show();
-    EXPECT_EQ(w.size(), QSize(290, 250));
-    EXPECT_EQ(w.mask(), QRegion(0, 0, 289, 249)) << "the last column and row are left out";
+    EXPECT_EQ(w.size(), QSize(290, 276));
+    EXPECT_EQ(w.mask(), QRegion(0, 0, 289, 275)) << "the last column and row are left out";
     EXPECT_FALSE(w.flash1()->isVisible());
     EXPECT_FALSE(w.flash2()->isVisible());
     w.hide(); // nothing of the mode is on screen
@@ -470,7 +470,7 @@ TEST_F(MusicWindow, ControlsAreNamedAndTheMovieAdvancesWithNoPlayerVisible)
     w.press("Image5");
     EXPECT_EQ(w.findChild<QWidget *>("Image5")->toolTip(), "自动忽略暂停[已经关闭]");
     w.press("Image1");
-    EXPECT_EQ(w.size(), QSize(290, 76));
+    EXPECT_EQ(w.size(), QSize(290, 102));
     EXPECT_FALSE(w.list()->isVisibleTo(&w));
     w.press("Image12");
     EXPECT_EQ(w.rules().order(), MusicRules::Random);
