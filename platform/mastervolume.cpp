@@ -9,8 +9,12 @@ namespace orv {
 namespace {
 
 #ifdef ORV_HAVE_ALSA
+// ALSA prints its own complaints on stderr; a missing card is ours to tell.
+void quietAlsa(const char *, int, const char *, int, const char *, ...) {}
+
 class AlsaMasterVolume : public MasterVolume {
 public:
+    AlsaMasterVolume() { snd_lib_error_set_handler(quietAlsa); }
     ~AlsaMasterVolume() override { close(); }
 
     bool open() override
