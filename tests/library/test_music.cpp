@@ -423,6 +423,30 @@ TEST_F(MusicWindow, ShapeIsTheNonWhitePixelsWithoutTheLastRow)
     EXPECT_FALSE(r.contains(QPoint(3, 4)));
 }
 
+TEST_F(MusicWindow, ShippedSkinsCarryBothShapes)
+{
+    const QString skins = builtProgramFolder() + "/skins";
+    int seen = 0;
+    for (const QString &f : QDir(skins).entryList({"*.skin"}, QDir::Files)) {
+        const QString pics = skins + "/" + f + "s/";
+        const QImage full(pics + MusicFrm::kFullPicture), bar(pics + MusicFrm::kBarPicture);
+        ASSERT_FALSE(full.isNull()) << f.toStdString();
+        ASSERT_FALSE(bar.isNull()) << f.toStdString();
+        EXPECT_EQ(full.width(), bar.width());
+        EXPECT_GT(full.height(), bar.height() + 100) << "the full form has the list";
+        for (const QImage &img : {full, bar}) {
+            const QRegion shape = MusicFrm::shapeOf(img, {});
+            EXPECT_FALSE(shape.contains(QPoint(0, 0))) << "rounded corners are cut";
+            // The whole slider track and the controls' rows are inside.
+            for (int x = 12; x < 275; ++x)
+                EXPECT_TRUE(shape.contains(QPoint(x, 26 + 44))) << x;
+            EXPECT_TRUE(shape.contains(QPoint(275, 26 + 18)));
+        }
+        ++seen;
+    }
+    EXPECT_GE(seen, 2);
+}
+
 TEST_F(MusicWindow, ControlsAreNamedAndTheMovieAdvancesWithNoPlayerVisible)
 {
     const QString a = writeMovie(dir, "a.swf", 12, 30), b = writeMovie(dir, "b.swf", 400, 30);
