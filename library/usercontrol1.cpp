@@ -25,10 +25,11 @@ UserControl1::UserControl1(QWidget *parent) : QWidget(parent)
     setCursor(Qt::PointingHandCursor);
     if (!hasMixerFailureReporter())
         setMixerFailureReporter([] {
-            // Shown without waiting for it: playback goes on meanwhile.
+            // Shown without holding anything up: the program and its
+            // windows stay usable while it is on screen.
             auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Volume Control"), QStringLiteral("Could not open the mixer."));
             box->setAttribute(Qt::WA_DeleteOnClose);
-            box->setWindowModality(Qt::ApplicationModal);
+            box->setWindowModality(Qt::NonModal);
             box->show();
         });
     readSystemVolume();
