@@ -18,6 +18,12 @@ public:
     virtual void show(QWidget *owner, const Notice &notice) = 0;
     virtual bool askYesNo(QWidget *owner, const QString &text, const QString &title) = 0;
     virtual QString openFileName(QWidget *owner, const QString &filter) = 0;
+    // The same with the dialog's own title.
+    virtual QString openFileTitled(QWidget *owner, const QString &title, const QString &filter)
+    {
+        (void)title;
+        return openFileName(owner, filter);
+    }
     virtual QString saveFileName(QWidget *owner, const QString &title, const QString &filter, const QString &preset) = 0;
     virtual QString chooseFolder(QWidget *owner, const QString &title) = 0;
 

@@ -5,6 +5,8 @@
 #include "library/favourites.h"
 #include "library/form9.h"
 #include "library/historyform.h"
+#include "library/musicfrm.h"
+#include "player/core/skin.h"
 #include "platform/webcache.h"
 #include "player/core/options.h"
 
@@ -24,6 +26,7 @@ LibraryWindows::~LibraryWindows()
     delete form9_;
     delete drvScan_;
     delete history_;
+    delete music_;
 }
 
 Form9 *LibraryWindows::favourites() const
@@ -39,6 +42,35 @@ DrvScan *LibraryWindows::search() const
 HistoryForm *LibraryWindows::history() const
 {
     return history_;
+}
+
+MusicFrm *LibraryWindows::music() const
+{
+    return music_;
+}
+
+void LibraryWindows::openMusic()
+{
+    // Every entry starts afresh.
+    delete music_;
+    const QString skins = folder_.path(u"\\skins");
+    Skin skin;
+    skin.load(skins, commands_.currentSkin());
+    music_ = new MusicFrm(*this, skin.pictureFolder(skins), skin.textColour, skin.backColour);
+    music_->setAttribute(Qt::WA_DeleteOnClose);
+    music_->setWindowIcon(main_->windowIcon());
+    music_->handedBack = [this](const QStringList &items) {
+        Playlist &list = commands_.playlist();
+        list.clear();
+        list.append(items);
+        commands_.refreshList();
+        if (commands_.filterDisplay())
+            commands_.showFilterWindow();
+        commands_.showMainWindow();
+    };
+    music_->rules().enter(commands_.playlist().paths, commands_.currentMovie(), commands_.playOrder());
+    music_->show();
+    main_->hide();
 }
 
 void LibraryWindows::openFavourites()
@@ -120,6 +152,11 @@ bool LibraryWindows::askYesNo(QWidget *owner, const QString &text, const QString
 QString LibraryWindows::openFileName(QWidget *owner, const QString &filter)
 {
     return QFileDialog::getOpenFileName(owner, QString(), QString(), filter);
+}
+
+QString LibraryWindows::openFileTitled(QWidget *owner, const QString &title, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(owner, title, QString(), filter);
 }
 
 QString LibraryWindows::saveFileName(QWidget *owner, const QString &title, const QString &filter, const QString &preset)

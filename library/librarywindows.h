@@ -17,6 +17,7 @@ class CommandHost;
 class DrvScan;
 class Form9;
 class HistoryForm;
+class MusicFrm;
 class Options;
 
 class LibraryWindows : public QObject, public LibraryHost {
@@ -30,15 +31,19 @@ public:
     void openLocalSearch();
     void openCacheSearch();
     void openHistory();
+    // Music mode takes the main window's playlist and movie and hides it.
+    void openMusic();
 
     Form9 *favourites() const;
     DrvScan *search() const;
     HistoryForm *history() const;
+    MusicFrm *music() const;
 
     // LibraryHost
     void show(QWidget *owner, const Notice &notice) override;
     bool askYesNo(QWidget *owner, const QString &text, const QString &title) override;
     QString openFileName(QWidget *owner, const QString &filter) override;
+    QString openFileTitled(QWidget *owner, const QString &title, const QString &filter) override;
     QString saveFileName(QWidget *owner, const QString &title, const QString &filter, const QString &preset) override;
     QString chooseFolder(QWidget *owner, const QString &title) override;
     QStringList playlist() const override;
@@ -60,6 +65,7 @@ private:
     QPointer<Form9> form9_;
     QPointer<DrvScan> drvScan_;
     QPointer<HistoryForm> history_;
+    QPointer<MusicFrm> music_;
 };
 
 } // namespace orv

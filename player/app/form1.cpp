@@ -4,6 +4,7 @@
 #include "player/app/form2.h"
 #include "player/app/glyphbutton.h"
 #include "player/core/fullscreen.h"
+#include "library/usercontrol1.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -68,11 +69,11 @@ Form1::Form1(Form2 &main) : QWidget(nullptr), main_(main)
         command7_[i]->setToolTip(QString::fromUtf8(scaleTips[i]));
         connect(command7_[i], &QPushButton::clicked, this, [this, i] { player_->setScaleMode(i); });
     }
-    volume_ = new QSlider(Qt::Horizontal, bar_);
+    volume_ = new UserControl1(bar_);
     named(volume_, "UserControl11", QStringLiteral("音量"));
-    volume_->setRange(0, 100);
-    volume_->setValue(100);
-    connect(volume_, &QSlider::valueChanged, this, [this](int v) { player_->setVolume(v); });
+    volume_->Fcolor = main_.skin().textColour;
+    volume_->Bcolor = main_.skin().backColour;
+    volume_->Redraw();
     label1_ = new QLabel(bar_);
     named(label1_, "Label1");
     label1_->installEventFilter(this);

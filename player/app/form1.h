@@ -16,6 +16,7 @@ namespace orv {
 
 class FlashPlayer;
 class Form2;
+class UserControl1;
 
 class Form1 : public QWidget {
     Q_OBJECT
@@ -60,7 +61,8 @@ private:
     QPushButton *command5_ = nullptr, *command1_ = nullptr, *command2_ = nullptr;
     QPushButton *command3_ = nullptr, *command4_ = nullptr;
     QPushButton *command6_[3] = {}, *command7_[3] = {};
-    QSlider *slider1_ = nullptr, *slider2_[2] = {}, *volume_ = nullptr;
+    QSlider *slider1_ = nullptr, *slider2_[2] = {};
+    UserControl1 *volume_ = nullptr;
     QLabel *label1_ = nullptr;
     QListWidget *list1_ = nullptr;
     QPushButton *listButtons_[3] = {};

@@ -17,6 +17,7 @@
 #include "player/app/secondplayers.h"
 
 #include "library/librarywindows.h"
+#include "library/usercontrol1.h"
 #include "platform/text.h"
 #include "player/core/listfile.h"
 
@@ -248,12 +249,11 @@ public:
     void fastBackward() override { transport([this] { w_.playback_->fastBackward(); }); }
     void setLoopStart() override { transport([this] { w_.playback_->setLoopStart(); }); }
     void setLoopEnd() override { transport([this] { w_.playback_->setLoopEnd(); }); }
-    // The player's own volume stands in for the speaker volume (0 ... 1000).
-    int speakerVolume() const override { return w_.speakerVolume_; }
+    // The status area's volume control sets the system's master volume.
+    int speakerVolume() const override { return w_.userControl11_->SpeakerVolume(); }
     void setSpeakerVolume(int v) override
     {
-        w_.speakerVolume_ = std::clamp(v, 0, 1000);
-        w_.player_->setVolume(w_.speakerVolume_ / 10);
+        w_.userControl11_->setSpeakerVolume(v);
     }
 
     int panelWidth() const override { return w_.panelShown_ ? 1800 : 0; }
@@ -325,6 +325,11 @@ public:
         case PanelButton::Favourites: library().openFavourites(); break;
         case PanelButton::LocalSearch: library().openLocalSearch(); break;
         case PanelButton::CacheSearch: library().openCacheSearch(); break;
+        case PanelButton::Music:
+            w_.playback_->pause();
+            w_.filter_->suspend();
+            library().openMusic();
+            break;
         default: break; // the windows behind the other buttons come later
         }
     }
@@ -663,6 +668,8 @@ void Form2::buildUi()
     label1_->setObjectName(QStringLiteral("Label1"));
     label2_ = new QLabel(QStringLiteral("[0%]"), keys_);
     label2_->setObjectName(QStringLiteral("Label2"));
+    userControl11_ = new UserControl1(keys_);
+    userControl11_->setObjectName(QStringLiteral("UserControl11"));
     picture9_ = part(QStringLiteral("Picture9"));
     picture9_->setToolTip(QStringLiteral("隐藏/显示控制面板 [BackSpace]"));
     picture9_->setSunkenWhilePressed(true);
@@ -791,6 +798,9 @@ bool Form2::applySkin(const QString &skinFile)
     strip_->setPicture(pic("slider.jpg"));
     imageBar_->setPicture(pic("bar.jpg"));
     label28_->setStyleSheet(labelStyle.arg(text.red()).arg(text.green()).arg(text.blue()));
+    userControl11_->Fcolor = skin_.textColour;
+    userControl11_->Bcolor = skin_.backColour;
+    userControl11_->Redraw();
     const QString menuSheet = menuStyleSheet(back, text);
     for (SmartMenu *m : {smartMenu1_.get(), smartMenu2_.get(), smartMenu3_.get()})
         m->setStyleSheet(menuSheet);
@@ -940,7 +950,8 @@ void Form2::layoutNow()
             sp->setVisible(in.strip > 0);
             sp->raise();
         }
-        label5_->resize(std::max(0, cmdFilters_->x() - keys_->x() - label5_->x() - 4), label5_->height());
+        label5_->resize(std::max(0, cmdFilters_->x() - keys_->x() - label5_->x() - 4 - UserControl1::kWidth - 6), label5_->height());
+        userControl11_->move(label5_->x() + label5_->width() + 4, (stripH - UserControl1::kHeight) / 2);
     }
     picture9_->setGeometry(2, stripTop + 2, 16, std::max(4, stripH - 4));
     picture9_->raise();

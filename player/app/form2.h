@@ -72,6 +72,7 @@ namespace fx {
 class Library;
 }
 class Form8;
+class UserControl1;
 
 class Form2 : public QMainWindow, public PlaybackHost {
     Q_OBJECT
@@ -255,7 +256,7 @@ private:
     int listFormMode_ = 0; // 1 save, 2 rename
     bool hiddenForForm4_ = false;
     void hideForForm4();
-    int speakerVolume_ = 1000;
+    UserControl1 *userControl11_ = nullptr;
     std::unique_ptr<Form2CommandHost> commandHost_;
     std::unique_ptr<SmartMenu> smartMenu1_, smartMenu2_, smartMenu3_;
     std::unique_ptr<MenuCommands> menus_;

@@ -66,6 +66,64 @@ void triangle(QPainter &p, QPointF a, QPointF b, QPointF c)
     p.drawPath(path);
 }
 
+// The music window: a rounded plate with the button faces, the slider
+// groove and, in the full form, the list well; the rest white.
+QImage musicPicture(const Scheme &s, int height, bool withList)
+{
+    const int w = 290, strip = 26; // the caption strip may sit above the screen
+    height += strip;
+    QImage img(w, height, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 0, height);
+    g.setColorAt(0, s.mid);
+    g.setColorAt(1, s.dark);
+    p.setPen(QPen(s.dark.darker(130), 1));
+    p.setBrush(g);
+    p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, height - 2), 12, 12);
+    {
+        QFont f(QStringLiteral("WenQuanYi Micro Hei"), 9, QFont::Bold);
+        p.setFont(f);
+        p.setPen(s.light.lighter(140));
+        p.drawText(QRect(12, 4, 200, 20), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("音乐模式"));
+        p.setPen(QPen(s.light, 1));
+        p.drawLine(QPointF(10, strip - 1.5), QPointF(w - 10, strip - 1.5));
+    }
+    p.translate(0, strip);
+    auto face = [&](int x, int y, int bw) {
+        QLinearGradient f(0, y, 0, y + 20);
+        f.setColorAt(0, s.light);
+        f.setColorAt(1, s.mid.lighter(120));
+        p.setPen(QPen(s.dark, 1));
+        p.setBrush(f);
+        p.drawRoundedRect(QRectF(x + 0.5, y + 0.5, bw - 1, 19), 3, 3);
+    };
+    for (int x : {10, 34, 58, 82, 114, 138, 162, 196, 220, 244})
+        face(x, 8, 22);
+    face(266, 8, 18);
+    // The slider groove from the knob's first to its last position.
+    p.setPen(QPen(s.dark.darker(140), 1));
+    p.setBrush(s.back.darker(150));
+    p.drawRoundedRect(QRectF(17.5, 41.5, 255, 5), 2, 2);
+    // The strip under the name and the volume control.
+    p.setPen(Qt::NoPen);
+    p.setBrush(s.back);
+    p.drawRoundedRect(QRectF(8, 55, 274, 18), 4, 4);
+    if (withList) {
+        p.setPen(QPen(s.dark.darker(140), 1));
+        p.setBrush(s.back);
+        p.drawRect(QRectF(9.5, 77.5, 271, 139));
+        face(10, 222, 22);
+        face(34, 222, 22);
+        QFont f(QStringLiteral("WenQuanYi Micro Hei"), 9);
+        p.setFont(f);
+        p.setPen(s.light.lighter(140));
+        p.drawText(QRect(64, 222, 210, 20), Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("Orvane 音乐模式"));
+    }
+    return img;
+}
+
 bool writeSkin(const QString &skins, const Scheme &s)
 {
     const QString file = skins + QLatin1Char('/') + s.file;
@@ -130,6 +188,12 @@ bool writeSkin(const QString &skins, const Scheme &s)
     save(QStringLiteral("mainbar.jpg"), gradient(360, 22, s.mid, s.dark));
     // The status area carries labels in the text colour: a light face.
     save(QStringLiteral("bar.jpg"), gradient(420, 22, s.back.lighter(104), s.back.darker(112)));
+
+    // Music mode's two window shapes: white is cut away, so they are kept
+    // loss-free.
+    auto saveExact = [&](const QString &name, const QImage &img) { ok = ok && img.save(dir + QLatin1Char('/') + name, "BMP"); };
+    saveExact(QStringLiteral("music.bmp"), musicPicture(s, 250, true));
+    saveExact(QStringLiteral("musicbar.bmp"), musicPicture(s, 76, false));
 
     QImage logo = gradient(550, 400, s.mid, s.dark);
     QPainter p(&logo);
