@@ -34,10 +34,6 @@ QImage iconSample()
     return img;
 }
 
-QString colourStyle(int c)
-{
-    return QStringLiteral("background: rgb(%1,%2,%3); border: 1px solid #555;").arg(c & 255).arg((c >> 8) & 255).arg((c >> 16) & 255);
-}
 } // namespace
 
 EffectPanel::EffectPanel(const fx::Table *ops, QWidget *parent) : QWidget(parent), ops_(ops)
@@ -271,7 +267,7 @@ bool EffectPanel::eventFilter(QObject *watched, QEvent *event)
 void EffectPanel::setColour(int c)
 {
     state_.setColour(c);
-    picture7_->setStyleSheet(colourStyle(c));
+    picture7_->setStyleSheet(colourSwatchStyle(c));
 }
 
 } // namespace orv

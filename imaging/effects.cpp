@@ -2,32 +2,65 @@
 
 namespace orv {
 
+QString colourSwatchStyle(int c)
+{
+    return QStringLiteral("background: rgb(%1,%2,%3); border: 1px solid #555;").arg(c & 255).arg((c >> 8) & 255).arg((c >> 16) & 255);
+}
+
+void EffectSettings::setUp(const std::array<fx::Slider, 3> &sliders, const std::array<fx::LabelRule, 3> &rules, bool disabledAtMin)
+{
+    for (size_t k = 0; k < 3; ++k) {
+        const fx::Slider &s = sliders[k];
+        SliderState &t = sliders_[k];
+        t.enabled = s.enabled;
+        t.min = s.min;
+        t.max = s.enabled || !disabledAtMin ? s.max : s.min;
+        t.value = s.enabled ? s.start : disabledAtMin ? s.min : 0;
+        t.label = fx::startLabel(s, rules[k]);
+    }
+}
+
+void EffectSettings::move(int k, int value, const std::array<fx::LabelRule, 3> &rules)
+{
+    if (k < 0 || k > 2)
+        return;
+    SliderState &t = sliders_[size_t(k)];
+    t.value = std::clamp(value, t.min, std::max(t.min, t.max));
+    t.label = fx::changedLabel(rules[size_t(k)], t.value, t.label);
+}
+
+std::vector<fx::Call> EffectSettings::resolved(const fx::Steps &steps, int width, int height) const
+{
+    fx::Settings s;
+    for (size_t k = 0; k < 3; ++k)
+        s.sliders[k] = sliders_[k].value;
+    s.colour = colour_;
+    s.width = width;
+    s.height = height;
+    return fx::resolve(steps, s);
+}
+
+void EffectSettings::run(const fx::Steps &steps, QImage &picture, const fx::Table &ops) const
+{
+    if (picture.isNull())
+        return;
+    fx::run(resolved(steps, picture.width(), picture.height()), picture, picture.width(), picture.height(), overlay_, ops);
+}
+
 bool EffectPanelState::select(int index)
 {
     const fx::Effect *e = fx::panelEffect(index);
     if (!e)
         return false;
     current_ = index;
-    for (int k = 0; k < 3; ++k) {
-        const fx::Slider &s = e->sliders[size_t(k)];
-        SliderState &t = sliders_[size_t(k)];
-        t.enabled = s.enabled;
-        t.min = s.min;
-        t.max = s.max;
-        t.value = s.enabled ? s.start : 0;
-        t.label = fx::startLabel(s, e->onChange[size_t(k)]);
-    }
+    setUp(e->sliders, e->onChange, false);
     return true;
 }
 
 void EffectPanelState::setSlider(int k, int value)
 {
-    if (k < 0 || k > 2)
-        return;
-    SliderState &t = sliders_[size_t(k)];
-    t.value = std::clamp(value, t.min, std::max(t.min, t.max));
     if (const fx::Effect *e = effect())
-        t.label = fx::changedLabel(e->onChange[size_t(k)], t.value, t.label);
+        move(k, value, e->onChange);
 }
 
 int EffectPanelState::presetCount() const
@@ -58,22 +91,13 @@ QString EffectPanelState::applyPreset(int i)
 std::vector<fx::Call> EffectPanelState::calls(int width, int height) const
 {
     const fx::Effect *e = effect();
-    if (!e)
-        return {};
-    fx::Settings s;
-    for (int k = 0; k < 3; ++k)
-        s.sliders[size_t(k)] = sliders_[size_t(k)].value;
-    s.colour = colour_;
-    s.width = width;
-    s.height = height;
-    return fx::resolve(e->steps, s);
+    return e ? resolved(e->steps, width, height) : std::vector<fx::Call>{};
 }
 
 void EffectPanelState::apply(QImage &picture, const fx::Table &ops) const
 {
-    if (picture.isNull() || !effect())
-        return;
-    fx::run(calls(picture.width(), picture.height()), picture, picture.width(), picture.height(), overlay_, ops);
+    if (const fx::Effect *e = effect())
+        run(e->steps, picture, ops);
 }
 
 QString EffectPanelState::currentTip() const
@@ -88,45 +112,25 @@ bool FilterDialogState::select(const QString &name)
     if (!f)
         return false;
     filter_ = f;
-    for (int k = 0; k < 3; ++k) {
-        const fx::Slider &s = f->sliders[size_t(k)];
-        SliderState &t = sliders_[size_t(k)];
-        t.enabled = s.enabled;
-        t.min = s.min;
-        t.max = s.enabled ? s.max : s.min;
-        t.value = s.enabled ? s.start : s.min;
-        t.label = fx::startLabel(s, f->onChange[size_t(k)]);
-    }
+    setUp(f->sliders, f->onChange, true);
     return true;
 }
 
 void FilterDialogState::setSlider(int k, int value)
 {
-    if (k < 0 || k > 2 || !filter_)
-        return;
-    SliderState &t = sliders_[size_t(k)];
-    t.value = std::clamp(value, t.min, std::max(t.min, t.max));
-    t.label = fx::changedLabel(filter_->onChange[size_t(k)], t.value, t.label);
+    if (filter_)
+        move(k, value, filter_->onChange);
 }
 
 std::vector<fx::Call> FilterDialogState::calls(int width, int height) const
 {
-    if (!filter_)
-        return {};
-    fx::Settings s;
-    for (int k = 0; k < 3; ++k)
-        s.sliders[size_t(k)] = sliders_[size_t(k)].value;
-    s.colour = colour_;
-    s.width = width;
-    s.height = height;
-    return fx::resolve(filter_->steps, s);
+    return filter_ ? resolved(filter_->steps, width, height) : std::vector<fx::Call>{};
 }
 
 void FilterDialogState::apply(QImage &picture, const fx::Table &ops) const
 {
-    if (picture.isNull() || !filter_)
-        return;
-    fx::run(calls(picture.width(), picture.height()), picture, picture.width(), picture.height(), overlay_, ops);
+    if (filter_)
+        run(filter_->steps, picture, ops);
 }
 
 } // namespace orv

@@ -34,10 +34,6 @@ QImage samplePicture()
     return img;
 }
 
-QString colourStyle(int c)
-{
-    return QStringLiteral("background: rgb(%1,%2,%3); border: 1px solid #555;").arg(c & 255).arg((c >> 8) & 255).arg((c >> 16) & 255);
-}
 } // namespace
 
 Form11::Form11(PictureSurface &surface, const fx::Table *ops, const QString &webFile, QWidget *parent)
@@ -212,7 +208,7 @@ void Form11::setLivePreview(bool on)
 void Form11::setColour(int c)
 {
     state_.setColour(c);
-    picture1_->setStyleSheet(colourStyle(c));
+    picture1_->setStyleSheet(colourSwatchStyle(c));
 }
 
 void Form11::setOverlay(const QImage &picture)

@@ -271,41 +271,34 @@ void ScreenshotDialog::repropose(const QString &extension)
 
 void ScreenshotDialog::setJpgTicked(bool on)
 {
-    if (jpg_->isChecked() != on)
-        jpg_->setChecked(on);
-    if (syncing_)
-        return;
-    if (on && gif_->isChecked()) {
-        syncing_ = true;
-        gif_->setChecked(false);
-        syncing_ = false;
-        gifFrame_->hide();
-        saveGif_->hide();
-    }
-    jpgFrame_->setVisible(on);
-    saveJpg_->setVisible(on);
-    save_->setVisible(!on && !gif_->isChecked());
-    repropose(on ? QStringLiteral(".jpg") : QStringLiteral(".bmp"));
-    fitHeight();
+    tickFormat(jpg_, on);
 }
 
 void ScreenshotDialog::setGifTicked(bool on)
 {
-    if (gif_->isChecked() != on)
-        gif_->setChecked(on);
+    tickFormat(gif_, on);
+}
+
+void ScreenshotDialog::tickFormat(QCheckBox *box, bool on)
+{
+    if (box->isChecked() != on)
+        box->setChecked(on); // comes back here through the box's signal
     if (syncing_)
         return;
-    if (on && jpg_->isChecked()) {
+    const bool isJpg = box == jpg_;
+    QCheckBox *other = isJpg ? gif_ : jpg_;
+    // The two formats exclude each other.
+    if (on && other->isChecked()) {
         syncing_ = true;
-        jpg_->setChecked(false);
+        other->setChecked(false);
         syncing_ = false;
-        jpgFrame_->hide();
-        saveJpg_->hide();
     }
-    gifFrame_->setVisible(on);
-    saveGif_->setVisible(on);
-    save_->setVisible(!on && !jpg_->isChecked());
-    repropose(on ? QStringLiteral(".gif") : QStringLiteral(".bmp"));
+    jpgFrame_->setVisible(jpg_->isChecked());
+    saveJpg_->setVisible(jpg_->isChecked());
+    gifFrame_->setVisible(gif_->isChecked());
+    saveGif_->setVisible(gif_->isChecked());
+    save_->setVisible(!jpg_->isChecked() && !gif_->isChecked());
+    repropose(!on ? QStringLiteral(".bmp") : isJpg ? QStringLiteral(".jpg") : QStringLiteral(".gif"));
     fitHeight();
 }
 

@@ -56,6 +56,7 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    void tickFormat(QCheckBox *box, bool on);
     QString target(const QString &extension) const;
     bool confirmOverwrite(const QString &path);
     void repropose(const QString &extension);
