@@ -7,6 +7,7 @@
 #include "fx/library.h"
 #include "imaging/bmp.h"
 #include "imaging/bytesink.h"
+#include "imaging/drawtools.h"
 #include "imaging/effects.h"
 #include "imaging/gif.h"
 #include "imaging/savejpeg.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -101,5 +103,28 @@ int main(int argc, char **argv)
     }
     std::printf("live filter tick, slowest effect %d: %.1f ms (ratio to the 50 ms tick %.2f; aim under 10 ms)\n", worstIndex, worst,
                 worst / 50);
+
+    // Drawing mode: a freehand segment and the repaint of the surface, and
+    // a flood fill of the whole picture.
+    DrawingTools tools(frame);
+    tools.setTool(DrawingTools::Pencil);
+    tools.press({100, 100}, DrawingTools::Left, false, false);
+    QImage screen(frame.size(), QImage::Format_RGB32);
+    int step = 0;
+    const double strokeMs = bestMs(50, [&] {
+        ++step;
+        tools.move({100 + step % 900, 100 + (step * 7) % 500}, true, false);
+        QPainter p(&screen); // what the surface's paint does
+        p.drawImage(0, 0, tools.picture());
+    });
+    QImage flat(1280, 720, QImage::Format_RGB32);
+    QRgb colour = qRgb(10, 20, 30);
+    const double fillMs = bestMs(5, [&] {
+        flat.fill(Qt::white);
+        colour ^= 0x00FFFFFF;
+        DrawingTools::floodFill(flat, {640, 360}, colour);
+    });
+    std::printf("drawing: freehand segment and repaint %.2f ms (target 4, ratio %.2f); flood fill of 1280x720 %.1f ms (target 30, ratio %.2f)\n",
+                strokeMs, strokeMs / 4, fillMs, fillMs / 30);
     return 0;
 }
