@@ -35,7 +35,11 @@ Form1::Form1(Form2 &main) : QWidget(nullptr), main_(main)
     bar_ = new QWidget(this);
     bar_->setObjectName(QStringLiteral("Picture1"));
     bar_->setAutoFillBackground(true);
-    bar_->setPalette(QApplication::palette());
+    // A dark bar over the movie, its texts light.
+    QPalette barPalette = QApplication::palette();
+    barPalette.setColor(QPalette::Window, QColor(0x20, 0x28, 0x34));
+    barPalette.setColor(QPalette::WindowText, QColor(0xE8, 0xEE, 0xF4));
+    bar_->setPalette(barPalette);
     bar_->installEventFilter(this);
     auto named = [](QWidget *w, const char *name, const QString &tip = {}) {
         w->setObjectName(QLatin1String(name));
