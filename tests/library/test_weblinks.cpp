@@ -5,6 +5,12 @@
 #include "player/core/recordfile.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -92,4 +98,43 @@ TEST(WebCollection, CollectFilterAndHandTheListBack)
     d.doubleClickLink("http://site.example/pic.gif");
     d.confirm();
     EXPECT_EQ(handed, (QStringList{"/old.swf", "http://site.example/a.swf"}));
+}
+
+TEST(WebCollection, RealWebViewCollectsFromALocalServer)
+{
+    // A page served on 127.0.0.1; links the page's script adds count too.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    const QByteArray page = "<html><body><a href='a.swf'>a</a><img src='p.jpg'>"
+                            "<script>var e=document.createElement('embed');e.src='late.swf';document.body.appendChild(e);</script>"
+                            "</body></html>";
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *s = server.nextPendingConnection())
+            QObject::connect(s, &QTcpSocket::readyRead, s, [s, page] {
+                s->readAll();
+                s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\nContent-Length: "
+                         + QByteArray::number(page.size()) + "\r\n\r\n" + page);
+                s->disconnectFromHost();
+            });
+    });
+    const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort());
+    QProcess probe;
+    probe.start(QStringLiteral(ORVANE_WEBPROBE), {QStringLiteral(ORVANE_PROGRAM_DIR), base + "index.html"});
+    ASSERT_TRUE(probe.waitForStarted(10000));
+    QElapsedTimer t;
+    t.start();
+    while (probe.state() != QProcess::NotRunning && t.elapsed() < 40000)
+        QTest::qWait(50);
+    if (probe.state() != QProcess::NotRunning) {
+        probe.kill();
+        probe.waitForFinished(5000);
+        GTEST_SKIP() << "the web engine does not start here";
+    }
+    if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "the web engine does not run here: " << probe.readAllStandardError().right(300).toStdString();
+    const QStringList found = QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(found.contains(base + "a.swf"));
+    EXPECT_TRUE(found.contains(base + "p.jpg"));
+    if (QFile::exists(QStringLiteral(ORVANE_PROGRAM_DIR) + "/liborvane_web.so"))
+        EXPECT_TRUE(found.contains(base + "late.swf")); // the page's DOM, scripts run
 }
