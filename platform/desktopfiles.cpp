@@ -1,0 +1,380 @@
+#include "platform/desktopfiles.h"
+
+#include <QSaveFile>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace orv {
+
+namespace {
+// The whole file or nothing: a failed write leaves what was there.
+bool saveWhole(const QString &path, const QByteArray &data)
+{
+    QSaveFile f(path);
+    f.setDirectWriteFallback(true);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+} // namespace
+
+namespace {
+
+QString envOr(const char *name, const QString &fallback)
+{
+    const QString v = qEnvironmentVariable(name);
+    return v.isEmpty() ? fallback : v;
+}
+
+bool readable(const QByteArray &bytes, QString *text)
+{
+    if (bytes.contains('\0'))
+        return false;
+    QStringDecoder dec(QStringDecoder::Utf8);
+    *text = dec(bytes);
+    return !dec.hasError();
+}
+
+// Reads a file that may be missing; false when it exists but cannot be read.
+bool readOptional(const QString &path, QByteArray *bytes)
+{
+    bytes->clear();
+    if (!QFileInfo::exists(path))
+        return true;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    *bytes = f.readAll();
+    return true;
+}
+
+bool canReplace(const QString &path)
+{
+    const QFileInfo fi(path);
+    if (fi.exists())
+        return fi.isWritable();
+    QDir().mkpath(fi.absolutePath());
+    return QFileInfo(fi.absolutePath()).isWritable();
+}
+
+QString cannotWrite(const QString &path)
+{
+    return QStringLiteral("不能写入文件:\n") + path;
+}
+
+QString damaged(const QString &path)
+{
+    return QStringLiteral("文件已损坏, 没有修改:\n") + path;
+}
+
+// One argument as /bin/sh reads it.
+QString shellQuoted(const QString &s)
+{
+    QString q = s;
+    q.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+} // namespace
+
+XdgPlaces XdgPlaces::fromEnvironment()
+{
+    XdgPlaces p;
+    p.home = envOr("HOME", QDir::homePath());
+    p.dataHome = envOr("XDG_DATA_HOME", p.home + QStringLiteral("/.local/share"));
+    p.configHome = envOr("XDG_CONFIG_HOME", p.home + QStringLiteral("/.config"));
+    p.dataDirs = envOr("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    return p;
+}
+
+QByteArray withDefaultApplication(const QByteArray &mimeapps, const QString &mimeType, const QString &entry)
+{
+    QString text;
+    if (!readable(mimeapps, &text))
+        return {};
+    const QString group = QStringLiteral("[Default Applications]");
+    const QString line = mimeType + QLatin1Char('=') + entry;
+    QStringList lines = text.split(QLatin1Char('\n'));
+    const bool endedByNewline = text.endsWith(QLatin1Char('\n'));
+    if (endedByNewline)
+        lines.removeLast();
+    int groupAt = -1, keyAt = -1;
+    bool inGroup = false;
+    for (int i = 0; i < lines.size(); ++i) {
+        QString l = lines[i];
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+        const QString t = l.trimmed();
+        if (t.isEmpty() || t.startsWith(QLatin1Char('#')))
+            continue;
+        if (t.startsWith(QLatin1Char('['))) {
+            if (!t.endsWith(QLatin1Char(']')))
+                return {};
+            inGroup = t == group;
+            if (inGroup && groupAt < 0)
+                groupAt = i;
+            continue;
+        }
+        const qsizetype eq = t.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            return {};
+        if (inGroup && keyAt < 0 && t.left(eq).trimmed() == mimeType)
+            keyAt = i;
+    }
+    if (keyAt >= 0) {
+        const bool cr = lines[keyAt].endsWith(QLatin1Char('\r'));
+        lines[keyAt] = line + (cr ? QStringLiteral("\r") : QString());
+    } else if (groupAt >= 0) {
+        const bool cr = lines[groupAt].endsWith(QLatin1Char('\r'));
+        lines.insert(groupAt + 1, line + (cr ? QStringLiteral("\r") : QString()));
+    } else {
+        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+            lines << QString();
+        lines << group << line;
+    }
+    QString out = lines.join(QLatin1Char('\n'));
+    if (endedByNewline || keyAt < 0 || !out.isEmpty())
+        out += QLatin1Char('\n');
+    return out.toUtf8();
+}
+
+QByteArray playerDesktopEntry(const QString &programPath, const QString &iconPath)
+{
+    // Exec quoting: inside double quotes " ` $ \ take a backslash, then the
+    // key file doubles every backslash; % is doubled for the field codes.
+    QString arg;
+    for (QChar c : programPath) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            arg += QLatin1Char('\\');
+        arg += c;
+    }
+    arg.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    arg.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    QString icon = iconPath;
+    icon.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    const QString s = QStringLiteral("[Desktop Entry]\n"
+                                     "Type=Application\n"
+                                     "Name=Orvane\n"
+                                     "GenericName=Flash Player\n"
+                                     "Comment=播放 Flash (SWF) 动画\n"
+                                     "Exec=\"%1\" %f\n"
+                                     "Icon=%2\n"
+                                     "MimeType=%3;\n"
+                                     "Terminal=false\n"
+                                     "Categories=AudioVideo;Player;\n")
+                          .arg(arg, icon, QLatin1String(kSwfMimeType));
+    return s.toUtf8();
+}
+
+QString SwfAssociation::mimeappsPath() const
+{
+    return places_.configHome + QStringLiteral("/mimeapps.list");
+}
+
+QString SwfAssociation::desktopEntryPath() const
+{
+    return places_.dataHome + QStringLiteral("/applications/") + QLatin1String(kDesktopEntryName);
+}
+
+QString SwfAssociation::mimePackagePath() const
+{
+    return places_.dataHome + QStringLiteral("/mime/packages/orvane-swf.xml");
+}
+
+bool SwfAssociation::systemKnowsSwf() const
+{
+    const QByteArray needle = QByteArray("\"") + kSwfMimeType + '"';
+    for (const QString &dir : places_.dataDirs) {
+        const QDir packages(dir + QStringLiteral("/mime/packages"));
+        for (const QFileInfo &fi : packages.entryInfoList({QStringLiteral("*.xml")}, QDir::Files)) {
+            QFile f(fi.filePath());
+            if (f.open(QIODevice::ReadOnly) && f.readAll().contains(needle))
+                return true;
+        }
+    }
+    return false;
+}
+
+QString SwfAssociation::setDefault(const QString &entry, QByteArray *updated)
+{
+    const QString path = mimeappsPath();
+    QByteArray old;
+    if (!readOptional(path, &old))
+        return damaged(path);
+    *updated = withDefaultApplication(old, QLatin1String(kSwfMimeType), entry);
+    if (updated->isEmpty())
+        return damaged(path);
+    if (!canReplace(path))
+        return cannotWrite(path);
+    return {};
+}
+
+QString SwfAssociation::associatePlayer(const QString &programPath, const QString &iconPath)
+{
+    // Everything is checked before the first write, so a refusal changes nothing.
+    QByteArray mimeapps;
+    if (QString e = setDefault(QLatin1String(kDesktopEntryName), &mimeapps); !e.isEmpty())
+        return e;
+    const QString entryPath = desktopEntryPath();
+    if (!canReplace(entryPath))
+        return cannotWrite(entryPath);
+    const bool needPackage = !systemKnowsSwf();
+    if (needPackage && !canReplace(mimePackagePath()))
+        return cannotWrite(mimePackagePath());
+
+    QByteArray oldEntry;
+    const bool hadEntry = QFileInfo::exists(entryPath) && readOptional(entryPath, &oldEntry);
+    if (!saveWhole(entryPath, playerDesktopEntry(programPath, iconPath)))
+        return cannotWrite(entryPath);
+    if (!saveWhole(mimeappsPath(), mimeapps)) {
+        if (hadEntry)
+            saveWhole(entryPath, oldEntry);
+        else
+            QFile::remove(entryPath);
+        return cannotWrite(mimeappsPath());
+    }
+    if (needPackage) {
+        const QByteArray xml = QByteArrayLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+            "  <mime-type type=\"application/x-shockwave-flash\">\n"
+            "    <comment>Flash movie</comment>\n"
+            "    <glob pattern=\"*.swf\"/>\n"
+            "  </mime-type>\n"
+            "</mime-info>\n");
+        if (saveWhole(mimePackagePath(), xml) && runner_.available(QStringLiteral("update-mime-database")))
+            runner_.run(QStringLiteral("update-mime-database"), {places_.dataHome + QStringLiteral("/mime")});
+    }
+    if (runner_.available(QStringLiteral("update-desktop-database")))
+        runner_.run(QStringLiteral("update-desktop-database"), {places_.dataHome + QStringLiteral("/applications")});
+    return {};
+}
+
+QString SwfAssociation::associateBrowser()
+{
+    QString out;
+    if (runner_.run(QStringLiteral("xdg-settings"), {QStringLiteral("get"), QStringLiteral("default-web-browser")}, &out) != 0)
+        return QStringLiteral("找不到默认的网页浏览器!");
+    const QString entry = out.trimmed();
+    if (!entry.endsWith(QLatin1String(".desktop")) || entry.contains(QLatin1Char('/')) || entry.contains(QLatin1Char('\n')))
+        return QStringLiteral("找不到默认的网页浏览器!");
+    QByteArray mimeapps;
+    if (QString e = setDefault(entry, &mimeapps); !e.isEmpty())
+        return e;
+    if (!saveWhole(mimeappsPath(), mimeapps))
+        return cannotWrite(mimeappsPath());
+    return {};
+}
+
+bool openBackgroundSettings(ProgramRunner &r)
+{
+    const struct {
+        const char *program, *arg;
+    } panels[] = {
+        {"gnome-control-center", "background"},
+        {"systemsettings", "kcm_wallpaper"},
+        {"xfdesktop-settings", nullptr},
+    };
+    for (const auto &p : panels) {
+        const QString program = QLatin1String(p.program);
+        if (!r.available(program))
+            continue;
+        if (r.start(program, p.arg ? QStringList{QLatin1String(p.arg)} : QStringList{}))
+            return true;
+    }
+    return false;
+}
+
+QByteArray withScreensaver(const QByteArray &xscreensaver, const QString &saverPath, const QString &movie)
+{
+    QString text;
+    if (!readable(xscreensaver, &text))
+        return {};
+    QString command = shellQuoted(saverPath);
+    if (!movie.isEmpty())
+        command += QStringLiteral(" -movie ") + shellQuoted(movie);
+    const QString name = QStringLiteral("\"OrvaneFlash屏保\"  ");
+    const QString marker = QFileInfo(saverPath).fileName();
+    const QString entry = QStringLiteral("  ") + name + command;
+
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        lines.removeLast();
+    int programsAt = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].startsWith(QLatin1String("programs:"))) {
+            programsAt = i;
+            break;
+        }
+    }
+    if (programsAt < 0) {
+        lines << QStringLiteral("programs:\t\\") << entry + QStringLiteral(" \\n");
+        return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    }
+    // Our earlier lines inside the list go; the list ends at the first line
+    // without a continuation.
+    bool replaced = false;
+    int i = programsAt;
+    while (i < lines.size() && lines[i].trimmed().endsWith(QLatin1Char('\\'))) {
+        ++i;
+        if (i >= lines.size())
+            break;
+        if (!lines[i].contains(marker))
+            continue;
+        if (lines[i].trimmed().endsWith(QLatin1Char('\\'))) {
+            lines.removeAt(i);
+            --i;
+        } else {
+            lines[i] = entry + QStringLiteral(" \\n");
+            replaced = true;
+            break;
+        }
+    }
+    if (!replaced) {
+        QString first = lines[programsAt];
+        const QString rest = first.mid(int(qstrlen("programs:"))).trimmed();
+        if (rest == QLatin1String("\\")) {
+            lines.insert(programsAt + 1, entry + QStringLiteral(" \\n\\"));
+        } else {
+            lines[programsAt] = QStringLiteral("programs:\t\\");
+            if (rest.isEmpty()) {
+                lines.insert(programsAt + 1, entry + QStringLiteral(" \\n"));
+            } else {
+                lines.insert(programsAt + 1, entry + QStringLiteral(" \\n\\"));
+                lines.insert(programsAt + 2, QStringLiteral("\t\t") + rest);
+            }
+        }
+    }
+    return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+}
+
+QString installScreensaver(const XdgPlaces &places, const QString &saverPath, const QString &movie)
+{
+    const QString path = places.home + QStringLiteral("/.xscreensaver");
+    QByteArray old;
+    if (!readOptional(path, &old))
+        return damaged(path);
+    const QByteArray updated = withScreensaver(old, saverPath, movie);
+    if (updated.isEmpty())
+        return damaged(path);
+    if (!canReplace(path) || !saveWhole(path, updated))
+        return cannotWrite(path);
+    return {};
+}
+
+bool openScreensaverSettings(ProgramRunner &r)
+{
+    for (const char *p : {"xscreensaver-settings", "xscreensaver-demo"}) {
+        const QString program = QLatin1String(p);
+        if (r.available(program) && r.start(program, {}))
+            return true;
+    }
+    return false;
+}
+
+} // namespace orv
