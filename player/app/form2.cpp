@@ -15,6 +15,7 @@
 #include "player/app/secondplayers.h"
 
 #include "library/librarywindows.h"
+#include "commands/desktopwindows.h"
 #include "platform/text.h"
 #include "player/core/listfile.h"
 
@@ -276,10 +277,11 @@ public:
 
     bool fileExists(const QString &path) const override { return w_.fileExists(path); }
     void openFolder(const QString &path) override { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
-    void startTool(const QString &name) override
-    {
-        QProcess::startDetached(w_.folder_.path(QStringLiteral("\\tools\\") + name), {});
-    }
+    void startTool(const QString &name) override { desktop().startTool(name); }
+    void associateSwf(int icon) override { desktop().associateSwf(icon); }
+    void associateBrowser() override { desktop().associateBrowser(); }
+    void installScreensaver() override { desktop().installScreensaver(); }
+    void openScreensaverSettings() override { desktop().openScreensaverSettings(); }
 
     bool drawing() const override { return w_.playback_->modes.drawing; }
     bool filterDisplay() const override { return w_.filter_->on(); }
@@ -322,6 +324,8 @@ public:
         case PanelButton::Favourites: library().openFavourites(); break;
         case PanelButton::LocalSearch: library().openLocalSearch(); break;
         case PanelButton::CacheSearch: library().openCacheSearch(); break;
+        case PanelButton::Timer: desktop().openTimer(); break;
+        case PanelButton::Desktop: desktop().openGenerator(); break;
         default: break; // the windows behind the other buttons come later
         }
     }
@@ -362,6 +366,22 @@ public:
 
 private:
     QPointer<Form7> form7_;
+    std::unique_ptr<DesktopWindows> desktop_;
+    DesktopWindows &desktop()
+    {
+        if (!desktop_)
+            desktop_ = std::make_unique<DesktopWindows>(&w_, *this, w_.folder_, [this] { w_.close(); }, [this](const QString &path) {
+                if (w_.playback_->modes.fastPlay)
+                    fastPlay();
+                w_.list_.paths.append(path);
+                refreshList();
+                selectOnly(int(w_.list_.paths.size()) - 1);
+                playSelected();
+                stop();
+                transport([this] { w_.playback_->play(); });
+            });
+        return *desktop_;
+    }
     LibraryWindows &library()
     {
         if (!library_)
