@@ -99,7 +99,7 @@ QByteArray withDefaultApplication(const QByteArray &mimeapps, const QString &mim
         return {};
     const QString group = QStringLiteral("[Default Applications]");
     const QString line = mimeType + QLatin1Char('=') + entry;
-    QStringList lines = text.split(QLatin1Char('\n'));
+    QStringList lines = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
     const bool endedByNewline = text.endsWith(QLatin1Char('\n'));
     if (endedByNewline)
         lines.removeLast();
@@ -137,9 +137,7 @@ QByteArray withDefaultApplication(const QByteArray &mimeapps, const QString &mim
             lines << QString();
         lines << group << line;
     }
-    QString out = lines.join(QLatin1Char('\n'));
-    if (endedByNewline || keyAt < 0 || !out.isEmpty())
-        out += QLatin1Char('\n');
+    const QString out = lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
     return out.toUtf8();
 }
 
@@ -302,7 +300,7 @@ QByteArray withScreensaver(const QByteArray &xscreensaver, const QString &saverP
     const QString marker = QFileInfo(saverPath).fileName();
     const QString entry = QStringLiteral("  ") + name + command;
 
-    QStringList lines = text.split(QLatin1Char('\n'));
+    QStringList lines = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
     if (text.endsWith(QLatin1Char('\n')))
         lines.removeLast();
     int programsAt = -1;
