@@ -139,6 +139,7 @@ public:
     virtual void associateSwf(int /*icon 1..6*/) {}
     virtual void associateBrowser() {}
     virtual void openScreensaverSettings() {}
+    virtual void writeQuickDesktopPage() {}
     virtual void hideMultiPurposeDialog() {}
     // The playlist's highlight colours and its current text colour.
     virtual ListColours listColours() const { return {}; }

@@ -85,6 +85,8 @@ DesktopGenerator::DesktopGenerator(const QString &moviePath, const QString &cont
 
     warn = [this](const QString &text) { QMessageBox::warning(this, QStringLiteral("Orvane"), text); };
     chooseFolder = [this] { return QFileDialog::getExistingDirectory(this, QStringLiteral("选择文件储存的地址"), rules_.folder()); };
+    setMinimumWidth(440);
+    name_->setFocus();
     connect(name_, &QLineEdit::textChanged, this, &DesktopGenerator::nameChanged);
     connect(browse, &QPushButton::clicked, this, [this] {
         const QString folder = chooseFolder ? chooseFolder() : QString();

@@ -282,6 +282,7 @@ public:
     void associateBrowser() override { desktop().associateBrowser(); }
     void installScreensaver() override { desktop().installScreensaver(); }
     void openScreensaverSettings() override { desktop().openScreensaverSettings(); }
+    void writeQuickDesktopPage() override { desktop().writeQuickPage(); }
 
     bool drawing() const override { return w_.playback_->modes.drawing; }
     bool filterDisplay() const override { return w_.filter_->on(); }
