@@ -122,7 +122,12 @@ QString writeDesktopPage(const QString &path, const DesktopPageOptions &options)
     const QFileInfo fi(path);
     if (!fi.absoluteDir().exists())
         return QStringLiteral("目标文件夹不存在:\n") + fi.absolutePath();
-    if (fi.isDir() || !saveWhole(path, desktopPage(options)))
+    // A folder or file the user made read-only is respected even where the
+    // process could write it anyway.
+    const QFileInfo folder(fi.absolutePath());
+    const bool readOnly = !(folder.permissions() & QFileDevice::WriteOwner)
+                          || (fi.exists() && !(fi.permissions() & QFileDevice::WriteOwner));
+    if (fi.isDir() || readOnly || !saveWhole(path, desktopPage(options)))
         return QStringLiteral("不能写入文件:\n") + path;
     return {};
 }

@@ -53,13 +53,20 @@ bool readOptional(const QString &path, QByteArray *bytes)
     return true;
 }
 
+// The mode bits count too: a file the user made read-only stays untouched
+// even when the process could write it anyway (run as root).
+bool writableByMode(const QFileInfo &fi)
+{
+    return fi.isWritable() && (fi.permissions() & QFileDevice::WriteOwner);
+}
+
 bool canReplace(const QString &path)
 {
     const QFileInfo fi(path);
     if (fi.exists())
-        return fi.isWritable();
+        return writableByMode(fi);
     QDir().mkpath(fi.absolutePath());
-    return QFileInfo(fi.absolutePath()).isWritable();
+    return writableByMode(QFileInfo(fi.absolutePath()));
 }
 
 QString cannotWrite(const QString &path)

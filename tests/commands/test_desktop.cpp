@@ -186,6 +186,16 @@ TEST(DesktopGenerator, WritesThePageAndRefusesBadNames)
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(warnings, QStringList{QStringLiteral("不能打开显示设置!")});
 
+    // A read-only folder: a message and no file.
+    QDir(dir.path()).mkdir("ro");
+    QFile::setPermissions(dir.path() + "/ro", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    g.setFolder(dir.path() + "/ro");
+    warnings.clear();
+    EXPECT_FALSE(g.generate());
+    EXPECT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(QDir(dir.path() + "/ro").isEmpty());
+    QFile::setPermissions(dir.path() + "/ro", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
     g.setFolder(dir.path() + "/missing");
     warnings.clear();
     EXPECT_FALSE(g.generate());

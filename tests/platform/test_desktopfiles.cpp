@@ -124,10 +124,9 @@ TEST(SwfAssociation, DamagedOrReadOnlyListChangesNothing)
 
     writeFile(h.mimeapps(), "[Default Applications]\n");
     QFile::setPermissions(h.mimeapps(), QFileDevice::ReadOwner);
-    if (QFileInfo(h.mimeapps()).isWritable())
-        GTEST_SKIP() << "running with rights that ignore file modes";
     EXPECT_TRUE(a.associatePlayer("/opt/Orvane/orvane", "/i.png").contains("mimeapps.list"));
     EXPECT_FALSE(QFile::exists(a.desktopEntryPath()));
+    EXPECT_EQ(readFile(h.mimeapps()), QByteArray("[Default Applications]\n"));
 }
 
 TEST(SwfAssociation, BrowserTakesTheDefaultBrowsersEntry)
