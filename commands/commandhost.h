@@ -122,6 +122,7 @@ public:
     virtual bool filterDisplay() const { return false; }
     virtual void toggleFilterDisplay() {}
     virtual void showFilterWindow() {}
+    virtual void suspendFilterWindow() {} // stop and hide it while a dialog replaces the main window
     virtual int rotation() const { return 0; } // -1 turned left, 1 right
     virtual void rotate(int /*direction*/) {}
     virtual void restorePicture() {}

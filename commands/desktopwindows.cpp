@@ -82,6 +82,8 @@ void DesktopWindows::openGenerator()
     g->show();
     if (main_)
         main_->hide();
+    if (host_.filterDisplay())
+        host_.suspendFilterWindow();
 }
 
 QString DesktopWindows::writeQuickPage()

@@ -321,40 +321,33 @@ QByteArray withScreensaver(const QByteArray &xscreensaver, const QString &saverP
         lines << QStringLiteral("programs:\t\\") << entry + QStringLiteral(" \\n");
         return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
     }
-    // Our earlier lines inside the list go; the list ends at the first line
-    // without a continuation.
-    bool replaced = false;
-    int i = programsAt;
-    while (i < lines.size() && lines[i].trimmed().endsWith(QLatin1Char('\\'))) {
-        ++i;
-        if (i >= lines.size())
-            break;
+    // Ours goes last, so the index of the user's chosen saver stays right;
+    // an earlier line of ours is replaced.
+    auto continues = [](const QString &l) { return l.trimmed().endsWith(QLatin1Char('\\')); };
+    int last = programsAt;
+    while (last + 1 < lines.size() && continues(lines[last]))
+        ++last;
+    for (int i = last; i > programsAt; --i) {
         if (!lines[i].contains(marker))
             continue;
-        if (lines[i].trimmed().endsWith(QLatin1Char('\\'))) {
-            lines.removeAt(i);
-            --i;
-        } else {
+        if (i == last) {
             lines[i] = entry + QStringLiteral(" \\n");
-            replaced = true;
-            break;
+            return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
         }
+        lines.removeAt(i);
+        --last;
     }
-    if (!replaced) {
-        QString first = lines[programsAt];
-        const QString rest = first.mid(int(qstrlen("programs:"))).trimmed();
-        if (rest == QLatin1String("\\")) {
-            lines.insert(programsAt + 1, entry + QStringLiteral(" \\n\\"));
-        } else {
-            lines[programsAt] = QStringLiteral("programs:\t\\");
-            if (rest.isEmpty()) {
-                lines.insert(programsAt + 1, entry + QStringLiteral(" \\n"));
-            } else {
-                lines.insert(programsAt + 1, entry + QStringLiteral(" \\n\\"));
-                lines.insert(programsAt + 2, QStringLiteral("\t\t") + rest);
-            }
-        }
+    QString tail = lines[last];
+    while (!tail.isEmpty() && tail.back().isSpace())
+        tail.chop(1);
+    if (last == programsAt && tail.trimmed() == QLatin1String("programs:")) {
+        lines[last] = QStringLiteral("programs:\t\\");
+    } else if (tail.endsWith(QLatin1String("\\n"))) {
+        lines[last] = tail + QLatin1Char('\\');
+    } else if (!continues(tail)) {
+        lines[last] = tail + QStringLiteral(" \\n\\");
     }
+    lines.insert(last + 1, entry + QStringLiteral(" \\n"));
     return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
 }
 

@@ -288,6 +288,7 @@ public:
     bool filterDisplay() const override { return w_.filter_->on(); }
     void toggleFilterDisplay() override { w_.filter_->toggle(); }
     void showFilterWindow() override { w_.filter_->resume(); }
+    void suspendFilterWindow() override { w_.filter_->suspend(); }
     int rotation() const override { return w_.rotation_; }
     void rotate(int direction) override { w_.rotate(direction); }
     void restorePicture() override { w_.restorePicture(); }

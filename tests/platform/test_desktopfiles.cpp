@@ -161,13 +161,20 @@ TEST(Screensaver, ProgramsListGetsOneLineRestKept)
     const QString saver = "/opt/Orvane/orvane-saver";
     const QByteArray existing = "timeout:\t0:10:00\nprograms:\t\t\t\t\\\n\t\t\t\tmaze -root\t\t\\n\\\n\t\t\t\tdeco -root\t\t\\n\n\nmode:\t\trandom\n";
     const QByteArray once = withScreensaver(existing, saver, "/home/u/it's.swf");
-    EXPECT_EQ(once, QByteArray("timeout:\t0:10:00\nprograms:\t\t\t\t\\\n  \"OrvaneFlash屏保\"  '/opt/Orvane/orvane-saver' -movie '/home/u/it'\\''s.swf' \\n\\\n"
-                               "\t\t\t\tmaze -root\t\t\\n\\\n\t\t\t\tdeco -root\t\t\\n\n\nmode:\t\trandom\n"));
+    // Ours goes last, so "selected:" still names the same saver.
+    EXPECT_EQ(once, QByteArray("timeout:\t0:10:00\nprograms:\t\t\t\t\\\n\t\t\t\tmaze -root\t\t\\n\\\n"
+                               "\t\t\t\tdeco -root\t\t\\n\\\n"
+                               "  \"OrvaneFlash屏保\"  '/opt/Orvane/orvane-saver' -movie '/home/u/it'\\''s.swf' \\n\n"
+                               "\nmode:\t\trandom\n"));
     // Installing again replaces our line instead of adding another.
     const QByteArray twice = withScreensaver(once, saver, "/b.swf");
     EXPECT_EQ(twice.count("orvane-saver"), 1);
-    EXPECT_TRUE(twice.contains("-movie '/b.swf'"));
-    EXPECT_TRUE(twice.endsWith("deco -root\t\t\\n\n\nmode:\t\trandom\n"));
+    EXPECT_EQ(twice, QByteArray(once).replace("-movie '/home/u/it'\\''s.swf'", "-movie '/b.swf'"));
+    // A list on the resource's own line, and an empty one.
+    EXPECT_EQ(withScreensaver("programs: maze -root\n", saver, ""),
+              QByteArray("programs: maze -root \\n\\\n  \"OrvaneFlash屏保\"  '/opt/Orvane/orvane-saver' \\n\n"));
+    EXPECT_EQ(withScreensaver("programs:\n", saver, ""),
+              QByteArray("programs:\t\\\n  \"OrvaneFlash屏保\"  '/opt/Orvane/orvane-saver' \\n\n"));
     // No file yet.
     EXPECT_EQ(withScreensaver("", saver, ""), QByteArray("programs:\t\\\n  \"OrvaneFlash屏保\"  '/opt/Orvane/orvane-saver' \\n\n"));
 
