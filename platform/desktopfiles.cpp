@@ -148,7 +148,7 @@ QByteArray withDefaultApplication(const QByteArray &mimeapps, const QString &mim
     return out.toUtf8();
 }
 
-QByteArray playerDesktopEntry(const QString &programPath, const QString &iconPath)
+QByteArray playerDesktopEntry(const QString &programPath, const QString &iconPath, const QString &otherType)
 {
     // Exec quoting: inside double quotes " ` $ \ take a backslash, then the
     // key file doubles every backslash; % is doubled for the field codes.
@@ -172,7 +172,10 @@ QByteArray playerDesktopEntry(const QString &programPath, const QString &iconPat
                                      "MimeType=%3;\n"
                                      "Terminal=false\n"
                                      "Categories=AudioVideo;Player;\n")
-                          .arg(arg, icon, QLatin1String(kSwfMimeType));
+                          .arg(arg, icon,
+                               otherType.isEmpty() || otherType == QLatin1String(kSwfMimeType)
+                                   ? QLatin1String(kSwfMimeType)
+                                   : QLatin1String(kSwfMimeType) + QLatin1Char(';') + otherType);
     return s.toUtf8();
 }
 
@@ -191,18 +194,36 @@ QString SwfAssociation::mimePackagePath() const
     return places_.dataHome + QStringLiteral("/mime/packages/orvane-swf.xml");
 }
 
-bool SwfAssociation::systemKnowsSwf() const
+QString SwfAssociation::systemSwfType() const
 {
-    const QByteArray needle = QByteArray("\"") + kSwfMimeType + '"';
+    const QByteArray needle = QByteArray("type=\"") + kSwfMimeType + '"';
     for (const QString &dir : places_.dataDirs) {
         const QDir packages(dir + QStringLiteral("/mime/packages"));
         for (const QFileInfo &fi : packages.entryInfoList({QStringLiteral("*.xml")}, QDir::Files)) {
             QFile f(fi.filePath());
-            if (f.open(QIODevice::ReadOnly) && f.readAll().contains(needle))
-                return true;
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray xml = f.readAll();
+            const qsizetype at = xml.indexOf(needle);
+            if (at < 0)
+                continue;
+            // An alias names the type it belongs to in the enclosing element.
+            const QByteArray open = "<mime-type type=\"";
+            const qsizetype owner = xml.lastIndexOf(open, at);
+            if (owner < 0)
+                return QLatin1String(kSwfMimeType);
+            const qsizetype from = owner + open.size();
+            const qsizetype to = xml.indexOf('"', from);
+            const QString type = QString::fromUtf8(xml.mid(from, to - from));
+            return type.isEmpty() || type.contains(QLatin1Char('=')) ? QLatin1String(kSwfMimeType) : type;
         }
     }
-    return false;
+    return {};
+}
+
+bool SwfAssociation::systemKnowsSwf() const
+{
+    return !systemSwfType().isEmpty();
 }
 
 QString SwfAssociation::setDefault(const QString &entry, QByteArray *updated)
@@ -212,6 +233,10 @@ QString SwfAssociation::setDefault(const QString &entry, QByteArray *updated)
     if (!readOptional(path, &old))
         return damaged(path);
     *updated = withDefaultApplication(old, QLatin1String(kSwfMimeType), entry);
+    // Desktops that look the default up by the system's own name for the type.
+    const QString canonical = systemSwfType();
+    if (!updated->isEmpty() && !canonical.isEmpty() && canonical != QLatin1String(kSwfMimeType))
+        *updated = withDefaultApplication(*updated, canonical, entry);
     if (updated->isEmpty())
         return damaged(path);
     if (!canReplace(path))
@@ -228,13 +253,14 @@ QString SwfAssociation::associatePlayer(const QString &programPath, const QStrin
     const QString entryPath = desktopEntryPath();
     if (!canReplace(entryPath))
         return cannotWrite(entryPath);
-    const bool needPackage = !systemKnowsSwf();
+    const QString systemType = systemSwfType();
+    const bool needPackage = systemType.isEmpty();
     if (needPackage && !canReplace(mimePackagePath()))
         return cannotWrite(mimePackagePath());
 
     QByteArray oldEntry;
     const bool hadEntry = QFileInfo::exists(entryPath) && readOptional(entryPath, &oldEntry);
-    if (!saveWhole(entryPath, playerDesktopEntry(programPath, iconPath)))
+    if (!saveWhole(entryPath, playerDesktopEntry(programPath, iconPath, systemType)))
         return cannotWrite(entryPath);
     if (!saveWhole(mimeappsPath(), mimeapps)) {
         if (hadEntry)

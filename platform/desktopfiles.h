@@ -27,8 +27,9 @@ inline constexpr char kDesktopEntryName[] = "orvane.desktop";
 // stays as it was. Empty when the text is not a readable key file.
 QByteArray withDefaultApplication(const QByteArray &mimeapps, const QString &mimeType, const QString &entry);
 
-// The desktop entry for the player.
-QByteArray playerDesktopEntry(const QString &programPath, const QString &iconPath);
+// The desktop entry for the player; otherType is the system's own name for
+// the SWF type when it knows it by another.
+QByteArray playerDesktopEntry(const QString &programPath, const QString &iconPath, const QString &otherType = {});
 
 class SwfAssociation {
 public:
@@ -41,8 +42,10 @@ public:
     QString mimeappsPath() const;
     QString desktopEntryPath() const;
     QString mimePackagePath() const;
-    // Whether the system's MIME database already knows the type.
+    // Whether the system's MIME database already knows the type, and the
+    // name it files it under (an alias's type); empty when unknown.
     bool systemKnowsSwf() const;
+    QString systemSwfType() const;
 
 private:
     QString setDefault(const QString &entry, QByteArray *updated);

@@ -108,8 +108,14 @@ TEST(SwfAssociation, SystemTypeIsNotDefinedAgain)
     SwfAssociation a(r, h.places);
     EXPECT_TRUE(a.systemKnowsSwf());
     ASSERT_EQ(a.associatePlayer("/opt/Orvane/orvane", "/i.png"), QString());
+    EXPECT_EQ(a.systemSwfType(), "application/vnd.adobe.flash.movie");
     EXPECT_FALSE(QFile::exists(a.mimePackagePath()));
     EXPECT_TRUE(r.calls.filter("update-mime-database").isEmpty());
+    // The default is set under both names, and the entry claims both.
+    const QByteArray list = readFile(h.mimeapps());
+    EXPECT_TRUE(list.contains("\napplication/x-shockwave-flash=orvane.desktop\n")) << list.constData();
+    EXPECT_TRUE(list.contains("\napplication/vnd.adobe.flash.movie=orvane.desktop\n")) << list.constData();
+    EXPECT_TRUE(readFile(a.desktopEntryPath()).contains("MimeType=application/x-shockwave-flash;application/vnd.adobe.flash.movie;\n"));
 }
 
 TEST(SwfAssociation, DamagedOrReadOnlyListChangesNothing)
