@@ -122,6 +122,7 @@ public:
     virtual bool filterDisplay() const { return false; }
     virtual void toggleFilterDisplay() {}
     virtual void showFilterWindow() {}
+    virtual void suspendFilterWindow() {} // stop and hide it while a dialog replaces the main window
     virtual int rotation() const { return 0; } // -1 turned left, 1 right
     virtual void rotate(int /*direction*/) {}
     virtual void restorePicture() {}
@@ -139,6 +140,7 @@ public:
     virtual void associateSwf(int /*icon 1..6*/) {}
     virtual void associateBrowser() {}
     virtual void openScreensaverSettings() {}
+    virtual void writeQuickDesktopPage() {}
     virtual void hideMultiPurposeDialog() {}
     // The playlist's highlight colours and its current text colour.
     virtual ListColours listColours() const { return {}; }

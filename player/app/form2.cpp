@@ -18,6 +18,7 @@
 
 #include "library/librarywindows.h"
 #include "library/usercontrol1.h"
+#include "commands/desktopwindows.h"
 #include "platform/text.h"
 #include "player/core/listfile.h"
 
@@ -278,15 +279,18 @@ public:
 
     bool fileExists(const QString &path) const override { return w_.fileExists(path); }
     void openFolder(const QString &path) override { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
-    void startTool(const QString &name) override
-    {
-        QProcess::startDetached(w_.folder_.path(QStringLiteral("\\tools\\") + name), {});
-    }
+    void startTool(const QString &name) override { desktop().startTool(name); }
+    void associateSwf(int icon) override { desktop().associateSwf(icon); }
+    void associateBrowser() override { desktop().associateBrowser(); }
+    void installScreensaver() override { desktop().installScreensaver(); }
+    void openScreensaverSettings() override { desktop().openScreensaverSettings(); }
+    void writeQuickDesktopPage() override { desktop().writeQuickPage(); }
 
     bool drawing() const override { return w_.playback_->modes.drawing; }
     bool filterDisplay() const override { return w_.filter_->on(); }
     void toggleFilterDisplay() override { w_.filter_->toggle(); }
     void showFilterWindow() override { w_.filter_->resume(); }
+    void suspendFilterWindow() override { w_.filter_->suspend(); }
     int rotation() const override { return w_.rotation_; }
     void rotate(int direction) override { w_.rotate(direction); }
     void restorePicture() override { w_.restorePicture(); }
@@ -330,6 +334,8 @@ public:
             w_.filter_->suspend();
             library().openMusic();
             break;
+        case PanelButton::Timer: desktop().openTimer(); break;
+        case PanelButton::Desktop: desktop().openGenerator(); break;
         default: break; // the windows behind the other buttons come later
         }
     }
@@ -371,6 +377,22 @@ public:
 
 private:
     QPointer<Form7> form7_;
+    std::unique_ptr<DesktopWindows> desktop_;
+    DesktopWindows &desktop()
+    {
+        if (!desktop_)
+            desktop_ = std::make_unique<DesktopWindows>(&w_, *this, w_.folder_, [this] { w_.close(); }, [this](const QString &path) {
+                if (w_.playback_->modes.fastPlay)
+                    fastPlay();
+                w_.list_.paths.append(path);
+                refreshList();
+                selectOnly(int(w_.list_.paths.size()) - 1);
+                playSelected();
+                stop();
+                transport([this] { w_.playback_->play(); });
+            });
+        return *desktop_;
+    }
     LibraryWindows &library()
     {
         if (!library_)

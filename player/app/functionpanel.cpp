@@ -181,8 +181,22 @@ void FunctionPanel::buildFunctions(QWidget *page)
     for (const auto &d : buttons) {
         SkinPart *b = make(page, d.name, d.caption, d.tip, d.x, d.y, 555, 270);
         const PanelButton which = d.button;
+        if (which == PanelButton::Desktop) {
+            // A click on the frame around the caption writes the quick desktop page instead.
+            connect(b, &SkinPart::pressed, b, [b](QPoint global) {
+                const QRect caption = b->fontMetrics().boundingRect(b->rect(), Qt::AlignCenter, b->text());
+                b->setProperty("frameClick", !caption.contains(b->mapFromGlobal(global)));
+            });
+        }
         // Nothing on this page works while drawing.
-        connect(b, &SkinPart::clicked, this, [this, which] { press(which, true); });
+        connect(b, &SkinPart::clicked, this, [this, which, b] {
+            if (which == PanelButton::Desktop && b->property("frameClick").toBool()) {
+                if (!main_.playback_->modes.drawing)
+                    main_.host().writeQuickDesktopPage();
+                return;
+            }
+            press(which, true);
+        });
     }
     file2_ = new QListWidget(page);
     file2_->setObjectName(QStringLiteral("File2"));
