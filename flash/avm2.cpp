@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
 
 namespace orv::flash {
 
@@ -473,6 +474,17 @@ struct Avm2::Impl {
             }
             if (name == QLatin1String("graphics"))
                 return graphicsFor(o);
+            if (d->kind() == CharKind::EditText) {
+                const auto *t = static_cast<const EditTextChar *>(d->character);
+                if (name == QLatin1String("width") || name == QLatin1String("height"))
+                    return Value((name == QLatin1String("width") ? t->bounds.width() : t->bounds.height()) / 20);
+                if (name == QLatin1String("defaultTextFormat"))
+                    return formatOf(t);
+                if (name == QLatin1String("autoSize"))
+                    return Value(t->autoSize ? QStringLiteral("left") : QStringLiteral("none"));
+                if (Value v; in.getTextField(d, name, &v))
+                    return v;
+            }
             if (name == QLatin1String("parent"))
                 return d->parent ? Value(d->parent->object()) : Value::null();
             if (name == QLatin1String("numChildren")) {
@@ -496,6 +508,8 @@ struct Avm2::Impl {
         if (target.type != Value::Obj)
             return;
         const ObjectPtr &o = target.o;
+        if (DisplayObject *d = o->clip; d && d->kind() == CharKind::EditText && setFieldProperty(d, name, v))
+            return;
         if (DisplayObject *d = o->clip)
             if (const DisplayProperty *p = displayProperty(name)) {
                 player.setProperty(d, p->index, p->scale == 1 ? v : Value(num(v) * p->scale));
@@ -1210,6 +1224,90 @@ struct Avm2::Impl {
             }
     }
 
+    // ------------------------------------------------------ text fields
+
+    // A text field's definition of its own, copied from the shared one the
+    // first time a script changes it.
+    static EditTextChar *ownText(DisplayObject *d)
+    {
+        if (!d->ownText) {
+            d->ownText = d->character && d->character->kind == CharKind::EditText
+                             ? std::make_shared<EditTextChar>(*static_cast<const EditTextChar *>(d->character))
+                             : std::make_shared<EditTextChar>();
+            d->character = d->ownText.get();
+        }
+        return d->ownText.get();
+    }
+
+    Value formatOf(const EditTextChar *t)
+    {
+        ObjectPtr f = in.newObject(QStringLiteral("TextFormat"));
+        if (const Value cls = global->props.value(QStringLiteral("TextFormat")); cls.type == Value::Obj)
+            f->proto = classPrototype(cls);
+        f->props.insert(QStringLiteral("font"), Value(t->deviceFont.isEmpty() ? QStringLiteral("Times New Roman") : t->deviceFont));
+        f->props.insert(QStringLiteral("size"), Value(t->height / 20));
+        f->props.insert(QStringLiteral("color"), Value(double((t->color.red() << 16) | (t->color.green() << 8) | t->color.blue())));
+        f->props.insert(QStringLiteral("bold"), Value(t->bold > 0));
+        f->props.insert(QStringLiteral("italic"), Value(t->italic > 0));
+        f->props.insert(QStringLiteral("align"),
+                        Value(QLatin1String(t->align == 1 ? "right" : t->align == 2 ? "center" : t->align == 3 ? "justify" : "left")));
+        return Value(f);
+    }
+
+    // The set properties of a TextFormat onto a field; unset ones (null)
+    // leave the field as it is.
+    void applyFormat(DisplayObject *d, const Value &format)
+    {
+        if (format.type != Value::Obj)
+            return;
+        EditTextChar *t = ownText(d);
+        auto given = [&](const char *k) {
+            const Value v = getProperty(format, QLatin1String(k));
+            return v.type == Value::Undefined || v.type == Value::Null ? std::optional<Value>() : std::optional<Value>(v);
+        };
+        if (const auto v = given("font"))
+            t->deviceFont = str(*v).left(256);
+        if (const auto v = given("size"); v && std::isfinite(num(*v)))
+            t->height = std::clamp(num(*v), 1.0, 1000.0) * 20;
+        if (const auto v = given("color")) {
+            const double c = num(*v);
+            const uint32_t rgb = std::isfinite(c) ? uint32_t(int64_t(c)) : 0;
+            t->color = QColor(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF));
+        }
+        if (const auto v = given("bold"))
+            t->bold = in.toBool(*v);
+        if (const auto v = given("italic"))
+            t->italic = in.toBool(*v);
+        if (const auto v = given("align")) {
+            const QString al = str(*v);
+            t->align = al == QLatin1String("right") ? 1 : al == QLatin1String("center") ? 2 : al == QLatin1String("justify") ? 3 : 0;
+        }
+    }
+
+    bool setFieldProperty(DisplayObject *d, const QString &name, const Value &v)
+    {
+        if (name == QLatin1String("width") || name == QLatin1String("height")) {
+            const double x = num(v);
+            if (std::isfinite(x)) {
+                EditTextChar *t = ownText(d);
+                if (name == QLatin1String("width"))
+                    t->bounds.setWidth(std::clamp(x, 0.0, 1e5) * 20);
+                else
+                    t->bounds.setHeight(std::clamp(x, 0.0, 1e5) * 20);
+            }
+            return true;
+        }
+        if (name == QLatin1String("defaultTextFormat")) {
+            applyFormat(d, v);
+            return true;
+        }
+        if (name == QLatin1String("autoSize")) {
+            ownText(d)->autoSize = str(v) != QLatin1String("none");
+            return true;
+        }
+        return in.setTextField(d, name, v);
+    }
+
     // ------------------------------------------------------ native classes
 
     ObjectPtr nativeClass(const QString &name, const ObjectPtr &baseClass, as::Native ctor)
@@ -1463,6 +1561,128 @@ struct Avm2::Impl {
             const QRectF r(at(a, 0), at(a, 1), at(a, 2), at(a, 3));
             figure(self, roundRect(r, at(a, 4), at(a, 5), at(a, 6), at(a, 7)),
                    {r.x(), r.y(), r.width(), r.height(), at(a, 4), at(a, 5), at(a, 6), at(a, 7)});
+            return Value();
+        });
+
+        // Gradient fills: colours, alphas and ratios as arrays, the matrix
+        // (pixels) placing the 1638.4 pixel gradient square.
+        method(graphics, "beginGradientFill", [this, at](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            Drawing *d = drawingOf(self);
+            if (!d || a.size() < 4)
+                return Value();
+            FillStyle f;
+            f.type = str(a[0]) == QLatin1String("radial") ? FillStyle::Radial : FillStyle::Linear;
+            auto element = [this](const Value &array, int i) {
+                return array.type == Value::Obj ? getProperty(array, QString::number(i)) : Value();
+            };
+            const int n = std::clamp(int(num(getProperty(a[0 + 1], QStringLiteral("length")))), 0, 15);
+            double last = 0;
+            for (int i = 0; i < n; ++i) {
+                const double rgb = num(element(a[1], i)), alpha = num(element(a[2], i));
+                double ratio = num(element(a[3], i));
+                ratio = std::isfinite(ratio) ? std::clamp(ratio, last, 255.0) : last;
+                last = ratio;
+                const uint32_t v = std::isfinite(rgb) ? uint32_t(int64_t(rgb)) : 0;
+                const double al = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0;
+                f.stops.append({ratio / 255.0, QColor(int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF), int(std::lround(al * 255)))});
+            }
+            if (f.stops.isEmpty())
+                return Value();
+            if (a.size() > 4 && a[4].type == Value::Obj) {
+                auto m = [&](const char *k, double fallback) {
+                    const double x = num(getProperty(a[4], QLatin1String(k)));
+                    return std::isfinite(x) && std::fabs(x) < 1e7 ? x : fallback;
+                };
+                f.matrix = QTransform(m("a", 1), m("b", 0), m("c", 0), m("d", 1), m("tx", 0) * 20, m("ty", 0) * 20);
+            }
+            const QString spread = a.size() > 5 ? str(a[5]) : QString();
+            f.spread = spread == QLatin1String("reflect") ? 1 : spread == QLatin1String("repeat") ? 2 : 0;
+            f.interpolation = a.size() > 6 && str(a[6]) == QLatin1String("linearRGB") ? 1 : 0;
+            if (f.type == FillStyle::Radial && a.size() > 7 && at(a, 7) != 0 && std::isfinite(at(a, 7))) {
+                f.type = FillStyle::Focal;
+                f.focal = std::clamp(at(a, 7), -1.0, 1.0);
+            }
+            d->beginFill(f);
+            return Value();
+        });
+
+        // Matrix, enough for gradient boxes and simple moves.
+        ObjectPtr matrix = nativeClass(QStringLiteral("Matrix"), nullptr, [this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (self.type != Value::Obj)
+                return Value();
+            const char *names[] = {"a", "b", "c", "d", "tx", "ty"};
+            const double defaults[] = {1, 0, 0, 1, 0, 0};
+            for (size_t i = 0; i < 6; ++i)
+                self.o->props.insert(QLatin1String(names[i]), Value(i < a.size() ? num(a[i]) : defaults[i]));
+            return Value();
+        });
+        auto setMatrix = [](const Value &self, double a, double b, double c, double d, double tx, double ty) {
+            if (self.type != Value::Obj)
+                return;
+            const double v[] = {a, b, c, d, tx, ty};
+            const char *names[] = {"a", "b", "c", "d", "tx", "ty"};
+            for (size_t i = 0; i < 6; ++i)
+                self.o->props.insert(QLatin1String(names[i]), Value(v[i]));
+        };
+        method(matrix, "createGradientBox", [at, setMatrix](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            const double w = at(a, 0), h = at(a, 1), r = at(a, 2), tx = at(a, 3), ty = at(a, 4);
+            const double c = std::cos(r), s = std::sin(r);
+            setMatrix(self, c * w / 1638.4, s * h / 1638.4, -s * w / 1638.4, c * h / 1638.4, tx + w / 2, ty + h / 2);
+            return Value();
+        });
+        method(matrix, "createBox", [at, setMatrix](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            const double sx = at(a, 0), sy = at(a, 1), r = at(a, 2);
+            const double c = std::cos(r), s = std::sin(r);
+            setMatrix(self, c * sx, s * sy, -s * sx, c * sy, at(a, 3), at(a, 4));
+            return Value();
+        });
+        method(matrix, "identity", [setMatrix](as::Interpreter &, const Value &self, std::vector<Value> &) {
+            setMatrix(self, 1, 0, 0, 1, 0, 0);
+            return Value();
+        });
+
+        // Text: TextFormat holds what is given, TextField is a display
+        // object of its own with a field made for it.
+        ObjectPtr format = nativeClass(QStringLiteral("TextFormat"), nullptr, [](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (self.type != Value::Obj)
+                return Value();
+            const char *names[] = {"font", "size", "color", "bold", "italic", "underline", "url", "target", "align"};
+            for (size_t i = 0; i < std::size(names); ++i)
+                self.o->props.insert(QLatin1String(names[i]), i < a.size() ? a[i] : Value::null());
+            return Value();
+        });
+        (void)format;
+        ObjectPtr field = nativeClass(QStringLiteral("TextField"), interactive, [this](as::Interpreter &, const Value &self, std::vector<Value> &) {
+            if (self.type != Value::Obj || self.o->clip)
+                return Value();
+            auto d = std::make_unique<DisplayObject>(player, nullptr, nullptr);
+            EditTextChar *t = ownText(d.get());
+            t->bounds = QRectF(0, 0, 2000, 2000);
+            t->height = 240;
+            t->deviceFont = QStringLiteral("Times New Roman");
+            d->scripted = true;
+            d->bindObject(self.o);
+            keepOrphan(std::move(d));
+            return Value();
+        });
+        auto fieldOf = [](const Value &self) -> DisplayObject * {
+            return self.type == Value::Obj && self.o->clip && self.o->clip->kind() == CharKind::EditText ? self.o->clip : nullptr;
+        };
+        method(field, "setTextFormat", [this, fieldOf](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (DisplayObject *d = fieldOf(self); d && !a.empty())
+                applyFormat(d, a[0]);
+            return Value();
+        });
+        method(field, "getTextFormat", [this, fieldOf](as::Interpreter &, const Value &self, std::vector<Value> &) {
+            DisplayObject *d = fieldOf(self);
+            return d ? formatOf(static_cast<const EditTextChar *>(d->character)) : Value();
+        });
+        method(field, "appendText", [this, fieldOf](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (DisplayObject *d = fieldOf(self); d && !a.empty()) {
+                const QString now = in.fieldText(d);
+                if (now.size() < (1 << 20))
+                    in.setTextField(d, QStringLiteral("text"), Value(now + str(a[0])));
+            }
             return Value();
         });
 
