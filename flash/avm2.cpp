@@ -313,6 +313,7 @@ struct DisplayProperty {
 const DisplayProperty displayProperties[] = {
     {"x", 0, 1}, {"y", 1, 1}, {"scaleX", 2, 100}, {"scaleY", 3, 100}, {"alpha", 6, 100}, {"visible", 7, 1},
     {"width", 8, 1}, {"height", 9, 1}, {"rotation", 10, 1}, {"name", 13, 1}, {"mouseX", 20, 1}, {"mouseY", 21, 1},
+    {"currentFrame", 4, 1}, {"totalFrames", 5, 1},
 };
 
 } // namespace
@@ -332,6 +333,7 @@ struct Avm2::Impl {
     std::vector<Listener> listeners;
     std::vector<std::unique_ptr<DisplayObject>> orphans;
     int classDepth = 0;
+    int dispatchDepth = 0;
     const Timeline emptyTimeline;
 
     Impl(Player &p) : player(p), in(p.interpreter()) {}
@@ -1415,6 +1417,86 @@ struct Avm2::Impl {
             std::advance(it, qsizetype(i));
             return Value(it->second->object());
         });
+        // Children by index: the clip's depths in order, kept as a set when
+        // the order changes.
+        auto childList = [](Clip *c) {
+            std::vector<DisplayObject *> v;
+            if (c)
+                for (auto &[depth, child] : c->children)
+                    v.push_back(child.get());
+            return v;
+        };
+        auto reorder = [childList](Clip *c, DisplayObject *child, double index) {
+            std::vector<DisplayObject *> v = childList(c);
+            auto it = std::find(v.begin(), v.end(), child);
+            if (it == v.end() || !(index >= 0))
+                return;
+            std::vector<int> depths;
+            for (auto &[depth, o] : c->children)
+                depths.push_back(depth);
+            v.erase(it);
+            v.insert(v.begin() + qsizetype(std::min(index, double(v.size()))), child);
+            std::map<int, std::unique_ptr<DisplayObject>> rebuilt;
+            for (size_t i = 0; i < v.size(); ++i) {
+                for (auto &[depth, o] : c->children)
+                    if (o.get() == v[i]) {
+                        rebuilt[depths[i]] = std::move(o);
+                        break;
+                    }
+                v[i]->depth = depths[i];
+            }
+            c->children = std::move(rebuilt);
+        };
+        method(container, "addChildAt", [this, clipOf, reorder](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (a.size() >= 2 && a[0].type == Value::Obj && a[0].o->clip) {
+                addChild(clipOf(self), a[0].o->clip);
+                if (a[0].o->clip->parent == clipOf(self))
+                    reorder(clipOf(self), a[0].o->clip, num(a[1]));
+            }
+            return a.empty() ? Value() : a[0];
+        });
+        method(container, "removeChildAt", [this, clipOf, childList](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            const std::vector<DisplayObject *> v = childList(clipOf(self));
+            const double i = a.empty() ? -1 : num(a[0]);
+            if (!(i >= 0) || i >= double(v.size()))
+                return Value();
+            DisplayObject *child = v[size_t(i)];
+            const Value out(child->object());
+            removeChild(clipOf(self), child);
+            return out;
+        });
+        method(container, "setChildIndex", [this, clipOf, reorder](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (a.size() >= 2 && a[0].type == Value::Obj && a[0].o->clip)
+                reorder(clipOf(self), a[0].o->clip, num(a[1]));
+            return Value();
+        });
+        method(container, "getChildIndex", [clipOf, childList](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            const std::vector<DisplayObject *> v = childList(clipOf(self));
+            if (!a.empty() && a[0].type == Value::Obj)
+                for (size_t i = 0; i < v.size(); ++i)
+                    if (v[i] == a[0].o->clip)
+                        return Value(double(i));
+            return Value(-1);
+        });
+        method(container, "getChildByName", [this, clipOf](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            Clip *c = clipOf(self);
+            if (!c || a.empty())
+                return Value::null();
+            const QString name = str(a[0]);
+            for (auto &[depth, child] : c->children)
+                if (child->name == name)
+                    return Value(child->object());
+            return Value::null();
+        });
+        method(container, "contains", [clipOf](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            Clip *c = clipOf(self);
+            if (!c || a.empty() || a[0].type != Value::Obj || !a[0].o->clip)
+                return Value(false);
+            for (DisplayObject *o = a[0].o->clip; o; o = o->parent)
+                if (o == c)
+                    return Value(true);
+            return Value(false);
+        });
         method(clip, "addFrameScript", [this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
             if (self.type != Value::Obj)
                 return Value();
@@ -1700,6 +1782,80 @@ struct Avm2::Impl {
                                                                      {"MOUSE_UP", "mouseUp"}, {"MOUSE_MOVE", "mouseMove"}};
         for (const auto &[k, v] : mouseEvents)
             mouse->props.insert(QLatin1String(k), Value(QLatin1String(v)));
+        method(dispatcher, "dispatchEvent", [this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (self.type != Value::Obj || a.empty() || a[0].type != Value::Obj || dispatchDepth > 32)
+                return Value(false);
+            ++dispatchDepth;
+            a[0].o->props.insert(QStringLiteral("target"), self);
+            dispatch(self.o, str(getProperty(a[0], QStringLiteral("type"))), a[0].o);
+            --dispatchDepth;
+            return Value(true);
+        });
+
+        // Timer: an interval of the old interpreter that dispatches timer
+        // events, and timerComplete after repeatCount of them.
+        ObjectPtr timerEvent = nativeClass(QStringLiteral("TimerEvent"), event, nullptr);
+        timerEvent->props.insert(QStringLiteral("TIMER"), Value(QStringLiteral("timer")));
+        timerEvent->props.insert(QStringLiteral("TIMER_COMPLETE"), Value(QStringLiteral("timerComplete")));
+        ObjectPtr timer = nativeClass(QStringLiteral("Timer"), dispatcher, [this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (self.type != Value::Obj)
+                return Value();
+            self.o->props.insert(QStringLiteral("delay"), Value(a.empty() ? 0.0 : num(a[0])));
+            self.o->props.insert(QStringLiteral("repeatCount"), Value(a.size() > 1 ? num(a[1]) : 0.0));
+            self.o->props.insert(QStringLiteral("currentCount"), Value(0));
+            self.o->props.insert(QStringLiteral("running"), Value(false));
+            return Value();
+        });
+        auto stopTimer = [this](const ObjectPtr &t) {
+            const Value id = t->props.value(QStringLiteral("$interval"));
+            if (id.type != Value::Undefined) {
+                std::vector<Value> args{id};
+                in.call(global->props.value(QStringLiteral("clearInterval")), Value(), args);
+            }
+            t->props.remove(QStringLiteral("$interval"));
+            t->props.insert(QStringLiteral("running"), Value(false));
+        };
+        method(timer, "start", [this, stopTimer](as::Interpreter &, const Value &self, std::vector<Value> &) {
+            if (self.type != Value::Obj || self.o->props.contains(QStringLiteral("$interval")))
+                return Value();
+            // A running timer lives on while only the interval holds it.
+            const ObjectPtr held = self.o;
+            Value tick(function([this, held, stopTimer](as::Interpreter &, const Value &, std::vector<Value> &) {
+                const ObjectPtr t = held;
+                const double count = num(t->props.value(QStringLiteral("currentCount"))) + 1;
+                const double repeat = num(t->props.value(QStringLiteral("repeatCount")));
+                t->props.insert(QStringLiteral("currentCount"), Value(count));
+                auto fire = [&](const char *type) {
+                    ObjectPtr e = in.newObject(QStringLiteral("TimerEvent"));
+                    e->props.insert(QStringLiteral("type"), Value(QLatin1String(type)));
+                    e->props.insert(QStringLiteral("target"), Value(t));
+                    dispatch(t, QLatin1String(type), e);
+                };
+                fire("timer");
+                if (repeat > 0 && count >= repeat) {
+                    stopTimer(t);
+                    fire("timerComplete");
+                }
+                return Value();
+            }));
+            const double delay = num(self.o->props.value(QStringLiteral("delay")));
+            std::vector<Value> args{tick, Value(std::isfinite(delay) ? std::max(delay, 1.0) : 1.0)};
+            self.o->props.insert(QStringLiteral("$interval"), in.call(global->props.value(QStringLiteral("setInterval")), Value(), args));
+            self.o->props.insert(QStringLiteral("running"), Value(true));
+            return Value();
+        });
+        method(timer, "stop", [stopTimer](as::Interpreter &, const Value &self, std::vector<Value> &) {
+            if (self.type == Value::Obj)
+                stopTimer(self.o);
+            return Value();
+        });
+        method(timer, "reset", [stopTimer](as::Interpreter &, const Value &self, std::vector<Value> &) {
+            if (self.type == Value::Obj) {
+                stopTimer(self.o);
+                self.o->props.insert(QStringLiteral("currentCount"), Value(0));
+            }
+            return Value();
+        });
         ObjectPtr keyboard = nativeClass(QStringLiteral("KeyboardEvent"), event, nullptr);
         keyboard->props.insert(QStringLiteral("KEY_DOWN"), Value(QStringLiteral("keyDown")));
         keyboard->props.insert(QStringLiteral("KEY_UP"), Value(QStringLiteral("keyUp")));

@@ -574,6 +574,45 @@ TEST(Engine, DocumentClassMovesItsObjectsEachFrame)
     EXPECT_TRUE(isRed(img.pixel(45, 5)));
     EXPECT_EQ(QColor(img.pixel(55, 5)), QColor(Qt::white));
 }
+
+TEST(Engine, DocumentClassChildOrderAndTimers)
+{
+    // a (red) and c (blue), 20x20 at the corner, b unnamed-but-"b":
+    // addChild(a); addChild(b); addChildAt(c, 0); trace(getChildIndex(c));
+    // setChildIndex(c, 2); trace(getChildIndex(c)); trace(getChildByName("b").name);
+    // removeChildAt(1); trace(numChildren); trace(contains(c));
+    // t = new Timer(100, 2); t.addEventListener("timer", f);
+    // t.addEventListener("timerComplete", f); t.start();   f: trace(e.type)
+    As3 a;
+    QByteArray code;
+    const uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF};
+    const char *names[] = {"a", "b", "c"};
+    for (int i = 0; i < 3; ++i) {
+        code += a.make("Shape", 1 + i) + a.local(1 + i) + a.get("graphics") + a.setLocal(5);
+        code += a.call(5, "beginFill", {a.pushInt(colours[i])});
+        code += a.call(5, "drawRect", {a.pushInt(0), a.pushInt(0), a.pushInt(20), a.pushInt(20)});
+        code += a.assign(1 + i, "name", a.pushString(names[i]));
+    }
+    code += a.addChild(1) + a.addChild(2) + a.local(0) + a.local(3) + a.pushInt(0) + a.callVoid("addChildAt", 2);
+    auto value = [&](const char *m, const QByteArray &args, int argc) { return a.local(0) + args + As3::op(0x46) + a.name(m) + u30(uint32_t(argc)); };
+    code += a.trace(value("getChildIndex", a.local(3), 1));
+    code += a.local(0) + a.local(3) + a.pushInt(2) + a.callVoid("setChildIndex", 2);
+    code += a.trace(value("getChildIndex", a.local(3), 1));
+    code += a.trace(value("getChildByName", a.pushString("b"), 1) + a.get("name"));
+    code += a.local(0) + a.pushInt(1) + a.callVoid("removeChildAt", 1);
+    code += a.trace(a.local(0) + a.get("numChildren")) + a.trace(value("contains", a.local(3), 1));
+    code += a.find("Timer") + a.pushInt(100) + a.pushInt(2) + a.construct("Timer", 2) + a.setLocal(4);
+    for (const char *type : {"timer", "timerComplete"})
+        code += a.local(4) + a.pushString(type) + As3::op(0x40) + u30(3) + a.callVoid("addEventListener", 2);
+    code += a.call(4, "start", {});
+    const QByteArray listener = a.trace(a.local(1) + a.get("type")) + As3::op(0x47);
+    Player p(load(a.movie(code, listener)));
+    EXPECT_EQ(p.takeTraces(), (QStringList{"0", "2", "b", "2", "true"}));
+    EXPECT_EQ(QColor(draw(p).pixel(10, 10)), QColor(Qt::blue)); // c went on top, b went away
+    for (int i = 0; i < 6; ++i)
+        p.tick();
+    EXPECT_EQ(p.takeTraces(), (QStringList{"timer", "timer", "timerComplete"}));
+}
 TEST(Engine, ScriptMadeTextFields)
 {
     // _root.createTextField("t", 1, 10, 10, 80, 40); t.text = "HHHH";
