@@ -1570,6 +1570,47 @@ TEST(Engine, KeptPicturesMatchFreshDrawing)
     }
 }
 
+
+TEST(Engine, TurningObjectsDrawnFromKeptPicturesStayInPlace)
+{
+    // An outlined gradient square turning 7 degrees and moving each frame:
+    // drawn frame after frame (from its kept unturned picture once moving)
+    // it covers what a fresh drawing of the same frame covers.
+    const int frames = 8;
+    SwfWriter w(8, 100, 80, 12, frames);
+    w.background(255, 255, 255);
+    w.tag(32, rectShape(1, -400, -300, 800, 600, gradient(0x10, 800, 0, 0, 0, 0, {{0, 0xFF0000FF}, {255, 0x0000FFFF}}), 40, 0x000000FF));
+    for (int f = 0; f < frames; ++f) {
+        const double a = f * 7 * M_PI / 180;
+        QByteArray po(1, char(f == 0 ? 0x06 : 0x05));
+        po += SwfWriter::u16(1);
+        if (f == 0)
+            po += SwfWriter::u16(1);
+        po += fullMatrix(std::cos(a), std::sin(a), -std::sin(a), std::cos(a), 600 + f * 60, 800);
+        w.tag(f == 0 ? 26 : 26, po);
+        w.showFrame();
+    }
+    const QByteArray movie = w.fws();
+    Player playing(load(movie));
+    for (int f = 0; f < frames; ++f) {
+        const QImage shown = draw(playing);
+        Player fresh(load(movie));
+        for (int i = 0; i < f; ++i)
+            fresh.tick();
+        const QImage direct = draw(fresh);
+        long total = 0;
+        int far = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const int gap = channelGap(shown.pixel(x, y), direct.pixel(x, y));
+                total += gap;
+                far += gap > 96;
+            }
+        EXPECT_LT(double(total) / (shown.width() * shown.height()), 2.0) << f;
+        EXPECT_LE(far, 6) << f;
+        playing.tick();
+    }
+}
 TEST(Engine, PaletteIndexPastTheTableShowsNothing)
 {
     // A two-colour palette bitmap whose rows point at entry 200 too: those
