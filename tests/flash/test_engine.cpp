@@ -1499,8 +1499,9 @@ QByteArray fullMatrix(double a, double b, double c, double d, int tx, int ty)
 TEST(Engine, Jpeg3WithAlphaFillsLikeTheSameLosslessPicture)
 {
     // A 40x20 picture, its left half opaque, once as JPEG3 with an alpha
-    // plane and once as DefineBitsLossless2, each a clipped bitmap fill
-    // under a scaled, turned and moved matrix: both cover the same pixels.
+    // plane and once as DefineBitsLossless2, each a clipped (hard and
+    // smoothed) or repeating bitmap fill under a scaled, turned and moved
+    // matrix: both cover the same pixels.
     const QByteArray jpeg = test::makeJpeg(40, 20, 0x2040C0);
     QByteArray alpha(40 * 20, '\0'), argb;
     for (int y = 0; y < 20; ++y)
@@ -1512,34 +1513,37 @@ TEST(Engine, Jpeg3WithAlphaFillsLikeTheSameLosslessPicture)
     const QByteArray matrices[] = {fullMatrix(30, 0, 0, 30, 400, 200), fullMatrix(0, 25, -25, 0, 1200, 100),
                                    fullMatrix(12, 8, -6, 18, 300, 300)};
     for (const QByteArray &m : matrices) {
-        auto movie = [&](bool lossless) {
-            QByteArray fill(1, char(0x43));
-            fill += SwfWriter::u16(1) + m;
-            SwfWriter w(8, 80, 60);
-            w.background(255, 255, 255);
-            if (lossless)
-                w.tag(36, SwfWriter::lossless(1, 5, 40, 20, argb));
-            else
-                w.tag(35, SwfWriter::defineBitsJpeg3(1, jpeg, SwfWriter::zlib(alpha)));
-            w.tag(32, rectShape(2, 100, 100, 1400, 1000, fill));
-            w.tag(26, placeObject2(1, 2, 20, 40));
-            w.showFrame();
-            return w.fws();
-        };
-        Player pj(load(movie(false))), pl(load(movie(true)));
-        const QImage a = draw(pj), b = draw(pl);
-        int differ = 0, covered = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x) {
-                const bool inA = qBlue(a.pixel(x, y)) > 150 && qRed(a.pixel(x, y)) < 120;
-                const bool inB = qBlue(b.pixel(x, y)) > 150 && qRed(b.pixel(x, y)) < 120;
-                covered += inB;
-                differ += inA != inB;
-            }
-        EXPECT_GT(covered, 100);
-        EXPECT_LT(differ, covered / 20 + 8);
+        for (const char kind : {char(0x43), char(0x41), char(0x40)}) {
+            auto movie = [&](bool lossless) {
+                QByteArray fill(1, kind);
+                fill += SwfWriter::u16(1) + m;
+                SwfWriter w(8, 80, 60);
+                w.background(255, 255, 255);
+                if (lossless)
+                    w.tag(36, SwfWriter::lossless(1, 5, 40, 20, argb));
+                else
+                    w.tag(35, SwfWriter::defineBitsJpeg3(1, jpeg, SwfWriter::zlib(alpha)));
+                w.tag(32, rectShape(2, 100, 100, 1400, 1000, fill));
+                w.tag(26, placeObject2(1, 2, 20, 40));
+                w.showFrame();
+                return w.fws();
+            };
+            Player pj(load(movie(false))), pl(load(movie(true)));
+            const QImage a = draw(pj), b = draw(pl);
+            int differ = 0, covered = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x) {
+                    const bool inA = qBlue(a.pixel(x, y)) > 150 && qRed(a.pixel(x, y)) < 120;
+                    const bool inB = qBlue(b.pixel(x, y)) > 150 && qRed(b.pixel(x, y)) < 120;
+                    covered += inB;
+                    differ += inA != inB;
+                }
+            EXPECT_GT(covered, 100);
+            EXPECT_LT(differ, covered / 20 + 8) << int(kind);
+        }
     }
 }
+
 TEST(Engine, KeptPicturesMatchFreshDrawing)
 {
     // Gradients, outlines, a glow and a morph drawn three times without a
