@@ -323,6 +323,7 @@ struct Avm2::Impl {
     as::Interpreter &in;
     std::vector<std::shared_ptr<Abc>> abcs;
     ObjectPtr global;
+    ObjectPtr transformProto;
     ObjectPtr eventDispatcherProto, displayProto, containerProto, spriteProto, bitmapProto, bitmapDataProto, graphicsProto;
     std::map<const Object *, std::map<int, Value>> frameScripts;
     struct Listener {
@@ -476,6 +477,14 @@ struct Avm2::Impl {
             }
             if (name == QLatin1String("graphics"))
                 return graphicsFor(o);
+            if (name == QLatin1String("blendMode"))
+                return Value(QLatin1String(blendNames[std::clamp(d->blendMode, 0, int(std::size(blendNames)) - 1)]));
+            if (name == QLatin1String("transform")) {
+                ObjectPtr t = in.newObject(QStringLiteral("Transform"));
+                t->proto = transformProto;
+                t->props.insert(QStringLiteral("$owner"), target);
+                return Value(t);
+            }
             if (d->kind() == CharKind::EditText) {
                 const auto *t = static_cast<const EditTextChar *>(d->character);
                 if (name == QLatin1String("width") || name == QLatin1String("height"))
@@ -512,6 +521,20 @@ struct Avm2::Impl {
         const ObjectPtr &o = target.o;
         if (DisplayObject *d = o->clip; d && d->kind() == CharKind::EditText && setFieldProperty(d, name, v))
             return;
+        if (DisplayObject *d = o->clip) {
+            if (name == QLatin1String("blendMode")) {
+                const QString mode = str(v);
+                for (int i = 1; i < int(std::size(blendNames)); ++i)
+                    if (mode == QLatin1String(blendNames[i]))
+                        d->blendMode = i;
+                return;
+            }
+            if (name == QLatin1String("filters")) {
+                d->filters = filtersFrom(v);
+                o->props.insert(name, v);
+                return;
+            }
+        }
         if (DisplayObject *d = o->clip)
             if (const DisplayProperty *p = displayProperty(name)) {
                 player.setProperty(d, p->index, p->scale == 1 ? v : Value(num(v) * p->scale));
@@ -1226,6 +1249,81 @@ struct Avm2::Impl {
             }
     }
 
+    // -------------------------------------------------- filters, colours
+
+    static constexpr const char *blendNames[] = {"normal", "normal", "layer", "multiply", "screen", "lighten", "darken",
+                                                 "difference", "add", "subtract", "invert", "alpha", "erase", "overlay",
+                                                 "hardlight"};
+
+    // An array of BlurFilter, GlowFilter and DropShadowFilter objects as
+    // the renderer's filters; others are left out.
+    std::vector<Filter> filtersFrom(const Value &list)
+    {
+        std::vector<Filter> out;
+        if (list.type != Value::Obj)
+            return out;
+        const int n = std::clamp(int(num(getProperty(list, QStringLiteral("length")))), 0, 16);
+        for (int i = 0; i < n; ++i) {
+            const Value f = getProperty(list, QString::number(i));
+            if (f.type != Value::Obj)
+                continue;
+            const QString kind = str(f.o->props.value(QStringLiteral("$filter")));
+            auto at = [&](const char *k, double lo, double hi) {
+                const double x = num(getProperty(f, QLatin1String(k)));
+                return std::isfinite(x) ? std::clamp(x, lo, hi) : lo;
+            };
+            Filter fl;
+            fl.blurX = at("blurX", 0, 255);
+            fl.blurY = at("blurY", 0, 255);
+            fl.passes = int(at("quality", 1, 15));
+            if (kind == QLatin1String("blur")) {
+                fl.type = Filter::Blur;
+            } else if (kind == QLatin1String("glow") || kind == QLatin1String("shadow")) {
+                fl.type = kind == QLatin1String("glow") ? Filter::Glow : Filter::DropShadow;
+                const uint32_t rgb = uint32_t(int64_t(at("color", 0, 16777215)));
+                fl.colour = QColor(int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF), int(std::lround(at("alpha", 0, 1) * 255)));
+                fl.strength = at("strength", 0, 255);
+                fl.inner = in.toBool(getProperty(f, QStringLiteral("inner")));
+                fl.knockout = in.toBool(getProperty(f, QStringLiteral("knockout")));
+                if (fl.type == Filter::DropShadow) {
+                    fl.angle = at("angle", -1e6, 1e6) * M_PI / 180;
+                    fl.distance = at("distance", -1e4, 1e4);
+                }
+            } else {
+                continue;
+            }
+            out.push_back(fl);
+        }
+        return out;
+    }
+
+    Value colourTransformOf(const ColorTransform &c)
+    {
+        ObjectPtr t = in.newObject(QStringLiteral("ColorTransform"));
+        if (const Value cls = global->props.value(QStringLiteral("ColorTransform")); cls.type == Value::Obj)
+            t->proto = classPrototype(cls);
+        const std::pair<const char *, double> fields[] = {{"redMultiplier", c.rm}, {"greenMultiplier", c.gm}, {"blueMultiplier", c.bm},
+                                                          {"alphaMultiplier", c.am}, {"redOffset", c.ra}, {"greenOffset", c.ga},
+                                                          {"blueOffset", c.ba}, {"alphaOffset", c.aa}};
+        for (const auto &[k, v] : fields)
+            t->props.insert(QLatin1String(k), Value(v));
+        return Value(t);
+    }
+
+    ColorTransform colourTransformFrom(const Value &v)
+    {
+        ColorTransform c;
+        auto at = [&](const char *k, double fallback, double limit) {
+            const double x = num(getProperty(v, QLatin1String(k)));
+            return std::isfinite(x) ? std::clamp(x, -limit, limit) : fallback;
+        };
+        c.rm = at("redMultiplier", 1, 256), c.gm = at("greenMultiplier", 1, 256), c.bm = at("blueMultiplier", 1, 256);
+        c.am = at("alphaMultiplier", 1, 256);
+        c.ra = at("redOffset", 0, 1024), c.ga = at("greenOffset", 0, 1024), c.ba = at("blueOffset", 0, 1024);
+        c.aa = at("alphaOffset", 0, 1024);
+        return c;
+    }
+
     // ------------------------------------------------------ text fields
 
     // A text field's definition of its own, copied from the shared one the
@@ -1856,6 +1954,73 @@ struct Avm2::Impl {
             }
             return Value();
         });
+        // Filters: their settings as properties, read when assigned.
+        struct FilterClass {
+            const char *name, *kind;
+            std::vector<std::pair<const char *, double>> defaults;
+        };
+        const FilterClass filterClasses[] = {
+            {"BlurFilter", "blur", {{"blurX", 4}, {"blurY", 4}, {"quality", 1}}},
+            {"GlowFilter", "glow", {{"color", 0xFF0000}, {"alpha", 1}, {"blurX", 6}, {"blurY", 6}, {"strength", 2}, {"quality", 1}, {"inner", 0}, {"knockout", 0}}},
+            {"DropShadowFilter", "shadow", {{"distance", 4}, {"angle", 45}, {"color", 0}, {"alpha", 1}, {"blurX", 4}, {"blurY", 4}, {"strength", 1}, {"quality", 1}, {"inner", 0}, {"knockout", 0}}},
+        };
+        for (const FilterClass &fc : filterClasses) {
+            const QString kind = QLatin1String(fc.kind);
+            const auto defaults = fc.defaults;
+            nativeClass(QLatin1String(fc.name), nullptr, [kind, defaults](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+                if (self.type != Value::Obj)
+                    return Value();
+                self.o->props.insert(QStringLiteral("$filter"), Value(kind));
+                for (size_t i = 0; i < defaults.size(); ++i) {
+                    const bool flag = !qstrcmp(defaults[i].first, "inner") || !qstrcmp(defaults[i].first, "knockout");
+                    const Value given = i < a.size() ? a[i] : Value();
+                    self.o->props.insert(QLatin1String(defaults[i].first),
+                                         given.type != Value::Undefined ? given : flag ? Value(defaults[i].second != 0) : Value(defaults[i].second));
+                }
+                return Value();
+            });
+        }
+
+        // ColorTransform, and a display object's transform carrying it.
+        ObjectPtr colourTransform = nativeClass(QStringLiteral("ColorTransform"), nullptr, [this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (self.type != Value::Obj)
+                return Value();
+            const char *names[] = {"redMultiplier", "greenMultiplier", "blueMultiplier", "alphaMultiplier",
+                                   "redOffset", "greenOffset", "blueOffset", "alphaOffset"};
+            for (size_t i = 0; i < 8; ++i)
+                self.o->props.insert(QLatin1String(names[i]), Value(i < a.size() ? num(a[i]) : i < 4 ? 1.0 : 0.0));
+            return Value();
+        });
+        // Setting color makes the object that one colour, its alpha kept.
+        classPrototype(Value(colourTransform))->props.insert(QStringLiteral("$set:color"), Value(function([this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (self.type != Value::Obj || a.empty())
+                return Value();
+            const double c = num(a[0]);
+            const uint32_t rgb = std::isfinite(c) ? uint32_t(int64_t(c)) : 0;
+            const std::pair<const char *, double> fields[] = {{"redMultiplier", 0}, {"greenMultiplier", 0}, {"blueMultiplier", 0},
+                                                              {"redOffset", double(rgb >> 16 & 0xFF)}, {"greenOffset", double(rgb >> 8 & 0xFF)},
+                                                              {"blueOffset", double(rgb & 0xFF)}};
+            for (const auto &[k, v] : fields)
+                self.o->props.insert(QLatin1String(k), Value(v));
+            return Value();
+        })));
+        transformProto = in.newObject();
+        auto ownerOf = [](const Value &self) -> DisplayObject * {
+            if (self.type != Value::Obj)
+                return nullptr;
+            const Value owner = self.o->props.value(QStringLiteral("$owner"));
+            return owner.type == Value::Obj ? owner.o->clip : nullptr;
+        };
+        transformProto->props.insert(QStringLiteral("$get:colorTransform"), Value(function([this, ownerOf](as::Interpreter &, const Value &self, std::vector<Value> &) {
+            DisplayObject *d = ownerOf(self);
+            return d ? colourTransformOf(d->cxform) : Value();
+        })));
+        transformProto->props.insert(QStringLiteral("$set:colorTransform"), Value(function([this, ownerOf](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (DisplayObject *d = ownerOf(self); d && !a.empty() && a[0].type == Value::Obj)
+                d->cxform = colourTransformFrom(a[0]);
+            return Value();
+        })));
+
         ObjectPtr keyboard = nativeClass(QStringLiteral("KeyboardEvent"), event, nullptr);
         keyboard->props.insert(QStringLiteral("KEY_DOWN"), Value(QStringLiteral("keyDown")));
         keyboard->props.insert(QStringLiteral("KEY_UP"), Value(QStringLiteral("keyUp")));

@@ -613,6 +613,43 @@ TEST(Engine, DocumentClassChildOrderAndTimers)
         p.tick();
     EXPECT_EQ(p.takeTraces(), (QStringList{"timer", "timer", "timerComplete"}));
 }
+
+TEST(Engine, DocumentClassColoursFiltersAndBlendModes)
+{
+    // square(n, colour, x, y, size) makes local n a filled square, added.
+    // s1 (red) turned green by transform.colorTransform; s2 (blue) with a
+    // red GlowFilter; s4 (red, multiply) over s3 (grey).
+    As3 a;
+    auto square = [&](int l, uint32_t colour, int x, int y, int size) {
+        QByteArray c = a.make("Shape", l) + a.local(l) + a.get("graphics") + a.setLocal(5);
+        c += a.call(5, "beginFill", {a.pushInt(colour)});
+        c += a.call(5, "drawRect", {a.pushInt(uint32_t(x)), a.pushInt(uint32_t(y)), a.pushInt(uint32_t(size)), a.pushInt(uint32_t(size))});
+        return c + a.addChild(l);
+    };
+    QByteArray code = square(1, 0xFF0000, 10, 10, 20) + square(2, 0x0000FF, 40, 10, 20) + square(3, 0x808080, 70, 50, 30)
+                    + square(4, 0xFF0000, 75, 55, 20);
+    code += a.local(1) + a.get("transform") + a.find("ColorTransform");
+    for (uint32_t v : {0, 0, 0, 1, 0, 255, 0, 0})
+        code += a.pushInt(v);
+    code += a.construct("ColorTransform", 8) + a.set("colorTransform");
+    code += a.local(2) + a.find("GlowFilter") + a.pushInt(0xFF0000) + a.pushInt(1) + a.pushInt(8) + a.pushInt(8) + a.pushInt(4)
+          + a.construct("GlowFilter", 5) + As3::op(0x56) + u30(1) + a.set("filters");
+    code += a.assign(4, "blendMode", a.pushString("multiply")) + a.trace(a.local(4) + a.get("blendMode"));
+    code += a.trace(a.local(1) + a.get("transform") + a.get("colorTransform") + a.get("greenOffset"));
+    Player p(load(a.movie(code)));
+    EXPECT_EQ(p.takeTraces(), (QStringList{"multiply", "255"}));
+    const QImage img = draw(p);
+    EXPECT_EQ(QColor(img.pixel(20, 20)), QColor(Qt::green));
+    EXPECT_EQ(QColor(img.pixel(50, 20)), QColor(Qt::blue));
+    for (const QPoint at : {QPoint(37, 20), QPoint(50, 7)}) { // the glow just outside
+        EXPECT_GT(qRed(img.pixel(at)), 150);
+        EXPECT_LT(qGreen(img.pixel(at)), 200);
+    }
+    EXPECT_EQ(QColor(img.pixel(90, 20)), QColor(Qt::white));
+    const QColor multiplied(img.pixel(85, 65));
+    EXPECT_NEAR(multiplied.red(), 128, 3);
+    EXPECT_LT(multiplied.green(), 4);
+}
 TEST(Engine, ScriptMadeTextFields)
 {
     // _root.createTextField("t", 1, 10, 10, 80, 40); t.text = "HHHH";
