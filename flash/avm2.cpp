@@ -1524,26 +1524,30 @@ struct Avm2::Impl {
                     v.push_back(child.get());
             return v;
         };
-        auto reorder = [childList](Clip *c, DisplayObject *child, double index) {
-            std::vector<DisplayObject *> v = childList(c);
-            auto it = std::find(v.begin(), v.end(), child);
-            if (it == v.end() || !(index >= 0))
+        auto reorder = [](Clip *c, DisplayObject *child, double index) {
+            if (!c || !(index >= 0))
                 return;
             std::vector<int> depths;
-            for (auto &[depth, o] : c->children)
+            std::vector<std::unique_ptr<DisplayObject>> owned;
+            size_t from = SIZE_MAX;
+            for (auto &[depth, o] : c->children) {
+                if (o.get() == child)
+                    from = owned.size();
                 depths.push_back(depth);
-            v.erase(it);
-            v.insert(v.begin() + qsizetype(std::min(index, double(v.size()))), child);
-            std::map<int, std::unique_ptr<DisplayObject>> rebuilt;
-            for (size_t i = 0; i < v.size(); ++i) {
-                for (auto &[depth, o] : c->children)
-                    if (o.get() == v[i]) {
-                        rebuilt[depths[i]] = std::move(o);
-                        break;
-                    }
-                v[i]->depth = depths[i];
+                owned.push_back(std::move(o));
             }
-            c->children = std::move(rebuilt);
+            const size_t to = size_t(std::min(index, double(owned.size() - 1)));
+            if (from != SIZE_MAX) {
+                if (from < to)
+                    std::rotate(owned.begin() + qsizetype(from), owned.begin() + qsizetype(from) + 1, owned.begin() + qsizetype(to) + 1);
+                else if (to < from)
+                    std::rotate(owned.begin() + qsizetype(to), owned.begin() + qsizetype(from), owned.begin() + qsizetype(from) + 1);
+            }
+            c->children.clear();
+            for (size_t i = 0; i < owned.size(); ++i) {
+                owned[i]->depth = depths[i];
+                c->children[depths[i]] = std::move(owned[i]);
+            }
         };
         method(container, "addChildAt", [this, clipOf, reorder](as::Interpreter &, const Value &self, std::vector<Value> &a) {
             if (a.size() >= 2 && a[0].type == Value::Obj && a[0].o->clip) {
