@@ -130,9 +130,12 @@ private:
     static Value argAt(std::vector<Value> &a, size_t i) { return i < a.size() ? a[i] : Value(); }
     static Clip *clipOfValue(const Value &self);
     void setupClipMethods();
+public:
     // Text field properties (text, htmlText, textColor...); false: not one.
     bool getTextField(DisplayObject *d, const QString &name, Value *out);
     bool setTextField(DisplayObject *d, const QString &name, const Value &v);
+
+private:
     Player &player_;
     ObjectPtr global_;
     ObjectPtr objectProto_, arrayProto_, clipProto_, stringProto_, functionProto_, numberProto_;

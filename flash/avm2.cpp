@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
 
 namespace orv::flash {
 
@@ -312,6 +313,7 @@ struct DisplayProperty {
 const DisplayProperty displayProperties[] = {
     {"x", 0, 1}, {"y", 1, 1}, {"scaleX", 2, 100}, {"scaleY", 3, 100}, {"alpha", 6, 100}, {"visible", 7, 1},
     {"width", 8, 1}, {"height", 9, 1}, {"rotation", 10, 1}, {"name", 13, 1}, {"mouseX", 20, 1}, {"mouseY", 21, 1},
+    {"currentFrame", 4, 1}, {"totalFrames", 5, 1},
 };
 
 } // namespace
@@ -321,6 +323,7 @@ struct Avm2::Impl {
     as::Interpreter &in;
     std::vector<std::shared_ptr<Abc>> abcs;
     ObjectPtr global;
+    ObjectPtr transformProto;
     ObjectPtr eventDispatcherProto, displayProto, containerProto, spriteProto, bitmapProto, bitmapDataProto, graphicsProto;
     std::map<const Object *, std::map<int, Value>> frameScripts;
     struct Listener {
@@ -331,6 +334,7 @@ struct Avm2::Impl {
     std::vector<Listener> listeners;
     std::vector<std::unique_ptr<DisplayObject>> orphans;
     int classDepth = 0;
+    int dispatchDepth = 0;
     const Timeline emptyTimeline;
 
     Impl(Player &p) : player(p), in(p.interpreter()) {}
@@ -473,6 +477,25 @@ struct Avm2::Impl {
             }
             if (name == QLatin1String("graphics"))
                 return graphicsFor(o);
+            if (name == QLatin1String("blendMode"))
+                return Value(QLatin1String(blendNames[std::clamp(d->blendMode, 0, int(std::size(blendNames)) - 1)]));
+            if (name == QLatin1String("transform")) {
+                ObjectPtr t = in.newObject(QStringLiteral("Transform"));
+                t->proto = transformProto;
+                t->props.insert(QStringLiteral("$owner"), target);
+                return Value(t);
+            }
+            if (d->kind() == CharKind::EditText) {
+                const auto *t = static_cast<const EditTextChar *>(d->character);
+                if (name == QLatin1String("width") || name == QLatin1String("height"))
+                    return Value((name == QLatin1String("width") ? t->bounds.width() : t->bounds.height()) / 20);
+                if (name == QLatin1String("defaultTextFormat"))
+                    return formatOf(t);
+                if (name == QLatin1String("autoSize"))
+                    return Value(t->autoSize ? QStringLiteral("left") : QStringLiteral("none"));
+                if (Value v; in.getTextField(d, name, &v))
+                    return v;
+            }
             if (name == QLatin1String("parent"))
                 return d->parent ? Value(d->parent->object()) : Value::null();
             if (name == QLatin1String("numChildren")) {
@@ -496,6 +519,22 @@ struct Avm2::Impl {
         if (target.type != Value::Obj)
             return;
         const ObjectPtr &o = target.o;
+        if (DisplayObject *d = o->clip; d && d->kind() == CharKind::EditText && setFieldProperty(d, name, v))
+            return;
+        if (DisplayObject *d = o->clip) {
+            if (name == QLatin1String("blendMode")) {
+                const QString mode = str(v);
+                for (int i = 1; i < int(std::size(blendNames)); ++i)
+                    if (mode == QLatin1String(blendNames[i]))
+                        d->blendMode = i;
+                return;
+            }
+            if (name == QLatin1String("filters")) {
+                d->filters = filtersFrom(v);
+                o->props.insert(name, v);
+                return;
+            }
+        }
         if (DisplayObject *d = o->clip)
             if (const DisplayProperty *p = displayProperty(name)) {
                 player.setProperty(d, p->index, p->scale == 1 ? v : Value(num(v) * p->scale));
@@ -1210,6 +1249,165 @@ struct Avm2::Impl {
             }
     }
 
+    // -------------------------------------------------- filters, colours
+
+    static constexpr const char *blendNames[] = {"normal", "normal", "layer", "multiply", "screen", "lighten", "darken",
+                                                 "difference", "add", "subtract", "invert", "alpha", "erase", "overlay",
+                                                 "hardlight"};
+
+    // An array of BlurFilter, GlowFilter and DropShadowFilter objects as
+    // the renderer's filters; others are left out.
+    std::vector<Filter> filtersFrom(const Value &list)
+    {
+        std::vector<Filter> out;
+        if (list.type != Value::Obj)
+            return out;
+        const int n = std::clamp(int(num(getProperty(list, QStringLiteral("length")))), 0, 16);
+        for (int i = 0; i < n; ++i) {
+            const Value f = getProperty(list, QString::number(i));
+            if (f.type != Value::Obj)
+                continue;
+            const QString kind = str(f.o->props.value(QStringLiteral("$filter")));
+            auto at = [&](const char *k, double lo, double hi) {
+                const double x = num(getProperty(f, QLatin1String(k)));
+                return std::isfinite(x) ? std::clamp(x, lo, hi) : lo;
+            };
+            Filter fl;
+            fl.blurX = at("blurX", 0, 255);
+            fl.blurY = at("blurY", 0, 255);
+            fl.passes = int(at("quality", 1, 15));
+            if (kind == QLatin1String("blur")) {
+                fl.type = Filter::Blur;
+            } else if (kind == QLatin1String("glow") || kind == QLatin1String("shadow")) {
+                fl.type = kind == QLatin1String("glow") ? Filter::Glow : Filter::DropShadow;
+                const uint32_t rgb = uint32_t(int64_t(at("color", 0, 16777215)));
+                fl.colour = QColor(int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF), int(std::lround(at("alpha", 0, 1) * 255)));
+                fl.strength = at("strength", 0, 255);
+                fl.inner = in.toBool(getProperty(f, QStringLiteral("inner")));
+                fl.knockout = in.toBool(getProperty(f, QStringLiteral("knockout")));
+                if (fl.type == Filter::DropShadow) {
+                    fl.angle = at("angle", -1e6, 1e6) * M_PI / 180;
+                    fl.distance = at("distance", -1e4, 1e4);
+                }
+            } else {
+                continue;
+            }
+            out.push_back(fl);
+        }
+        return out;
+    }
+
+    Value colourTransformOf(const ColorTransform &c)
+    {
+        ObjectPtr t = in.newObject(QStringLiteral("ColorTransform"));
+        if (const Value cls = global->props.value(QStringLiteral("ColorTransform")); cls.type == Value::Obj)
+            t->proto = classPrototype(cls);
+        const std::pair<const char *, double> fields[] = {{"redMultiplier", c.rm}, {"greenMultiplier", c.gm}, {"blueMultiplier", c.bm},
+                                                          {"alphaMultiplier", c.am}, {"redOffset", c.ra}, {"greenOffset", c.ga},
+                                                          {"blueOffset", c.ba}, {"alphaOffset", c.aa}};
+        for (const auto &[k, v] : fields)
+            t->props.insert(QLatin1String(k), Value(v));
+        return Value(t);
+    }
+
+    ColorTransform colourTransformFrom(const Value &v)
+    {
+        ColorTransform c;
+        auto at = [&](const char *k, double fallback, double limit) {
+            const double x = num(getProperty(v, QLatin1String(k)));
+            return std::isfinite(x) ? std::clamp(x, -limit, limit) : fallback;
+        };
+        c.rm = at("redMultiplier", 1, 256), c.gm = at("greenMultiplier", 1, 256), c.bm = at("blueMultiplier", 1, 256);
+        c.am = at("alphaMultiplier", 1, 256);
+        c.ra = at("redOffset", 0, 1024), c.ga = at("greenOffset", 0, 1024), c.ba = at("blueOffset", 0, 1024);
+        c.aa = at("alphaOffset", 0, 1024);
+        return c;
+    }
+
+    // ------------------------------------------------------ text fields
+
+    // A text field's definition of its own, copied from the shared one the
+    // first time a script changes it.
+    static EditTextChar *ownText(DisplayObject *d)
+    {
+        if (!d->ownText) {
+            d->ownText = d->character && d->character->kind == CharKind::EditText
+                             ? std::make_shared<EditTextChar>(*static_cast<const EditTextChar *>(d->character))
+                             : std::make_shared<EditTextChar>();
+            d->character = d->ownText.get();
+        }
+        return d->ownText.get();
+    }
+
+    Value formatOf(const EditTextChar *t)
+    {
+        ObjectPtr f = in.newObject(QStringLiteral("TextFormat"));
+        if (const Value cls = global->props.value(QStringLiteral("TextFormat")); cls.type == Value::Obj)
+            f->proto = classPrototype(cls);
+        f->props.insert(QStringLiteral("font"), Value(t->deviceFont.isEmpty() ? QStringLiteral("Times New Roman") : t->deviceFont));
+        f->props.insert(QStringLiteral("size"), Value(t->height / 20));
+        f->props.insert(QStringLiteral("color"), Value(double((t->color.red() << 16) | (t->color.green() << 8) | t->color.blue())));
+        f->props.insert(QStringLiteral("bold"), Value(t->bold > 0));
+        f->props.insert(QStringLiteral("italic"), Value(t->italic > 0));
+        f->props.insert(QStringLiteral("align"),
+                        Value(QLatin1String(t->align == 1 ? "right" : t->align == 2 ? "center" : t->align == 3 ? "justify" : "left")));
+        return Value(f);
+    }
+
+    // The set properties of a TextFormat onto a field; unset ones (null)
+    // leave the field as it is.
+    void applyFormat(DisplayObject *d, const Value &format)
+    {
+        if (format.type != Value::Obj)
+            return;
+        EditTextChar *t = ownText(d);
+        auto given = [&](const char *k) {
+            const Value v = getProperty(format, QLatin1String(k));
+            return v.type == Value::Undefined || v.type == Value::Null ? std::optional<Value>() : std::optional<Value>(v);
+        };
+        if (const auto v = given("font"))
+            t->deviceFont = str(*v).left(256);
+        if (const auto v = given("size"); v && std::isfinite(num(*v)))
+            t->height = std::clamp(num(*v), 1.0, 1000.0) * 20;
+        if (const auto v = given("color")) {
+            const double c = num(*v);
+            const uint32_t rgb = std::isfinite(c) ? uint32_t(int64_t(c)) : 0;
+            t->color = QColor(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF));
+        }
+        if (const auto v = given("bold"))
+            t->bold = in.toBool(*v);
+        if (const auto v = given("italic"))
+            t->italic = in.toBool(*v);
+        if (const auto v = given("align")) {
+            const QString al = str(*v);
+            t->align = al == QLatin1String("right") ? 1 : al == QLatin1String("center") ? 2 : al == QLatin1String("justify") ? 3 : 0;
+        }
+    }
+
+    bool setFieldProperty(DisplayObject *d, const QString &name, const Value &v)
+    {
+        if (name == QLatin1String("width") || name == QLatin1String("height")) {
+            const double x = num(v);
+            if (std::isfinite(x)) {
+                EditTextChar *t = ownText(d);
+                if (name == QLatin1String("width"))
+                    t->bounds.setWidth(std::clamp(x, 0.0, 1e5) * 20);
+                else
+                    t->bounds.setHeight(std::clamp(x, 0.0, 1e5) * 20);
+            }
+            return true;
+        }
+        if (name == QLatin1String("defaultTextFormat")) {
+            applyFormat(d, v);
+            return true;
+        }
+        if (name == QLatin1String("autoSize")) {
+            ownText(d)->autoSize = str(v) != QLatin1String("none");
+            return true;
+        }
+        return in.setTextField(d, name, v);
+    }
+
     // ------------------------------------------------------ native classes
 
     ObjectPtr nativeClass(const QString &name, const ObjectPtr &baseClass, as::Native ctor)
@@ -1316,6 +1514,90 @@ struct Avm2::Impl {
             auto it = c->children.begin();
             std::advance(it, qsizetype(i));
             return Value(it->second->object());
+        });
+        // Children by index: the clip's depths in order, kept as a set when
+        // the order changes.
+        auto childList = [](Clip *c) {
+            std::vector<DisplayObject *> v;
+            if (c)
+                for (auto &[depth, child] : c->children)
+                    v.push_back(child.get());
+            return v;
+        };
+        auto reorder = [](Clip *c, DisplayObject *child, double index) {
+            if (!c || !(index >= 0))
+                return;
+            std::vector<int> depths;
+            std::vector<std::unique_ptr<DisplayObject>> owned;
+            size_t from = SIZE_MAX;
+            for (auto &[depth, o] : c->children) {
+                if (o.get() == child)
+                    from = owned.size();
+                depths.push_back(depth);
+                owned.push_back(std::move(o));
+            }
+            const size_t to = size_t(std::min(index, double(owned.size() - 1)));
+            if (from != SIZE_MAX) {
+                if (from < to)
+                    std::rotate(owned.begin() + qsizetype(from), owned.begin() + qsizetype(from) + 1, owned.begin() + qsizetype(to) + 1);
+                else if (to < from)
+                    std::rotate(owned.begin() + qsizetype(to), owned.begin() + qsizetype(from), owned.begin() + qsizetype(from) + 1);
+            }
+            c->children.clear();
+            for (size_t i = 0; i < owned.size(); ++i) {
+                owned[i]->depth = depths[i];
+                c->children[depths[i]] = std::move(owned[i]);
+            }
+        };
+        method(container, "addChildAt", [this, clipOf, reorder](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (a.size() >= 2 && a[0].type == Value::Obj && a[0].o->clip) {
+                addChild(clipOf(self), a[0].o->clip);
+                if (a[0].o->clip->parent == clipOf(self))
+                    reorder(clipOf(self), a[0].o->clip, num(a[1]));
+            }
+            return a.empty() ? Value() : a[0];
+        });
+        method(container, "removeChildAt", [this, clipOf, childList](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            const std::vector<DisplayObject *> v = childList(clipOf(self));
+            const double i = a.empty() ? -1 : num(a[0]);
+            if (!(i >= 0) || i >= double(v.size()))
+                return Value();
+            DisplayObject *child = v[size_t(i)];
+            const Value out(child->object());
+            removeChild(clipOf(self), child);
+            return out;
+        });
+        method(container, "setChildIndex", [this, clipOf, reorder](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (a.size() >= 2 && a[0].type == Value::Obj && a[0].o->clip)
+                reorder(clipOf(self), a[0].o->clip, num(a[1]));
+            return Value();
+        });
+        method(container, "getChildIndex", [clipOf, childList](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            const std::vector<DisplayObject *> v = childList(clipOf(self));
+            if (!a.empty() && a[0].type == Value::Obj)
+                for (size_t i = 0; i < v.size(); ++i)
+                    if (v[i] == a[0].o->clip)
+                        return Value(double(i));
+            return Value(-1);
+        });
+        method(container, "getChildByName", [this, clipOf](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            Clip *c = clipOf(self);
+            if (!c || a.empty())
+                return Value::null();
+            const QString name = str(a[0]);
+            for (auto &[depth, child] : c->children)
+                if (child->name == name)
+                    return Value(child->object());
+            return Value::null();
+        });
+        method(container, "contains", [clipOf](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            Clip *c = clipOf(self);
+            if (!c || a.empty() || a[0].type != Value::Obj || !a[0].o->clip)
+                return Value(false);
+            for (DisplayObject *o = a[0].o->clip; o; o = o->parent)
+                if (o == c)
+                    return Value(true);
+            return Value(false);
         });
         method(clip, "addFrameScript", [this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
             if (self.type != Value::Obj)
@@ -1466,6 +1748,128 @@ struct Avm2::Impl {
             return Value();
         });
 
+        // Gradient fills: colours, alphas and ratios as arrays, the matrix
+        // (pixels) placing the 1638.4 pixel gradient square.
+        method(graphics, "beginGradientFill", [this, at](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            Drawing *d = drawingOf(self);
+            if (!d || a.size() < 4)
+                return Value();
+            FillStyle f;
+            f.type = str(a[0]) == QLatin1String("radial") ? FillStyle::Radial : FillStyle::Linear;
+            auto element = [this](const Value &array, int i) {
+                return array.type == Value::Obj ? getProperty(array, QString::number(i)) : Value();
+            };
+            const int n = std::clamp(int(num(getProperty(a[0 + 1], QStringLiteral("length")))), 0, 15);
+            double last = 0;
+            for (int i = 0; i < n; ++i) {
+                const double rgb = num(element(a[1], i)), alpha = num(element(a[2], i));
+                double ratio = num(element(a[3], i));
+                ratio = std::isfinite(ratio) ? std::clamp(ratio, last, 255.0) : last;
+                last = ratio;
+                const uint32_t v = std::isfinite(rgb) ? uint32_t(int64_t(rgb)) : 0;
+                const double al = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0;
+                f.stops.append({ratio / 255.0, QColor(int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF), int(std::lround(al * 255)))});
+            }
+            if (f.stops.isEmpty())
+                return Value();
+            if (a.size() > 4 && a[4].type == Value::Obj) {
+                auto m = [&](const char *k, double fallback) {
+                    const double x = num(getProperty(a[4], QLatin1String(k)));
+                    return std::isfinite(x) && std::fabs(x) < 1e7 ? x : fallback;
+                };
+                f.matrix = QTransform(m("a", 1), m("b", 0), m("c", 0), m("d", 1), m("tx", 0) * 20, m("ty", 0) * 20);
+            }
+            const QString spread = a.size() > 5 ? str(a[5]) : QString();
+            f.spread = spread == QLatin1String("reflect") ? 1 : spread == QLatin1String("repeat") ? 2 : 0;
+            f.interpolation = a.size() > 6 && str(a[6]) == QLatin1String("linearRGB") ? 1 : 0;
+            if (f.type == FillStyle::Radial && a.size() > 7 && at(a, 7) != 0 && std::isfinite(at(a, 7))) {
+                f.type = FillStyle::Focal;
+                f.focal = std::clamp(at(a, 7), -1.0, 1.0);
+            }
+            d->beginFill(f);
+            return Value();
+        });
+
+        // Matrix, enough for gradient boxes and simple moves.
+        ObjectPtr matrix = nativeClass(QStringLiteral("Matrix"), nullptr, [this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (self.type != Value::Obj)
+                return Value();
+            const char *names[] = {"a", "b", "c", "d", "tx", "ty"};
+            const double defaults[] = {1, 0, 0, 1, 0, 0};
+            for (size_t i = 0; i < 6; ++i)
+                self.o->props.insert(QLatin1String(names[i]), Value(i < a.size() ? num(a[i]) : defaults[i]));
+            return Value();
+        });
+        auto setMatrix = [](const Value &self, double a, double b, double c, double d, double tx, double ty) {
+            if (self.type != Value::Obj)
+                return;
+            const double v[] = {a, b, c, d, tx, ty};
+            const char *names[] = {"a", "b", "c", "d", "tx", "ty"};
+            for (size_t i = 0; i < 6; ++i)
+                self.o->props.insert(QLatin1String(names[i]), Value(v[i]));
+        };
+        method(matrix, "createGradientBox", [at, setMatrix](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            const double w = at(a, 0), h = at(a, 1), r = at(a, 2), tx = at(a, 3), ty = at(a, 4);
+            const double c = std::cos(r), s = std::sin(r);
+            setMatrix(self, c * w / 1638.4, s * h / 1638.4, -s * w / 1638.4, c * h / 1638.4, tx + w / 2, ty + h / 2);
+            return Value();
+        });
+        method(matrix, "createBox", [at, setMatrix](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            const double sx = at(a, 0), sy = at(a, 1), r = at(a, 2);
+            const double c = std::cos(r), s = std::sin(r);
+            setMatrix(self, c * sx, s * sy, -s * sx, c * sy, at(a, 3), at(a, 4));
+            return Value();
+        });
+        method(matrix, "identity", [setMatrix](as::Interpreter &, const Value &self, std::vector<Value> &) {
+            setMatrix(self, 1, 0, 0, 1, 0, 0);
+            return Value();
+        });
+
+        // Text: TextFormat holds what is given, TextField is a display
+        // object of its own with a field made for it.
+        ObjectPtr format = nativeClass(QStringLiteral("TextFormat"), nullptr, [](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (self.type != Value::Obj)
+                return Value();
+            const char *names[] = {"font", "size", "color", "bold", "italic", "underline", "url", "target", "align"};
+            for (size_t i = 0; i < std::size(names); ++i)
+                self.o->props.insert(QLatin1String(names[i]), i < a.size() ? a[i] : Value::null());
+            return Value();
+        });
+        (void)format;
+        ObjectPtr field = nativeClass(QStringLiteral("TextField"), interactive, [this](as::Interpreter &, const Value &self, std::vector<Value> &) {
+            if (self.type != Value::Obj || self.o->clip)
+                return Value();
+            auto d = std::make_unique<DisplayObject>(player, nullptr, nullptr);
+            EditTextChar *t = ownText(d.get());
+            t->bounds = QRectF(0, 0, 2000, 2000);
+            t->height = 240;
+            t->deviceFont = QStringLiteral("Times New Roman");
+            d->scripted = true;
+            d->bindObject(self.o);
+            keepOrphan(std::move(d));
+            return Value();
+        });
+        auto fieldOf = [](const Value &self) -> DisplayObject * {
+            return self.type == Value::Obj && self.o->clip && self.o->clip->kind() == CharKind::EditText ? self.o->clip : nullptr;
+        };
+        method(field, "setTextFormat", [this, fieldOf](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (DisplayObject *d = fieldOf(self); d && !a.empty())
+                applyFormat(d, a[0]);
+            return Value();
+        });
+        method(field, "getTextFormat", [this, fieldOf](as::Interpreter &, const Value &self, std::vector<Value> &) {
+            DisplayObject *d = fieldOf(self);
+            return d ? formatOf(static_cast<const EditTextChar *>(d->character)) : Value();
+        });
+        method(field, "appendText", [this, fieldOf](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (DisplayObject *d = fieldOf(self); d && !a.empty()) {
+                const QString now = in.fieldText(d);
+                if (now.size() < (1 << 20))
+                    in.setTextField(d, QStringLiteral("text"), Value(now + str(a[0])));
+            }
+            return Value();
+        });
+
         ObjectPtr event = nativeClass(QStringLiteral("Event"), nullptr, [this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
             if (self.type == Value::Obj)
                 self.o->props.insert(QStringLiteral("type"), a.empty() ? Value() : Value(str(a[0])));
@@ -1480,6 +1884,147 @@ struct Avm2::Impl {
                                                                      {"MOUSE_UP", "mouseUp"}, {"MOUSE_MOVE", "mouseMove"}};
         for (const auto &[k, v] : mouseEvents)
             mouse->props.insert(QLatin1String(k), Value(QLatin1String(v)));
+        method(dispatcher, "dispatchEvent", [this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (self.type != Value::Obj || a.empty() || a[0].type != Value::Obj || dispatchDepth > 32)
+                return Value(false);
+            ++dispatchDepth;
+            a[0].o->props.insert(QStringLiteral("target"), self);
+            dispatch(self.o, str(getProperty(a[0], QStringLiteral("type"))), a[0].o);
+            --dispatchDepth;
+            return Value(true);
+        });
+
+        // Timer: an interval of the old interpreter that dispatches timer
+        // events, and timerComplete after repeatCount of them.
+        ObjectPtr timerEvent = nativeClass(QStringLiteral("TimerEvent"), event, nullptr);
+        timerEvent->props.insert(QStringLiteral("TIMER"), Value(QStringLiteral("timer")));
+        timerEvent->props.insert(QStringLiteral("TIMER_COMPLETE"), Value(QStringLiteral("timerComplete")));
+        ObjectPtr timer = nativeClass(QStringLiteral("Timer"), dispatcher, [this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (self.type != Value::Obj)
+                return Value();
+            self.o->props.insert(QStringLiteral("delay"), Value(a.empty() ? 0.0 : num(a[0])));
+            self.o->props.insert(QStringLiteral("repeatCount"), Value(a.size() > 1 ? num(a[1]) : 0.0));
+            self.o->props.insert(QStringLiteral("currentCount"), Value(0));
+            self.o->props.insert(QStringLiteral("running"), Value(false));
+            return Value();
+        });
+        auto stopTimer = [this](const ObjectPtr &t) {
+            const Value id = t->props.value(QStringLiteral("$interval"));
+            if (id.type != Value::Undefined) {
+                std::vector<Value> args{id};
+                in.call(global->props.value(QStringLiteral("clearInterval")), Value(), args);
+            }
+            t->props.remove(QStringLiteral("$interval"));
+            t->props.insert(QStringLiteral("running"), Value(false));
+        };
+        method(timer, "start", [this, stopTimer](as::Interpreter &, const Value &self, std::vector<Value> &) {
+            if (self.type != Value::Obj || self.o->props.contains(QStringLiteral("$interval")))
+                return Value();
+            // A running timer lives on while only the interval holds it.
+            const ObjectPtr held = self.o;
+            Value tick(function([this, held, stopTimer](as::Interpreter &, const Value &, std::vector<Value> &) {
+                const ObjectPtr t = held;
+                const double count = num(t->props.value(QStringLiteral("currentCount"))) + 1;
+                const double repeat = num(t->props.value(QStringLiteral("repeatCount")));
+                t->props.insert(QStringLiteral("currentCount"), Value(count));
+                auto fire = [&](const char *type) {
+                    ObjectPtr e = in.newObject(QStringLiteral("TimerEvent"));
+                    e->props.insert(QStringLiteral("type"), Value(QLatin1String(type)));
+                    e->props.insert(QStringLiteral("target"), Value(t));
+                    dispatch(t, QLatin1String(type), e);
+                };
+                fire("timer");
+                if (repeat > 0 && count >= repeat) {
+                    stopTimer(t);
+                    fire("timerComplete");
+                }
+                return Value();
+            }));
+            const double delay = num(self.o->props.value(QStringLiteral("delay")));
+            std::vector<Value> args{tick, Value(std::isfinite(delay) ? std::max(delay, 1.0) : 1.0)};
+            self.o->props.insert(QStringLiteral("$interval"), in.call(global->props.value(QStringLiteral("setInterval")), Value(), args));
+            self.o->props.insert(QStringLiteral("running"), Value(true));
+            return Value();
+        });
+        method(timer, "stop", [stopTimer](as::Interpreter &, const Value &self, std::vector<Value> &) {
+            if (self.type == Value::Obj)
+                stopTimer(self.o);
+            return Value();
+        });
+        method(timer, "reset", [stopTimer](as::Interpreter &, const Value &self, std::vector<Value> &) {
+            if (self.type == Value::Obj) {
+                stopTimer(self.o);
+                self.o->props.insert(QStringLiteral("currentCount"), Value(0));
+            }
+            return Value();
+        });
+        // Filters: their settings as properties, read when assigned.
+        struct FilterClass {
+            const char *name, *kind;
+            std::vector<std::pair<const char *, double>> defaults;
+        };
+        const FilterClass filterClasses[] = {
+            {"BlurFilter", "blur", {{"blurX", 4}, {"blurY", 4}, {"quality", 1}}},
+            {"GlowFilter", "glow", {{"color", 0xFF0000}, {"alpha", 1}, {"blurX", 6}, {"blurY", 6}, {"strength", 2}, {"quality", 1}, {"inner", 0}, {"knockout", 0}}},
+            {"DropShadowFilter", "shadow", {{"distance", 4}, {"angle", 45}, {"color", 0}, {"alpha", 1}, {"blurX", 4}, {"blurY", 4}, {"strength", 1}, {"quality", 1}, {"inner", 0}, {"knockout", 0}}},
+        };
+        for (const FilterClass &fc : filterClasses) {
+            const QString kind = QLatin1String(fc.kind);
+            const auto defaults = fc.defaults;
+            nativeClass(QLatin1String(fc.name), nullptr, [kind, defaults](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+                if (self.type != Value::Obj)
+                    return Value();
+                self.o->props.insert(QStringLiteral("$filter"), Value(kind));
+                for (size_t i = 0; i < defaults.size(); ++i) {
+                    const bool flag = !qstrcmp(defaults[i].first, "inner") || !qstrcmp(defaults[i].first, "knockout");
+                    const Value given = i < a.size() ? a[i] : Value();
+                    self.o->props.insert(QLatin1String(defaults[i].first),
+                                         given.type != Value::Undefined ? given : flag ? Value(defaults[i].second != 0) : Value(defaults[i].second));
+                }
+                return Value();
+            });
+        }
+
+        // ColorTransform, and a display object's transform carrying it.
+        ObjectPtr colourTransform = nativeClass(QStringLiteral("ColorTransform"), nullptr, [this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (self.type != Value::Obj)
+                return Value();
+            const char *names[] = {"redMultiplier", "greenMultiplier", "blueMultiplier", "alphaMultiplier",
+                                   "redOffset", "greenOffset", "blueOffset", "alphaOffset"};
+            for (size_t i = 0; i < 8; ++i)
+                self.o->props.insert(QLatin1String(names[i]), Value(i < a.size() ? num(a[i]) : i < 4 ? 1.0 : 0.0));
+            return Value();
+        });
+        // Setting color makes the object that one colour, its alpha kept.
+        classPrototype(Value(colourTransform))->props.insert(QStringLiteral("$set:color"), Value(function([this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (self.type != Value::Obj || a.empty())
+                return Value();
+            const double c = num(a[0]);
+            const uint32_t rgb = std::isfinite(c) ? uint32_t(int64_t(c)) : 0;
+            const std::pair<const char *, double> fields[] = {{"redMultiplier", 0}, {"greenMultiplier", 0}, {"blueMultiplier", 0},
+                                                              {"redOffset", double(rgb >> 16 & 0xFF)}, {"greenOffset", double(rgb >> 8 & 0xFF)},
+                                                              {"blueOffset", double(rgb & 0xFF)}};
+            for (const auto &[k, v] : fields)
+                self.o->props.insert(QLatin1String(k), Value(v));
+            return Value();
+        })));
+        transformProto = in.newObject();
+        auto ownerOf = [](const Value &self) -> DisplayObject * {
+            if (self.type != Value::Obj)
+                return nullptr;
+            const Value owner = self.o->props.value(QStringLiteral("$owner"));
+            return owner.type == Value::Obj ? owner.o->clip : nullptr;
+        };
+        transformProto->props.insert(QStringLiteral("$get:colorTransform"), Value(function([this, ownerOf](as::Interpreter &, const Value &self, std::vector<Value> &) {
+            DisplayObject *d = ownerOf(self);
+            return d ? colourTransformOf(d->cxform) : Value();
+        })));
+        transformProto->props.insert(QStringLiteral("$set:colorTransform"), Value(function([this, ownerOf](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (DisplayObject *d = ownerOf(self); d && !a.empty() && a[0].type == Value::Obj)
+                d->cxform = colourTransformFrom(a[0]);
+            return Value();
+        })));
+
         ObjectPtr keyboard = nativeClass(QStringLiteral("KeyboardEvent"), event, nullptr);
         keyboard->props.insert(QStringLiteral("KEY_DOWN"), Value(QStringLiteral("keyDown")));
         keyboard->props.insert(QStringLiteral("KEY_UP"), Value(QStringLiteral("keyUp")));

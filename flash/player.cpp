@@ -640,7 +640,12 @@ void Player::tick()
     runQueue();
     // Timers set by setInterval.
     elapsedMs += 1000.0 / std::max(1.0, movie_->header.frameRate);
-    for (auto it = intervals_.begin(); it != intervals_.end(); ++it) {
+    // By key, since a callback may set or clear intervals.
+    const QStringList ids = intervals_.keys();
+    for (const QString &id : ids) {
+        const auto it = intervals_.constFind(id);
+        if (it == intervals_.constEnd())
+            continue;
         as::ObjectPtr t = it.value();
         const double due = interp_->toNumber(t->props.value(QStringLiteral("due")));
         if (elapsedMs >= due) {

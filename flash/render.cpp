@@ -49,6 +49,8 @@ private:
     // Draws a shape, morph or text from the picture kept of it while it
     // looks the same; false when it is to be drawn as usual.
     bool drawKept(DisplayObject *o, const QTransform &world, const ColorTransform &cx);
+    bool drawMoving(DisplayObject *o, const QRectF &localBounds, const QTransform &world, const ColorTransform &cx,
+                    RenderCache &kept);
     // Draws o into a picture of `area` (device pixels) with this renderer's settings.
     QImage drawApart(DisplayObject *o, const QRect &area, const QTransform &parentWorld, const ColorTransform &parentCx,
                      bool filtering, bool layer = false, const ColorTransform *own = nullptr, double groupAlpha = 1);
@@ -568,7 +570,26 @@ QImage tinted(const QImage &img, const ColorTransform &cx)
 // What the renderer keeps of one object between frames: its last picture
 // and the digest of what that picture shows.
 struct RenderCache {
-    ~RenderCache() { drop(); }
+    ~RenderCache()
+    {
+        drop();
+        dropMoving();
+    }
+    void dropMoving()
+    {
+        if (counter)
+            *counter -= moving.sizeInBytes();
+        moving = QImage();
+    }
+    void keepMoving(QImage img, const std::shared_ptr<qint64> &bytes)
+    {
+        dropMoving();
+        if (counter && counter != bytes)
+            drop();
+        counter = bytes;
+        moving = std::move(img);
+        *counter += moving.sizeInBytes();
+    }
     void drop()
     {
         if (counter)
@@ -578,6 +599,8 @@ struct RenderCache {
     void keep(QImage img, const std::shared_ptr<qint64> &bytes)
     {
         drop();
+        if (counter && counter != bytes)
+            dropMoving();
         counter = bytes;
         picture = std::move(img);
         *counter += picture.sizeInBytes();
@@ -585,6 +608,12 @@ struct RenderCache {
     quint64 key = 0;
     QImage picture;
     std::shared_ptr<qint64> counter;
+    // While an object turns or moves from frame to frame: its picture
+    // unturned at its own scale, and where that picture's origin lies.
+    int changes = 0;
+    quint64 movingKey = 0;
+    QImage moving;
+    QPointF movingAt;
 };
 
 namespace {
@@ -1181,7 +1210,7 @@ bool Renderer::drawKept(DisplayObject *o, const QTransform &world, const ColorTr
     if (!keepPictures_ || p_.compositionMode() != QPainter::CompositionMode_SourceOver || p_.opacity() < 1
         || p_.device()->devicePixelRatio() != 1)
         return false;
-    QRectF bounds;
+    QRectF bounds, localBounds;
     if (o->kind() == CharKind::Shape) {
         const ShapeData &data = static_cast<const ShapeChar *>(o->character)->data;
         double reach = 0;
@@ -1192,7 +1221,8 @@ bool Renderer::drawKept(DisplayObject *o, const QTransform &world, const ColorTr
                     return false;
                 reach = std::max(reach, lineReach(l));
             }
-        bounds = world.mapRect(data.bounds.adjusted(-reach, -reach, reach, reach));
+        localBounds = data.bounds.adjusted(-reach, -reach, reach, reach);
+        bounds = world.mapRect(localBounds);
     } else if (o->kind() == CharKind::Morph) {
         const auto *m = static_cast<const MorphChar *>(o->character);
         double reach = 0;
@@ -1202,10 +1232,12 @@ bool Renderer::drawKept(DisplayObject *o, const QTransform &world, const ColorTr
                     return false;
                 reach = std::max(reach, lineReach(l));
             }
-        bounds = world.mapRect((m->data.startBounds | m->data.endBounds).adjusted(-reach, -reach, reach, reach));
+        localBounds = (m->data.startBounds | m->data.endBounds).adjusted(-reach, -reach, reach, reach);
+        bounds = world.mapRect(localBounds);
     } else if (o->kind() == CharKind::Text) {
         const auto *t = static_cast<const TextChar *>(o->character);
-        bounds = (t->matrix * world).mapRect(t->bounds);
+        localBounds = t->matrix.mapRect(t->bounds);
+        bounds = world.mapRect(localBounds);
     } else {
         return false;
     }
@@ -1237,11 +1269,14 @@ bool Renderer::drawKept(DisplayObject *o, const QTransform &world, const ColorTr
     RenderCache &kept = cacheOf(o);
     if (kept.key != key) {
         // Seen like this for the first time: drawn as usual, kept if it
-        // shows again the same way.
+        // shows again the same way. One that changes frame after frame
+        // (a tween turning or moving it) is drawn from its unturned picture.
         kept.key = key;
         kept.drop();
-        return false;
+        return ++kept.changes >= 2 && drawMoving(o, localBounds, world, cx, kept);
     }
+    kept.changes = 0;
+    kept.dropMoving();
     if (kept.picture.isNull()) {
         if (*player_.renderCacheBytes() + qint64(area->width()) * area->height() * 4 > kCacheBudget)
             return false;
@@ -1260,6 +1295,60 @@ bool Renderer::drawKept(DisplayObject *o, const QTransform &world, const ColorTr
     p_.save();
     p_.resetTransform();
     p_.drawImage(area->topLeft(), kept.picture);
+    p_.restore();
+    return true;
+}
+
+bool Renderer::drawMoving(DisplayObject *o, const QRectF &localBounds, const QTransform &world, const ColorTransform &cx,
+                          RenderCache &kept)
+{
+    // Only turns and scales without skew: the picture is drawn at the
+    // object's own scale along its axes, then turned into place.
+    const double wx = std::hypot(world.m11(), world.m12()), wy = std::hypot(world.m21(), world.m22());
+    if (!(wx > 1e-6 && wy > 1e-6) || std::fabs(world.m11() * world.m21() + world.m12() * world.m22()) > 1e-3 * wx * wy)
+        return false;
+    // Scales in steps of a fifth of a percent, so rounding in the movie's
+    // matrices does not make a new picture each frame.
+    const int qx = int(std::lround(std::log2(wx) * 512)), qy = int(std::lround(std::log2(wy) * 512));
+    const double sx = std::exp2(qx / 512.0), sy = std::exp2(qy / 512.0);
+    const QTransform scaleOnly = QTransform::fromScale(sx, sy);
+    const QRect area = scaleOnly.mapRect(localBounds).adjusted(-2, -2, 2, 2).toAlignedRect();
+    if (area.isEmpty() || double(area.width()) * area.height() > 1e6)
+        return false;
+    Digest d;
+    d.add(quint64(quintptr(o->character)));
+    d.add(o->kind() == CharKind::Morph ? o->ratio : 0);
+    d.add(qx);
+    d.add(qy);
+    d.add(cx);
+    d.add(int(quality_) | int(p_.testRenderHint(QPainter::Antialiasing)) << 4);
+    const quint64 key = d.h | 1;
+    if (kept.movingKey != key) {
+        // A new scale: drawn as usual this once.
+        kept.movingKey = key;
+        kept.dropMoving();
+        return false;
+    }
+    if (kept.moving.isNull()) {
+        if (*player_.renderCacheBytes() + qint64(area.width()) * area.height() * 4 > kCacheBudget)
+            return false;
+        QImage img(area.size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter lp(&img);
+        lp.setRenderHints(p_.renderHints());
+        Renderer sub(player_, lp, quality_);
+        sub.rootView_ = rootView_;
+        sub.inLayer_ = inLayer_;
+        sub.keepPictures_ = false;
+        sub.drawContent(o, scaleOnly * QTransform::fromTranslate(-area.x(), -area.y()), cx);
+        lp.end();
+        kept.keepMoving(std::move(img), player_.renderCacheBytes());
+        kept.movingAt = area.topLeft();
+    }
+    p_.save();
+    p_.setTransform(QTransform::fromTranslate(kept.movingAt.x(), kept.movingAt.y()) * scaleOnly.inverted() * world);
+    p_.setRenderHint(QPainter::SmoothPixmapTransform, quality_ != Quality::Low);
+    p_.drawImage(QPointF(0, 0), kept.moving);
     p_.restore();
     return true;
 }

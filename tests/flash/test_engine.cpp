@@ -350,6 +350,306 @@ TEST(Engine, DocumentClassBuildsTheStage)
     }
 }
 
+
+namespace {
+
+// A small ActionScript 3 assembler for document-class fixtures: strings,
+// names and constants are pooled as the code uses them.
+struct As3 {
+    std::vector<QByteArray> strings{""};
+    std::vector<int> names; // string index of each public name
+    std::vector<uint32_t> ints;
+    std::vector<double> doubles;
+
+    int str(const char *s)
+    {
+        for (size_t i = 0; i < strings.size(); ++i)
+            if (strings[i] == s)
+                return int(i);
+        strings.push_back(s);
+        return int(strings.size() - 1);
+    }
+    QByteArray name(const char *s)
+    {
+        const int si = str(s);
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i] == si)
+                return u30(uint32_t(i + 1));
+        names.push_back(si);
+        return u30(uint32_t(names.size()));
+    }
+    static QByteArray op(int code) { return QByteArray(1, char(code)); }
+    QByteArray local(int i) { return i < 4 ? op(0xD0 + i) : op(0x62) + u30(uint32_t(i)); }
+    QByteArray setLocal(int i) { return i < 4 ? op(0xD4 + i) : op(0x63) + u30(uint32_t(i)); }
+    QByteArray pushString(const char *s) { return op(0x2C) + u30(uint32_t(str(s))); }
+    QByteArray pushInt(uint32_t v)
+    {
+        ints.push_back(v);
+        return op(0x2D) + u30(uint32_t(ints.size()));
+    }
+    QByteArray pushNumber(double v)
+    {
+        doubles.push_back(v);
+        return op(0x2F) + u30(uint32_t(doubles.size()));
+    }
+    QByteArray get(const char *n) { return op(0x66) + name(n); }
+    QByteArray set(const char *n) { return op(0x61) + name(n); }
+    QByteArray find(const char *n) { return op(0x5D) + name(n); }
+    QByteArray callVoid(const char *n, int argc) { return op(0x4F) + name(n) + u30(uint32_t(argc)); }
+    QByteArray construct(const char *n, int argc) { return op(0x4A) + name(n) + u30(uint32_t(argc)); }
+    // new Cls() into a local.
+    QByteArray make(const char *cls, int intoLocal) { return find(cls) + construct(cls, 0) + setLocal(intoLocal); }
+    // local.prop = value code.
+    QByteArray assign(int l, const char *prop, const QByteArray &value) { return local(l) + value + set(prop); }
+    // local.method(args...)
+    QByteArray call(int l, const char *m, const std::vector<QByteArray> &args)
+    {
+        QByteArray c = local(l);
+        for (const QByteArray &a : args)
+            c += a;
+        return c + callVoid(m, int(args.size()));
+    }
+    QByteArray array(const std::vector<QByteArray> &items)
+    {
+        QByteArray c;
+        for (const QByteArray &a : items)
+            c += a;
+        return c + op(0x56) + u30(uint32_t(items.size()));
+    }
+    // addChild(local) on the document.
+    QByteArray addChild(int l) { return local(0) + local(l) + callVoid("addChild", 1); }
+    QByteArray trace(const QByteArray &value) { return find("trace") + value + callVoid("trace", 1); }
+
+    // A movie whose document class Main (a MovieClip) runs `ctor` when
+    // made; `newfunction 3` makes a closure of `listener` (this is the
+    // object listened to, local 1 the event).
+    QByteArray movie(const QByteArray &ctor, const QByteArray &listener = op(0x47))
+    {
+        const QByteArray mMain = name("Main"), mClip = name("MovieClip");
+        const QByteArray init = local(0) + op(0x30) + op(0x65) + u30(0) + op(0x60) + mClip + op(0x58) + u30(0) + op(0x68) + mMain + op(0x47);
+        const QByteArray body = local(0) + op(0x30) + local(0) + op(0x49) + u30(0) + ctor + op(0x47);
+        QByteArray abc = SwfWriter::u16(16) + SwfWriter::u16(46);
+        abc += u30(uint32_t(ints.size() + 1));
+        for (uint32_t v : ints)
+            abc += u30(v);
+        abc += u30(0);
+        abc += u30(uint32_t(doubles.size() + 1));
+        for (double d : doubles) {
+            char b[8];
+            std::memcpy(b, &d, 8);
+            abc += QByteArray(b, 8);
+        }
+        abc += u30(uint32_t(strings.size()));
+        for (size_t i = 1; i < strings.size(); ++i)
+            abc += u30(uint32_t(strings[i].size())) + strings[i];
+        abc += u30(2) + char(0x16) + u30(0); // the public namespace
+        abc += u30(0);
+        abc += u30(uint32_t(names.size() + 1));
+        for (int n : names)
+            abc += char(0x07) + u30(1) + u30(uint32_t(n));
+        abc += u30(4);
+        for (int i = 0; i < 4; ++i)
+            abc += i == 3 ? u30(1) + u30(0) + u30(0) + u30(0) + char(0) : u30(0) + u30(0) + u30(0) + char(0);
+        abc += u30(0);
+        abc += u30(1) + mMain + mClip + char(0) + u30(0) + u30(1) + u30(0);
+        abc += u30(2) + u30(0);
+        abc += u30(1) + u30(0) + u30(1) + mMain + char(4) + u30(1) + u30(0);
+        auto method = [](int m, const QByteArray &code) {
+            return u30(uint32_t(m)) + u30(20) + u30(8) + u30(0) + u30(5) + u30(uint32_t(code.size())) + code + u30(0) + u30(0);
+        };
+        abc += u30(4) + method(0, init) + method(1, body) + method(2, op(0x47)) + method(3, listener);
+        SwfWriter w(10, 100, 100, 12, 1);
+        w.tag(69, SwfWriter::u32(0x08));
+        w.background(255, 255, 255);
+        w.tag(82, SwfWriter::u32(1) + QByteArray(1, '\0') + abc, true);
+        w.tag(76, SwfWriter::u16(1) + SwfWriter::u16(0) + QByteArray("Main", 5));
+        w.showFrame();
+        return w.fws();
+    }
+};
+
+} // namespace
+
+TEST(Engine, DocumentClassGradientsCurvesAndFigures)
+{
+    // s = new Shape(); g = s.graphics; m = new Matrix();
+    // m.createGradientBox(80, 30, 0, 10, 10);
+    // g.beginGradientFill("linear", [0xFF0000, 0x0000FF], [1, 1], [0, 255], m);
+    // g.drawRect(10, 10, 80, 30); g.endFill();
+    // g.beginFill(0x00FF00); g.drawEllipse(30, 50, 40, 20); g.endFill();
+    // g.lineStyle(4, 0); g.moveTo(10, 90); g.curveTo(50, 70, 90, 90);
+    As3 a;
+    QByteArray code = a.make("Shape", 1) + a.local(1) + a.get("graphics") + a.setLocal(2) + a.make("Matrix", 3);
+    code += a.call(3, "createGradientBox", {a.pushInt(80), a.pushInt(30), a.pushInt(0), a.pushInt(10), a.pushInt(10)});
+    code += a.call(2, "beginGradientFill", {a.pushString("linear"), a.array({a.pushInt(0xFF0000), a.pushInt(0x0000FF)}),
+                                            a.array({a.pushInt(1), a.pushInt(1)}), a.array({a.pushInt(0), a.pushInt(255)}), a.local(3)});
+    code += a.call(2, "drawRect", {a.pushInt(10), a.pushInt(10), a.pushInt(80), a.pushInt(30)}) + a.call(2, "endFill", {});
+    code += a.call(2, "beginFill", {a.pushInt(0x00FF00)});
+    code += a.call(2, "drawEllipse", {a.pushInt(30), a.pushInt(50), a.pushInt(40), a.pushInt(20)}) + a.call(2, "endFill", {});
+    code += a.call(2, "lineStyle", {a.pushInt(4), a.pushInt(0)});
+    code += a.call(2, "moveTo", {a.pushInt(10), a.pushInt(90)});
+    code += a.call(2, "curveTo", {a.pushInt(50), a.pushInt(70), a.pushInt(90), a.pushInt(90)});
+    code += a.addChild(1);
+    Player p(load(a.movie(code)));
+    const QImage img = draw(p);
+    const QRgb left = img.pixel(12, 25), mid = img.pixel(50, 25), right = img.pixel(88, 25);
+    EXPECT_GT(qRed(left), 220);
+    EXPECT_LT(qBlue(left), 40);
+    EXPECT_GT(qBlue(right), 220);
+    EXPECT_LT(qRed(right), 40);
+    EXPECT_NEAR(qRed(mid), 128, 30);
+    EXPECT_NEAR(qBlue(mid), 128, 30);
+    EXPECT_EQ(QColor(img.pixel(50, 60)), QColor(Qt::green));  // the ellipse
+    EXPECT_EQ(QColor(img.pixel(32, 52)), QColor(Qt::white));  // outside its corner
+    EXPECT_LT(qRed(img.pixel(50, 80)), 60);                    // the curve's middle, pulled up
+    EXPECT_EQ(QColor(img.pixel(50, 89)), QColor(Qt::white));   // not a straight line
+}
+
+TEST(Engine, DocumentClassTextFields)
+{
+    // t = new TextField(); t.x = 10; t.y = 10; t.width = 80; t.height = 40;
+    // f = new TextFormat(); f.size = 30; f.color = 0xFF0000;
+    // t.defaultTextFormat = f; t.text = "HHHH"; addChild(t);
+    // trace(t.text); trace(t.textColor); t.appendText("!"); trace(t.text);
+    As3 a;
+    QByteArray code = a.make("TextField", 1);
+    code += a.assign(1, "x", a.pushInt(10)) + a.assign(1, "y", a.pushInt(10));
+    code += a.assign(1, "width", a.pushInt(80)) + a.assign(1, "height", a.pushInt(40));
+    code += a.make("TextFormat", 2) + a.assign(2, "size", a.pushInt(30)) + a.assign(2, "color", a.pushInt(0xFF0000));
+    code += a.assign(1, "defaultTextFormat", a.local(2)) + a.assign(1, "text", a.pushString("HHHH")) + a.addChild(1);
+    code += a.trace(a.local(1) + a.get("text")) + a.trace(a.local(1) + a.get("textColor"));
+    code += a.call(1, "appendText", {a.pushString("!")}) + a.trace(a.local(1) + a.get("text"));
+    code += a.trace(a.local(1) + a.get("width"));
+    Player p(load(a.movie(code)));
+    EXPECT_EQ(p.takeTraces(), (QStringList{"HHHH", "16711680", "HHHH!", "80"}));
+    const QImage img = draw(p);
+    int red = 0, outside = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const QColor c(img.pixel(x, y));
+            const bool inField = x >= 10 && x < 90 && y >= 10 && y < 50;
+            red += c.red() > 200 && c.green() < 80 && c.blue() < 80 && inField;
+            outside += c != QColor(Qt::white) && !inField;
+        }
+    EXPECT_GT(red, 100);
+    EXPECT_EQ(outside, 0);
+}
+
+TEST(Engine, DocumentClassMovesItsObjectsEachFrame)
+{
+    // Four 20x20 red squares made in a loop-free way: s1 at x 0 moves 10
+    // pixels right each frame; s2 is scaled twice as wide; s3 is hidden;
+    // s4 is turned a quarter about its corner and half transparent.
+    As3 a;
+    QByteArray code;
+    const int ys[] = {0, 25, 50, 75};
+    for (int i = 0; i < 4; ++i) {
+        const int l = 1 + i;
+        code += a.make("Shape", l) + a.local(l) + a.get("graphics") + a.setLocal(5);
+        code += a.call(5, "beginFill", {a.pushInt(0xFF0000)});
+        code += a.call(5, "drawRect", {a.pushInt(0), a.pushInt(0), a.pushInt(20), a.pushInt(20)});
+        code += a.assign(l, "y", a.pushInt(uint32_t(ys[i]))) + a.addChild(l);
+    }
+    code += a.local(1) + a.pushString("enterFrame") + a.op(0x40) + u30(3) + a.callVoid("addEventListener", 2);
+    code += a.assign(2, "scaleX", a.pushInt(2));
+    code += a.assign(3, "visible", a.op(0x27));
+    code += a.assign(4, "x", a.pushInt(40)) + a.assign(4, "rotation", a.pushInt(90)) + a.assign(4, "alpha", a.pushNumber(0.5));
+    // this.x = this.x + 10
+    const QByteArray listener = a.local(0) + a.local(0) + a.get("x") + a.pushInt(10) + a.op(0xA0) + a.set("x") + a.op(0x47);
+    Player p(load(a.movie(code, listener)));
+    auto isRed = [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 60; };
+    QImage img = draw(p);
+    EXPECT_TRUE(isRed(img.pixel(5, 5)));
+    EXPECT_TRUE(isRed(img.pixel(35, 30)));   // twice as wide
+    EXPECT_FALSE(isRed(img.pixel(45, 30)));
+    EXPECT_EQ(QColor(img.pixel(5, 55)), QColor(Qt::white)); // hidden
+    // Turned a quarter: from x 20 to 40, y 75 to 95, half red.
+    EXPECT_NEAR(qGreen(img.pixel(30, 85)), 128, 20);
+    EXPECT_EQ(qRed(img.pixel(30, 85)), 255);
+    EXPECT_EQ(QColor(img.pixel(45, 85)), QColor(Qt::white));
+    for (int i = 0; i < 3; ++i)
+        p.tick();
+    img = draw(p);
+    EXPECT_EQ(QColor(img.pixel(5, 5)), QColor(Qt::white));
+    EXPECT_TRUE(isRed(img.pixel(45, 5)));
+    EXPECT_EQ(QColor(img.pixel(55, 5)), QColor(Qt::white));
+}
+
+TEST(Engine, DocumentClassChildOrderAndTimers)
+{
+    // a (red) and c (blue), 20x20 at the corner, b unnamed-but-"b":
+    // addChild(a); addChild(b); addChildAt(c, 0); trace(getChildIndex(c));
+    // setChildIndex(c, 2); trace(getChildIndex(c)); trace(getChildByName("b").name);
+    // removeChildAt(1); trace(numChildren); trace(contains(c));
+    // t = new Timer(100, 2); t.addEventListener("timer", f);
+    // t.addEventListener("timerComplete", f); t.start();   f: trace(e.type)
+    As3 a;
+    QByteArray code;
+    const uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF};
+    const char *names[] = {"a", "b", "c"};
+    for (int i = 0; i < 3; ++i) {
+        code += a.make("Shape", 1 + i) + a.local(1 + i) + a.get("graphics") + a.setLocal(5);
+        code += a.call(5, "beginFill", {a.pushInt(colours[i])});
+        code += a.call(5, "drawRect", {a.pushInt(0), a.pushInt(0), a.pushInt(20), a.pushInt(20)});
+        code += a.assign(1 + i, "name", a.pushString(names[i]));
+    }
+    code += a.addChild(1) + a.addChild(2) + a.local(0) + a.local(3) + a.pushInt(0) + a.callVoid("addChildAt", 2);
+    auto value = [&](const char *m, const QByteArray &args, int argc) { return a.local(0) + args + As3::op(0x46) + a.name(m) + u30(uint32_t(argc)); };
+    code += a.trace(value("getChildIndex", a.local(3), 1));
+    code += a.local(0) + a.local(3) + a.pushInt(2) + a.callVoid("setChildIndex", 2);
+    code += a.trace(value("getChildIndex", a.local(3), 1));
+    code += a.trace(value("getChildByName", a.pushString("b"), 1) + a.get("name"));
+    code += a.local(0) + a.pushInt(1) + a.callVoid("removeChildAt", 1);
+    code += a.trace(a.local(0) + a.get("numChildren")) + a.trace(value("contains", a.local(3), 1));
+    code += a.find("Timer") + a.pushInt(100) + a.pushInt(2) + a.construct("Timer", 2) + a.setLocal(4);
+    for (const char *type : {"timer", "timerComplete"})
+        code += a.local(4) + a.pushString(type) + As3::op(0x40) + u30(3) + a.callVoid("addEventListener", 2);
+    code += a.call(4, "start", {});
+    const QByteArray listener = a.trace(a.local(1) + a.get("type")) + As3::op(0x47);
+    Player p(load(a.movie(code, listener)));
+    EXPECT_EQ(p.takeTraces(), (QStringList{"0", "2", "b", "2", "true"}));
+    EXPECT_EQ(QColor(draw(p).pixel(10, 10)), QColor(Qt::blue)); // c went on top, b went away
+    for (int i = 0; i < 6; ++i)
+        p.tick();
+    EXPECT_EQ(p.takeTraces(), (QStringList{"timer", "timer", "timerComplete"}));
+}
+
+TEST(Engine, DocumentClassColoursFiltersAndBlendModes)
+{
+    // square(n, colour, x, y, size) makes local n a filled square, added.
+    // s1 (red) turned green by transform.colorTransform; s2 (blue) with a
+    // red GlowFilter; s4 (red, multiply) over s3 (grey).
+    As3 a;
+    auto square = [&](int l, uint32_t colour, int x, int y, int size) {
+        QByteArray c = a.make("Shape", l) + a.local(l) + a.get("graphics") + a.setLocal(5);
+        c += a.call(5, "beginFill", {a.pushInt(colour)});
+        c += a.call(5, "drawRect", {a.pushInt(uint32_t(x)), a.pushInt(uint32_t(y)), a.pushInt(uint32_t(size)), a.pushInt(uint32_t(size))});
+        return c + a.addChild(l);
+    };
+    QByteArray code = square(1, 0xFF0000, 10, 10, 20) + square(2, 0x0000FF, 40, 10, 20) + square(3, 0x808080, 70, 50, 30)
+                    + square(4, 0xFF0000, 75, 55, 20);
+    code += a.local(1) + a.get("transform") + a.find("ColorTransform");
+    for (uint32_t v : {0, 0, 0, 1, 0, 255, 0, 0})
+        code += a.pushInt(v);
+    code += a.construct("ColorTransform", 8) + a.set("colorTransform");
+    code += a.local(2) + a.find("GlowFilter") + a.pushInt(0xFF0000) + a.pushInt(1) + a.pushInt(8) + a.pushInt(8) + a.pushInt(4)
+          + a.construct("GlowFilter", 5) + As3::op(0x56) + u30(1) + a.set("filters");
+    code += a.assign(4, "blendMode", a.pushString("multiply")) + a.trace(a.local(4) + a.get("blendMode"));
+    code += a.trace(a.local(1) + a.get("transform") + a.get("colorTransform") + a.get("greenOffset"));
+    Player p(load(a.movie(code)));
+    EXPECT_EQ(p.takeTraces(), (QStringList{"multiply", "255"}));
+    const QImage img = draw(p);
+    EXPECT_EQ(QColor(img.pixel(20, 20)), QColor(Qt::green));
+    EXPECT_EQ(QColor(img.pixel(50, 20)), QColor(Qt::blue));
+    for (const QPoint at : {QPoint(37, 20), QPoint(50, 7)}) { // the glow just outside
+        EXPECT_GT(qRed(img.pixel(at)), 150);
+        EXPECT_LT(qGreen(img.pixel(at)), 200);
+    }
+    EXPECT_EQ(QColor(img.pixel(90, 20)), QColor(Qt::white));
+    const QColor multiplied(img.pixel(85, 65));
+    EXPECT_NEAR(multiplied.red(), 128, 3);
+    EXPECT_LT(multiplied.green(), 4);
+}
 TEST(Engine, ScriptMadeTextFields)
 {
     // _root.createTextField("t", 1, 10, 10, 80, 40); t.text = "HHHH";
@@ -1214,6 +1514,73 @@ TEST(Engine, Jpeg3AlphaPlaneAtItsPlaceAndDamagedJpegHeaders)
     EXPECT_GT(qBlue(img.pixel(60, 35)), 150);
 }
 
+
+namespace {
+
+// A full fill matrix: scale, rotate-skew and translation (twips).
+QByteArray fullMatrix(double a, double b, double c, double d, int tx, int ty)
+{
+    test::BitWriter w;
+    const int32_t sa = int32_t(a * 65536), sd = int32_t(d * 65536), rb = int32_t(b * 65536), rc = int32_t(c * 65536);
+    const int ns = std::max(test::BitWriter::sbits(sa), test::BitWriter::sbits(sd));
+    const int nr = std::max(test::BitWriter::sbits(rb), test::BitWriter::sbits(rc));
+    w.ub(1, 1).ub(5, ns).sb(ns, sa).sb(ns, sd);
+    w.ub(1, 1).ub(5, nr).sb(nr, rb).sb(nr, rc);
+    const int nt = std::max({test::BitWriter::sbits(tx), test::BitWriter::sbits(ty), 1});
+    w.ub(5, nt).sb(nt, tx).sb(nt, ty);
+    return w.bytes();
+}
+
+} // namespace
+
+TEST(Engine, Jpeg3WithAlphaFillsLikeTheSameLosslessPicture)
+{
+    // A 40x20 picture, its left half opaque, once as JPEG3 with an alpha
+    // plane and once as DefineBitsLossless2, each a clipped (hard and
+    // smoothed) or repeating bitmap fill under a scaled, turned and moved
+    // matrix: both cover the same pixels.
+    const QByteArray jpeg = test::makeJpeg(40, 20, 0x2040C0);
+    QByteArray alpha(40 * 20, '\0'), argb;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const bool on = x < 20;
+            alpha[y * 40 + x] = char(on ? 255 : 0);
+            argb += on ? QByteArray::fromHex("ff2040c0") : QByteArray(4, '\0');
+        }
+    const QByteArray matrices[] = {fullMatrix(30, 0, 0, 30, 400, 200), fullMatrix(0, 25, -25, 0, 1200, 100),
+                                   fullMatrix(12, 8, -6, 18, 300, 300)};
+    for (const QByteArray &m : matrices) {
+        for (const char kind : {char(0x43), char(0x41), char(0x40)}) {
+            auto movie = [&](bool lossless) {
+                QByteArray fill(1, kind);
+                fill += SwfWriter::u16(1) + m;
+                SwfWriter w(8, 80, 60);
+                w.background(255, 255, 255);
+                if (lossless)
+                    w.tag(36, SwfWriter::lossless(1, 5, 40, 20, argb));
+                else
+                    w.tag(35, SwfWriter::defineBitsJpeg3(1, jpeg, SwfWriter::zlib(alpha)));
+                w.tag(32, rectShape(2, 100, 100, 1400, 1000, fill));
+                w.tag(26, placeObject2(1, 2, 20, 40));
+                w.showFrame();
+                return w.fws();
+            };
+            Player pj(load(movie(false))), pl(load(movie(true)));
+            const QImage a = draw(pj), b = draw(pl);
+            int differ = 0, covered = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x) {
+                    const bool inA = qBlue(a.pixel(x, y)) > 150 && qRed(a.pixel(x, y)) < 120;
+                    const bool inB = qBlue(b.pixel(x, y)) > 150 && qRed(b.pixel(x, y)) < 120;
+                    covered += inB;
+                    differ += inA != inB;
+                }
+            EXPECT_GT(covered, 100);
+            EXPECT_LT(differ, covered / 20 + 8) << int(kind);
+        }
+    }
+}
+
 TEST(Engine, KeptPicturesMatchFreshDrawing)
 {
     // Gradients, outlines, a glow and a morph drawn three times without a
@@ -1244,6 +1611,47 @@ TEST(Engine, KeptPicturesMatchFreshDrawing)
     }
 }
 
+
+TEST(Engine, TurningObjectsDrawnFromKeptPicturesStayInPlace)
+{
+    // An outlined gradient square turning 7 degrees and moving each frame:
+    // drawn frame after frame (from its kept unturned picture once moving)
+    // it covers what a fresh drawing of the same frame covers.
+    const int frames = 8;
+    SwfWriter w(8, 100, 80, 12, frames);
+    w.background(255, 255, 255);
+    w.tag(32, rectShape(1, -400, -300, 800, 600, gradient(0x10, 800, 0, 0, 0, 0, {{0, 0xFF0000FF}, {255, 0x0000FFFF}}), 40, 0x000000FF));
+    for (int f = 0; f < frames; ++f) {
+        const double a = f * 7 * M_PI / 180;
+        QByteArray po(1, char(f == 0 ? 0x06 : 0x05));
+        po += SwfWriter::u16(1);
+        if (f == 0)
+            po += SwfWriter::u16(1);
+        po += fullMatrix(std::cos(a), std::sin(a), -std::sin(a), std::cos(a), 600 + f * 60, 800);
+        w.tag(f == 0 ? 26 : 26, po);
+        w.showFrame();
+    }
+    const QByteArray movie = w.fws();
+    Player playing(load(movie));
+    for (int f = 0; f < frames; ++f) {
+        const QImage shown = draw(playing);
+        Player fresh(load(movie));
+        for (int i = 0; i < f; ++i)
+            fresh.tick();
+        const QImage direct = draw(fresh);
+        long total = 0;
+        int far = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const int gap = channelGap(shown.pixel(x, y), direct.pixel(x, y));
+                total += gap;
+                far += gap > 96;
+            }
+        EXPECT_LT(double(total) / (shown.width() * shown.height()), 2.0) << f;
+        EXPECT_LE(far, 6) << f;
+        playing.tick();
+    }
+}
 TEST(Engine, PaletteIndexPastTheTableShowsNothing)
 {
     // A two-colour palette bitmap whose rows point at entry 200 too: those
