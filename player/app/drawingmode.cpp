@@ -462,7 +462,8 @@ void DrawingMode::place()
     colourBar_->raise();
     // Thumbnails along the caption strip: the current one, then the ring.
     const int h = std::max(8, m.menuBox_->height() - 4);
-    const int x0 = m.menuBar1_->x() + 6;
+    // After the drawing menu bar, which keeps its place at the left.
+    const int x0 = m.menuBar3_->x() + m.menuBar3_->sizeHint().width() + 8;
     thumbs_[0]->setGeometry(x0, 2, 30, h);
     stripLabel_->setGeometry(x0 + 32, 2, 1080 / 15 - 32, h);
     for (int k = 1; k < 10; ++k)
