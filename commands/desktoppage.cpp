@@ -1,6 +1,6 @@
 #include "commands/desktoppage.h"
 
-#include <QSaveFile>
+#include "platform/filewrite.h"
 #include "platform/text.h"
 
 #include <QDir>
@@ -8,19 +8,6 @@
 
 namespace orv {
 
-namespace {
-// The whole file or nothing: a failed write leaves what was there.
-bool saveWhole(const QString &path, const QByteArray &data)
-{
-    QSaveFile f(path);
-    f.setDirectWriteFallback(true);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
-}
-} // namespace
 
 QByteArray desktopPage(const DesktopPageOptions &o)
 {
@@ -127,7 +114,7 @@ QString writeDesktopPage(const QString &path, const DesktopPageOptions &options)
     const QFileInfo folder(fi.absolutePath());
     const bool readOnly = !(folder.permissions() & QFileDevice::WriteOwner)
                           || (fi.exists() && !(fi.permissions() & QFileDevice::WriteOwner));
-    if (fi.isDir() || readOnly || !saveWhole(path, desktopPage(options)))
+    if (fi.isDir() || readOnly || !replaceFile(path, desktopPage(options)))
         return QStringLiteral("不能写入文件:\n") + path;
     return {};
 }

@@ -1,24 +1,15 @@
 #include "imaging/bmp.h"
 
 #include "platform/filewrite.h"
+#include "platform/lebytes.h"
 
 #include <QtEndian>
 
 namespace orv::bmp {
 
 namespace {
-void put16(QByteArray &b, quint16 v)
-{
-    char c[2];
-    qToLittleEndian(v, c);
-    b.append(c, 2);
-}
-void put32(QByteArray &b, quint32 v)
-{
-    char c[4];
-    qToLittleEndian(v, c);
-    b.append(c, 4);
-}
+using le::put16;
+using le::put32;
 } // namespace
 
 QByteArray encode24(const QImage &picture)

@@ -69,9 +69,7 @@ EffectPanel::EffectPanel(const fx::Table *ops, QWidget *parent) : QWidget(parent
         b->setAccessibleName(QString::fromUtf8(e.tooltip));
         b->setAutoRaise(true);
         b->setIconSize(QSize(40, 30));
-        if (e.hasPicture)
-            b->setIcon(makeIcon(e.index));
-        else
+        if (!e.hasPicture)
             b->setText(QString::fromUtf8(e.tooltip));
         b->setProperty("fx", e.index);
         const int index = e.index;
@@ -169,8 +167,29 @@ QPixmap EffectPanel::makeIcon(int index) const
     return QPixmap::fromImage(img);
 }
 
+void EffectPanel::ensureIcons() const
+{
+    // The icons are drawn through the effects themselves, when the panel
+    // is first needed rather than while the player starts.
+    if (iconsMade_)
+        return;
+    iconsMade_ = true;
+    for (QToolButton *b : icons_) {
+        const fx::Effect *e = fx::panelEffect(b->property("fx").toInt());
+        if (e && e->hasPicture)
+            b->setIcon(makeIcon(e->index));
+    }
+}
+
+void EffectPanel::showEvent(QShowEvent *e)
+{
+    ensureIcons();
+    QWidget::showEvent(e);
+}
+
 QPixmap EffectPanel::iconPicture(int index) const
 {
+    ensureIcons();
     const QToolButton *b = icon(index);
     return b ? b->icon().pixmap(40, 30) : QPixmap();
 }

@@ -47,9 +47,12 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *e) override;
 
 private:
     void syncSliders();
+    void ensureIcons() const;
+    mutable bool iconsMade_ = false;
     QPixmap makeIcon(int index) const;
     const fx::Table *ops_;
     EffectPanelState state_;

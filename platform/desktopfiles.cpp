@@ -1,6 +1,6 @@
 #include "platform/desktopfiles.h"
 
-#include <QSaveFile>
+#include "platform/filewrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,19 +9,6 @@
 
 namespace orv {
 
-namespace {
-// The whole file or nothing: a failed write leaves what was there.
-bool saveWhole(const QString &path, const QByteArray &data)
-{
-    QSaveFile f(path);
-    f.setDirectWriteFallback(true);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
-}
-} // namespace
 
 namespace {
 
@@ -260,11 +247,11 @@ QString SwfAssociation::associatePlayer(const QString &programPath, const QStrin
 
     QByteArray oldEntry;
     const bool hadEntry = QFileInfo::exists(entryPath) && readOptional(entryPath, &oldEntry);
-    if (!saveWhole(entryPath, playerDesktopEntry(programPath, iconPath, systemType)))
+    if (!replaceFile(entryPath, playerDesktopEntry(programPath, iconPath, systemType)))
         return cannotWrite(entryPath);
-    if (!saveWhole(mimeappsPath(), mimeapps)) {
+    if (!replaceFile(mimeappsPath(), mimeapps)) {
         if (hadEntry)
-            saveWhole(entryPath, oldEntry);
+            replaceFile(entryPath, oldEntry);
         else
             QFile::remove(entryPath);
         return cannotWrite(mimeappsPath());
@@ -278,7 +265,7 @@ QString SwfAssociation::associatePlayer(const QString &programPath, const QStrin
             "    <glob pattern=\"*.swf\"/>\n"
             "  </mime-type>\n"
             "</mime-info>\n");
-        if (saveWhole(mimePackagePath(), xml) && runner_.available(QStringLiteral("update-mime-database")))
+        if (replaceFile(mimePackagePath(), xml) && runner_.available(QStringLiteral("update-mime-database")))
             runner_.run(QStringLiteral("update-mime-database"), {places_.dataHome + QStringLiteral("/mime")});
     }
     if (runner_.available(QStringLiteral("update-desktop-database")))
@@ -297,7 +284,7 @@ QString SwfAssociation::associateBrowser()
     QByteArray mimeapps;
     if (QString e = setDefault(entry, &mimeapps); !e.isEmpty())
         return e;
-    if (!saveWhole(mimeappsPath(), mimeapps))
+    if (!replaceFile(mimeappsPath(), mimeapps))
         return cannotWrite(mimeappsPath());
     return {};
 }
@@ -386,7 +373,7 @@ QString installScreensaver(const XdgPlaces &places, const QString &saverPath, co
     const QByteArray updated = withScreensaver(old, saverPath, movie);
     if (updated.isEmpty())
         return damaged(path);
-    if (!canReplace(path) || !saveWhole(path, updated))
+    if (!canReplace(path) || !replaceFile(path, updated))
         return cannotWrite(path);
     return {};
 }

@@ -40,17 +40,21 @@ void succeeded(const QString &path)
 }
 } // namespace writes
 
-bool writeFileAtomically(const QString &path, const QByteArray &data)
+bool replaceFile(const QString &path, const QByteArray &data)
 {
     QSaveFile file(path);
     // A file in a folder that refuses new files can still be replaced in place.
     file.setDirectWriteFallback(true);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok && file.write(data) != data.size()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()) {
         file.cancelWriting();
-        ok = false;
+        return false;
     }
-    ok = ok && file.commit();
+    return file.commit();
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &data)
+{
+    const bool ok = replaceFile(path, data);
     if (ok)
         writes::succeeded(path);
     else

@@ -8,6 +8,9 @@ namespace orv {
 // Replaces a whole file through a temporary file in the same folder, so a
 // failed or interrupted write leaves the previous file untouched.
 bool writeFileAtomically(const QString &path, const QByteArray &data);
+// The same without telling anyone: for files outside the program's own
+// (the user's desktop files), whose callers say what went wrong.
+bool replaceFile(const QString &path, const QByteArray &data);
 
 // Every writer of the program's own files reports here, so a read-only
 // DATA folder or a full disk is told to the user once per file instead of

@@ -9,7 +9,7 @@ namespace orv::WebCache {
 
 QString folderFor(const QString &xdgCacheHome, const QString &home)
 {
-    // The base directory specification ignores relative paths.
+    // XDG ignores a relative cache folder.
     const QString base = !xdgCacheHome.isEmpty() && QDir::isAbsolutePath(xdgCacheHome)
                              ? xdgCacheHome
                              : home + QStringLiteral("/.cache");

@@ -151,6 +151,23 @@ SkinPart *FunctionPanel::make(QWidget *page, const char *name, const char *capti
     return b;
 }
 
+template <size_t N>
+void FunctionPanel::addButtons(QWidget *page, const ButtonRow (&rows)[N], bool notWhileDrawing)
+{
+    for (const ButtonRow &d : rows) {
+        SkinPart *b = make(page, d.name, d.caption, d.tip, d.x, d.y, 555, 270);
+        const PanelButton which = d.button;
+        connect(b, &SkinPart::clicked, this, [this, which, b, notWhileDrawing] {
+            if (which == PanelButton::Desktop && b->property("frameClick").toBool()) {
+                if (!main_.playback_->modes.drawing)
+                    main_.host().writeQuickDesktopPage();
+                return;
+            }
+            press(which, notWhileDrawing);
+        });
+    }
+}
+
 void FunctionPanel::press(PanelButton b, bool notWhileDrawing)
 {
     if (notWhileDrawing && main_.playback_->modes.drawing)
@@ -161,11 +178,7 @@ void FunctionPanel::press(PanelButton b, bool notWhileDrawing)
 
 void FunctionPanel::buildFunctions(QWidget *page)
 {
-    const struct {
-        const char *name, *caption, *tip;
-        int x, y;
-        PanelButton button;
-    } buttons[] = {
+    static const ButtonRow buttons[] = {
         {"cmdScreenshot", " 截图", "截取当前一帧的图像 [F4]", 15, 50, PanelButton::Screenshot},
         {"cmdEcho", " 混响", "回声混响 [F3]", 630, 50, PanelButton::Echo},
         {"cmdWebSearch", " 搜索", "利用搜索引擎寻找网络Flash资源 [Ctrl+H]", 1230, 50, PanelButton::WebSearch},
@@ -178,26 +191,15 @@ void FunctionPanel::buildFunctions(QWidget *page)
         {"cmdDesktop", " 桌面", "动态桌面生成器 [F7]", 0, 960, PanelButton::Desktop},
         {"cmdFavourites", " 收藏", "Flash收藏夹 [Ctrl+J]", 1230, 960, PanelButton::Favourites},
     };
-    for (const auto &d : buttons) {
-        SkinPart *b = make(page, d.name, d.caption, d.tip, d.x, d.y, 555, 270);
-        const PanelButton which = d.button;
-        if (which == PanelButton::Desktop) {
-            // A click on the frame around the caption writes the quick desktop page instead.
-            connect(b, &SkinPart::pressed, b, [b](QPoint global) {
-                const QRect caption = b->fontMetrics().boundingRect(b->rect(), Qt::AlignCenter, b->text());
-                b->setProperty("frameClick", !caption.contains(b->mapFromGlobal(global)));
-            });
-        }
-        // Nothing on this page works while drawing.
-        connect(b, &SkinPart::clicked, this, [this, which, b] {
-            if (which == PanelButton::Desktop && b->property("frameClick").toBool()) {
-                if (!main_.playback_->modes.drawing)
-                    main_.host().writeQuickDesktopPage();
-                return;
-            }
-            press(which, true);
-        });
-    }
+    // Nothing on this page works while drawing.
+    addButtons(page, buttons, true);
+    // A click on the frame around the desktop button's caption writes the
+    // quick desktop page instead.
+    SkinPart *desktop = button(QStringLiteral("cmdDesktop"));
+    connect(desktop, &SkinPart::pressed, desktop, [desktop](QPoint global) {
+        const QRect caption = desktop->fontMetrics().boundingRect(desktop->rect(), Qt::AlignCenter, desktop->text());
+        desktop->setProperty("frameClick", !caption.contains(desktop->mapFromGlobal(global)));
+    });
     file2_ = new QListWidget(page);
     file2_->setObjectName(QStringLiteral("File2"));
     file2_->setToolTip(QStringLiteral("界面皮肤"));
@@ -319,22 +321,14 @@ void FunctionPanel::setKnobLeft(int twips)
 
 void FunctionPanel::buildModes(QWidget *page)
 {
-    const struct {
-        const char *name, *caption, *tip;
-        int x, y;
-        PanelButton button;
-    } buttons[] = {
+    static const ButtonRow buttons[] = {
         {"cmdEffects", " 滤镜", "滤镜效果 [Insert]", 0, 50, PanelButton::EffectPanel},
         {"cmdMusic", " 音乐", "音乐模式 [Ctrl+M]", 630, 50, PanelButton::Music},
         {"cmdGame", " 游戏", "游戏模式 [Ctrl+G]", 1230, 50, PanelButton::Game},
         {"cmdDrawing", " 画图", "将Orvane变成图像编辑器！ [Ctrl+L]", 15, 360, PanelButton::Drawing},
         {"cmdPip", " PIP", "画中画 [F8]", 15, 720, PanelButton::Pip},
     };
-    for (const auto &d : buttons) {
-        SkinPart *b = make(page, d.name, d.caption, d.tip, d.x, d.y, 555, 270);
-        const PanelButton which = d.button;
-        connect(b, &SkinPart::clicked, this, [this, which] { press(which, false); });
-    }
+    addButtons(page, buttons, false);
     // The picture-in-picture buttons show only while it is on.
     const struct {
         const char *name, *caption, *tip;

@@ -45,6 +45,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A large button of a page: where it sits and what it presses.
+    struct ButtonRow {
+        const char *name, *caption, *tip;
+        int x, y;
+        PanelButton button;
+    };
+    template <size_t N>
+    void addButtons(QWidget *page, const ButtonRow (&rows)[N], bool notWhileDrawing);
     void place(QWidget *w, const QRect &twips);
     SkinPart *make(QWidget *page, const char *name, const char *caption, const char *tip, int x, int y, int w, int h);
     void buildFunctions(QWidget *page);

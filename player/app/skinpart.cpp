@@ -22,12 +22,17 @@ void SkinPart::setPicture(const QPixmap &pm)
 
 void SkinPart::setBorder(bool on)
 {
+    // The mode looks are set on every tick; only a change repaints.
+    if (border_ == on)
+        return;
     border_ = on;
     update();
 }
 
 void SkinPart::setText(const QString &t)
 {
+    if (text_ == t)
+        return;
     text_ = t;
     setAccessibleName(t.trimmed());
     update();

@@ -2,6 +2,7 @@
 
 #include "platform/filewrite.h"
 #include "platform/text.h"
+#include "platform/lebytes.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -13,18 +14,8 @@ namespace orv {
 namespace {
 enum Tag : quint16 { TagEmpty = 0, TagInt16 = 2, TagInt32 = 3, TagSingle = 4, TagText = 8 };
 
-void put16(QByteArray &b, quint16 v)
-{
-    char c[2];
-    qToLittleEndian(v, c);
-    b.append(c, 2);
-}
-void put32(QByteArray &b, quint32 v)
-{
-    char c[4];
-    qToLittleEndian(v, c);
-    b.append(c, 4);
-}
+using le::put16;
+using le::put32;
 quint16 get16(const char *p) { return qFromLittleEndian<quint16>(p); }
 quint32 get32(const char *p) { return qFromLittleEndian<quint32>(p); }
 } // namespace
