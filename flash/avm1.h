@@ -52,6 +52,12 @@ using Native = std::function<Value(Interpreter &, const Value &self, std::vector
 
 struct Script; // a function defined by DefineFunction(2)
 
+// What a host class keeps for one instance beyond its properties (the
+// pixels of a picture...).
+struct HostData {
+    virtual ~HostData() = default;
+};
+
 struct Object : std::enable_shared_from_this<Object> {
     QHash<QString, Value> props;
     QStringList order; // enumeration order
@@ -61,6 +67,7 @@ struct Object : std::enable_shared_from_this<Object> {
     std::shared_ptr<Script> script;
     bool isArray = false;
     QString className; // "Object", "Array", "MovieClip", "Function"...
+    std::shared_ptr<HostData> host;
 
     bool isFunction() const { return bool(native) || bool(script); }
 };

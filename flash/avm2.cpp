@@ -4,6 +4,13 @@
 #include "flash/player.h"
 #include "swf/bytes.h"
 
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainterPathStroker>
+#include <QUrl>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -342,7 +349,56 @@ struct Avm2::Impl {
     // ------------------------------------------------------------ values
 
     double num(const Value &v) const { return in.toNumber(v); }
-    QString str(const Value &v) const { return in.toString(v); }
+    // Objects with a toString of their own (points, a script's classes)
+    // are written by it.
+    QString str(const Value &v) const
+    {
+        if (v.type == Value::Obj && !v.o->clip && !v.o->isArray && !v.o->isFunction() && stringDepth < 8) {
+            const Value fn = findAccessor(v.o, QString(), QStringLiteral("toString"));
+            if (fn.type == Value::Obj && fn.o->isFunction()) {
+                ++stringDepth;
+                const Value out = in.call(fn, v, {});
+                --stringDepth;
+                if (out.type == Value::String)
+                    return out.s;
+            }
+        }
+        if (v.type == Value::Number)
+            return numberText(v.n);
+        return in.toString(v);
+    }
+
+    // Numbers as this language writes them: the shortest digits that read
+    // back the same, not the fifteen of the older one.
+    static QString numberText(double d)
+    {
+        if (std::isnan(d))
+            return QStringLiteral("NaN");
+        if (std::isinf(d))
+            return d > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+        if (d == 0)
+            return QStringLiteral("0");
+        QString e = QString::number(d, 'e', QLocale::FloatingPointShortest);
+        const bool negative = e.startsWith(QLatin1Char('-'));
+        if (negative)
+            e.remove(0, 1);
+        const qsizetype at = e.indexOf(QLatin1Char('e'));
+        QString digits = e.left(at);
+        digits.remove(QLatin1Char('.'));
+        const int k = int(digits.size()), n = e.mid(at + 1).toInt() + 1;
+        QString out;
+        if (k <= n && n <= 21)
+            out = digits + QString(n - k, QLatin1Char('0'));
+        else if (0 < n && n <= 21)
+            out = digits.left(n) + QLatin1Char('.') + digits.mid(n);
+        else if (-6 < n && n <= 0)
+            out = QStringLiteral("0.") + QString(-n, QLatin1Char('0')) + digits;
+        else
+            out = digits.left(1) + (k > 1 ? QLatin1Char('.') + digits.mid(1) : QString()) + QLatin1Char('e')
+                  + (n - 1 >= 0 ? QLatin1Char('+') : QLatin1Char('-')) + QString::number(std::abs(n - 1));
+        return negative ? QLatin1Char('-') + out : out;
+    }
+    mutable int stringDepth = 0;
 
     ObjectPtr function(as::Native f)
     {
@@ -422,6 +478,15 @@ struct Avm2::Impl {
         return nullptr;
     }
 
+    static bool isDisplayName(const QString &name)
+    {
+        for (const char *n : {"graphics", "parent", "mask", "stage", "root", "numChildren", "transform", "filters", "blendMode",
+                              "scrollRect"})
+            if (name == QLatin1String(n))
+                return true;
+        return false;
+    }
+
     Value findAccessor(const ObjectPtr &o, const QString &prefix, const QString &name) const
     {
         const QString k = prefix + name;
@@ -438,7 +503,7 @@ struct Avm2::Impl {
     {
         if (!o)
             return false;
-        if (o->clip && (displayProperty(name) || name == QLatin1String("graphics") || name == QLatin1String("parent")))
+        if (o->clip && (displayProperty(name) || isDisplayName(name)))
             return true;
         int guard = 0;
         for (Object *p = o.get(); p && guard < 64; p = p->proto.get(), ++guard)
@@ -477,6 +542,12 @@ struct Avm2::Impl {
             }
             if (name == QLatin1String("graphics"))
                 return graphicsFor(o);
+            if (name == QLatin1String("mask"))
+                return d->maskObject ? Value(d->maskObject) : Value::null();
+            if (name == QLatin1String("scrollRect")) {
+                const QRectF r = d->scrollRect;
+                return r.isEmpty() ? Value::null() : rectangle(QRectF(r.x() / 20, r.y() / 20, r.width() / 20, r.height() / 20));
+            }
             if (name == QLatin1String("blendMode"))
                 return Value(QLatin1String(blendNames[std::clamp(d->blendMode, 0, int(std::size(blendNames)) - 1)]));
             if (name == QLatin1String("transform")) {
@@ -532,6 +603,16 @@ struct Avm2::Impl {
             if (name == QLatin1String("filters")) {
                 d->filters = filtersFrom(v);
                 o->props.insert(name, v);
+                return;
+            }
+            if (name == QLatin1String("mask")) {
+                setMask(d, v);
+                return;
+            }
+            if (name == QLatin1String("scrollRect")) {
+                const QRectF r = v.type == Value::Obj ? rectFrom(v) : QRectF();
+                const bool ok = std::isfinite(r.x() + r.y() + r.width() + r.height()) && r.width() > 0 && r.height() > 0;
+                d->scrollRect = ok ? QRectF(r.x() * 20, r.y() * 20, r.width() * 20, r.height() * 20) : QRectF();
                 return;
             }
         }
@@ -1613,24 +1694,6 @@ struct Avm2::Impl {
                 for (const char *name : {"stop", "play", "gotoAndStop", "gotoAndPlay", "nextFrame", "prevFrame"})
                     classPrototype(Value(clip))->props.insert(QLatin1String(name), p.o->props.value(in.key(QLatin1String(name))));
 
-        ObjectPtr bitmapData = nativeClass(QStringLiteral("BitmapData"), nullptr, nullptr);
-        nativeClass(QStringLiteral("Bitmap"), display, [this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
-            if (self.type != Value::Obj || self.o->clip)
-                return Value();
-            // The picture of a bitmap class linked to the movie's bitmaps.
-            const Character *ch = nullptr;
-            if (!a.empty() && a[0].type == Value::Obj) {
-                const Value id = a[0].o->props.value(QStringLiteral("$symbol"));
-                if (id.type == Value::Number)
-                    ch = player.movie().character(uint16_t(id.n));
-            }
-            auto d = std::make_unique<DisplayObject>(player, ch && ch->kind == CharKind::Bitmap ? ch : nullptr, nullptr);
-            d->scripted = true;
-            d->bindObject(self.o);
-            keepOrphan(std::move(d));
-            return Value();
-        });
-        (void)bitmapData;
 
         ObjectPtr graphics = nativeClass(QStringLiteral("Graphics"), nullptr, nullptr);
         graphicsProto = classPrototype(Value(graphics));
@@ -1665,14 +1728,29 @@ struct Avm2::Impl {
                     owner.o->clip->drawing.reset();
             return Value();
         });
+        // lineStyle(thickness, color, alpha, pixelHinting, scaleMode, caps, joints, miterLimit)
         method(graphics, "lineStyle", [this, at, colour](as::Interpreter &, const Value &self, std::vector<Value> &a) {
-            if (Drawing *d = drawingOf(self)) {
-                const double w = at(a, 0);
-                if (a.empty() || !std::isfinite(w))
-                    d->lineStyle(-1, Qt::black);
-                else
-                    d->lineStyle(std::clamp(w, 0.0, 255.0) * 20, colour(at(a, 1), a.size() > 2 ? at(a, 2) : 1.0));
+            Drawing *d = drawingOf(self);
+            if (!d)
+                return Value();
+            const double w = at(a, 0);
+            if (a.empty() || a[0].type == Value::Undefined || !std::isfinite(w)) {
+                d->lineStyle(-1, Qt::black);
+                return Value();
             }
+            LineStyle l;
+            l.width = std::clamp(w, 0.0, 255.0) * 20;
+            l.color = colour(at(a, 1), a.size() > 2 && a[2].type != Value::Undefined ? at(a, 2) : 1.0);
+            const QString scale = a.size() > 4 ? str(a[4]) : QString();
+            l.noHScale = scale == QLatin1String("none") || scale == QLatin1String("vertical");
+            l.noVScale = scale == QLatin1String("none") || scale == QLatin1String("horizontal");
+            const QString caps = a.size() > 5 ? str(a[5]) : QString();
+            l.startCap = l.endCap = caps == QLatin1String("none") ? 1 : caps == QLatin1String("square") ? 2 : 0;
+            const QString joints = a.size() > 6 ? str(a[6]) : QString();
+            l.join = joints == QLatin1String("bevel") ? 1 : joints == QLatin1String("miter") ? 2 : 0;
+            if (a.size() > 7 && std::isfinite(at(a, 7)))
+                l.miterLimit = std::clamp(at(a, 7), 1.0, 255.0);
+            d->lineStyle(l);
             return Value();
         });
         method(graphics, "moveTo", [this, at, finite](as::Interpreter &, const Value &self, std::vector<Value> &a) {
@@ -1750,43 +1828,91 @@ struct Avm2::Impl {
 
         // Gradient fills: colours, alphas and ratios as arrays, the matrix
         // (pixels) placing the 1638.4 pixel gradient square.
-        method(graphics, "beginGradientFill", [this, at](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+        method(graphics, "beginGradientFill", [this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (Drawing *d = drawingOf(self))
+                if (const auto f = gradientFrom(a))
+                    d->beginFill(*f);
+            return Value();
+        });
+        method(graphics, "lineGradientStyle", [this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (Drawing *d = drawingOf(self))
+                if (const auto f = gradientFrom(a))
+                    d->lineFill(*f);
+            return Value();
+        });
+        method(graphics, "beginBitmapFill", [this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (Drawing *d = drawingOf(self))
+                if (const auto f = bitmapFillFrom(a))
+                    d->beginFill(*f);
+            return Value();
+        });
+        method(graphics, "lineBitmapStyle", [this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (Drawing *d = drawingOf(self))
+                if (const auto f = bitmapFillFrom(a))
+                    d->lineFill(*f);
+            return Value();
+        });
+        method(graphics, "cubicCurveTo", [this, at, finite](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (Drawing *d = drawingOf(self); d && finite({at(a, 0), at(a, 1), at(a, 2), at(a, 3), at(a, 4), at(a, 5)}))
+                d->cubicTo(QPointF(at(a, 0), at(a, 1)) * 20, QPointF(at(a, 2), at(a, 3)) * 20, QPointF(at(a, 4), at(a, 5)) * 20);
+            return Value();
+        });
+        // drawPath(commands, data): 1 moveTo, 2 lineTo, 3 curveTo, 4 and 5
+        // the wide forms, 6 cubicCurveTo.
+        method(graphics, "drawPath", [this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
             Drawing *d = drawingOf(self);
-            if (!d || a.size() < 4)
+            if (!d || a.size() < 2 || a[0].type != Value::Obj || a[1].type != Value::Obj)
                 return Value();
-            FillStyle f;
-            f.type = str(a[0]) == QLatin1String("radial") ? FillStyle::Radial : FillStyle::Linear;
-            auto element = [this](const Value &array, int i) {
-                return array.type == Value::Obj ? getProperty(array, QString::number(i)) : Value();
+            const int commands = std::clamp(int(num(getProperty(a[0], QStringLiteral("length")))), 0, 100000);
+            const int values = std::clamp(int(num(getProperty(a[1], QStringLiteral("length")))), 0, 600000);
+            int next = 0;
+            auto take = [&](int n, QPointF *out) {
+                if (next + 2 * n > values)
+                    return false;
+                for (int i = 0; i < n; ++i, next += 2) {
+                    const double x = num(getProperty(a[1], QString::number(next))), y = num(getProperty(a[1], QString::number(next + 1)));
+                    if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e7 || std::fabs(y) > 1e7)
+                        return false;
+                    out[i] = QPointF(x, y) * 20;
+                }
+                return true;
             };
-            const int n = std::clamp(int(num(getProperty(a[0 + 1], QStringLiteral("length")))), 0, 15);
-            double last = 0;
-            for (int i = 0; i < n; ++i) {
-                const double rgb = num(element(a[1], i)), alpha = num(element(a[2], i));
-                double ratio = num(element(a[3], i));
-                ratio = std::isfinite(ratio) ? std::clamp(ratio, last, 255.0) : last;
-                last = ratio;
-                const uint32_t v = std::isfinite(rgb) ? uint32_t(int64_t(rgb)) : 0;
-                const double al = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0;
-                f.stops.append({ratio / 255.0, QColor(int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF), int(std::lround(al * 255)))});
+            for (int i = 0; i < commands; ++i) {
+                QPointF p[3];
+                switch (int(num(getProperty(a[0], QString::number(i))))) {
+                case 1:
+                    if (!take(1, p))
+                        return Value();
+                    d->moveTo(p[0]);
+                    break;
+                case 2:
+                    if (!take(1, p))
+                        return Value();
+                    d->lineTo(p[0]);
+                    break;
+                case 3:
+                    if (!take(2, p))
+                        return Value();
+                    d->curveTo(p[0], p[1]);
+                    break;
+                case 4:
+                case 5:
+                    if (!take(2, p))
+                        return Value();
+                    if (num(getProperty(a[0], QString::number(i))) == 4)
+                        d->moveTo(p[1]);
+                    else
+                        d->lineTo(p[1]);
+                    break;
+                case 6:
+                    if (!take(3, p))
+                        return Value();
+                    d->cubicTo(p[0], p[1], p[2]);
+                    break;
+                default:
+                    break;
+                }
             }
-            if (f.stops.isEmpty())
-                return Value();
-            if (a.size() > 4 && a[4].type == Value::Obj) {
-                auto m = [&](const char *k, double fallback) {
-                    const double x = num(getProperty(a[4], QLatin1String(k)));
-                    return std::isfinite(x) && std::fabs(x) < 1e7 ? x : fallback;
-                };
-                f.matrix = QTransform(m("a", 1), m("b", 0), m("c", 0), m("d", 1), m("tx", 0) * 20, m("ty", 0) * 20);
-            }
-            const QString spread = a.size() > 5 ? str(a[5]) : QString();
-            f.spread = spread == QLatin1String("reflect") ? 1 : spread == QLatin1String("repeat") ? 2 : 0;
-            f.interpolation = a.size() > 6 && str(a[6]) == QLatin1String("linearRGB") ? 1 : 0;
-            if (f.type == FillStyle::Radial && a.size() > 7 && at(a, 7) != 0 && std::isfinite(at(a, 7))) {
-                f.type = FillStyle::Focal;
-                f.focal = std::clamp(at(a, 7), -1.0, 1.0);
-            }
-            d->beginFill(f);
             return Value();
         });
 
@@ -2028,8 +2154,965 @@ struct Avm2::Impl {
         ObjectPtr keyboard = nativeClass(QStringLiteral("KeyboardEvent"), event, nullptr);
         keyboard->props.insert(QStringLiteral("KEY_DOWN"), Value(QStringLiteral("keyDown")));
         keyboard->props.insert(QStringLiteral("KEY_UP"), Value(QStringLiteral("keyUp")));
-        (void)sprite;
+        setupGeometry();
+        setupDisplayMethods(display, sprite);
+        setupBitmaps(display);
+        setupLoader(dispatcher, container, event);
         (void)interactive;
+    }
+
+    // ------------------------------------------------- geometry helpers
+
+    using Args = std::vector<Value>;
+
+    static Value arg(const Args &a, size_t i) { return i < a.size() ? a[i] : Value(); }
+    // A number argument, or the fallback when it is missing or not finite.
+    double argNum(const Args &a, size_t i, double fallback) const
+    {
+        if (i >= a.size() || a[i].type == Value::Undefined)
+            return fallback;
+        const double v = num(a[i]);
+        return std::isfinite(v) ? v : fallback;
+    }
+    double field(const Value &o, const char *k)
+    {
+        if (o.type != Value::Obj)
+            return 0;
+        const double v = num(getProperty(o, QLatin1String(k)));
+        return std::isfinite(v) ? v : 0;
+    }
+    static DisplayObject *displayOf(const Value &v) { return v.type == Value::Obj ? v.o->clip : nullptr; }
+
+    Value make(const char *cls, Args args = {})
+    {
+        return construct(global->props.value(QLatin1String(cls)), args);
+    }
+    QPointF pointFrom(const Value &p) { return {field(p, "x"), field(p, "y")}; }
+    QRectF rectFrom(const Value &r) { return {field(r, "x"), field(r, "y"), field(r, "width"), field(r, "height")}; }
+    Value point(QPointF p) { return make("Point", {Value(p.x()), Value(p.y())}); }
+    Value rectangle(QRectF r) { return make("Rectangle", {Value(r.x()), Value(r.y()), Value(r.width()), Value(r.height())}); }
+    void setFields(const Value &self, std::initializer_list<std::pair<const char *, double>> values)
+    {
+        if (self.type != Value::Obj)
+            return;
+        for (const auto &[k, v] : values)
+            self.o->props.insert(QLatin1String(k), Value(v));
+    }
+    // Matrices are in pixels, as scripts see them.
+    QTransform matrixFrom(const Value &m)
+    {
+        if (m.type != Value::Obj)
+            return {};
+        auto at = [&](const char *k, double fallback) {
+            const double x = num(getProperty(m, QLatin1String(k)));
+            return std::isfinite(x) && std::fabs(x) < 1e9 ? x : fallback;
+        };
+        return QTransform(at("a", 1), at("b", 0), at("c", 0), at("d", 1), at("tx", 0), at("ty", 0));
+    }
+    void storeMatrix(const Value &self, const QTransform &t)
+    {
+        setFields(self, {{"a", t.m11()}, {"b", t.m12()}, {"c", t.m21()}, {"d", t.m22()}, {"tx", t.dx()}, {"ty", t.dy()}});
+    }
+    Value matrixValue(const QTransform &t)
+    {
+        return make("Matrix", {Value(t.m11()), Value(t.m12()), Value(t.m21()), Value(t.m22()), Value(t.dx()), Value(t.dy())});
+    }
+    QString describe(std::initializer_list<std::pair<const char *, double>> values) const
+    {
+        QStringList parts;
+        for (const auto &[k, v] : values)
+            parts << QLatin1String(k) + QLatin1Char('=') + str(Value(v));
+        return QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+
+    void setupGeometry()
+    {
+        // Point
+        ObjectPtr pointCls = nativeClass(QStringLiteral("Point"), nullptr, [this](as::Interpreter &, const Value &self, Args &a) {
+            setFields(self, {{"x", argNum(a, 0, 0)}, {"y", argNum(a, 1, 0)}});
+            return Value();
+        });
+        auto pt = [this](const Value &v) { return pointFrom(v); };
+        method(pointCls, "add", [this, pt](as::Interpreter &, const Value &self, Args &a) { return point(pt(self) + pt(arg(a, 0))); });
+        method(pointCls, "subtract", [this, pt](as::Interpreter &, const Value &self, Args &a) { return point(pt(self) - pt(arg(a, 0))); });
+        method(pointCls, "clone", [this, pt](as::Interpreter &, const Value &self, Args &) { return point(pt(self)); });
+        method(pointCls, "equals", [pt](as::Interpreter &, const Value &self, Args &a) { return Value(pt(self) == pt(arg(a, 0))); });
+        method(pointCls, "offset", [this, pt](as::Interpreter &, const Value &self, Args &a) {
+            const QPointF p = pt(self);
+            setFields(self, {{"x", p.x() + argNum(a, 0, 0)}, {"y", p.y() + argNum(a, 1, 0)}});
+            return Value();
+        });
+        method(pointCls, "setTo", [this](as::Interpreter &, const Value &self, Args &a) {
+            setFields(self, {{"x", argNum(a, 0, 0)}, {"y", argNum(a, 1, 0)}});
+            return Value();
+        });
+        method(pointCls, "copyFrom", [this, pt](as::Interpreter &, const Value &self, Args &a) {
+            const QPointF p = pt(arg(a, 0));
+            setFields(self, {{"x", p.x()}, {"y", p.y()}});
+            return Value();
+        });
+        method(pointCls, "normalize", [this, pt](as::Interpreter &, const Value &self, Args &a) {
+            const QPointF p = pt(self);
+            const double len = std::hypot(p.x(), p.y()), want = argNum(a, 0, 1);
+            if (len > 0)
+                setFields(self, {{"x", p.x() * want / len}, {"y", p.y() * want / len}});
+            return Value();
+        });
+        method(pointCls, "toString", [this, pt](as::Interpreter &, const Value &self, Args &) {
+            const QPointF p = pt(self);
+            return Value(describe({{"x", p.x()}, {"y", p.y()}}));
+        });
+        classPrototype(Value(pointCls))->props.insert(QStringLiteral("$get:length"), Value(function([pt](as::Interpreter &, const Value &self, Args &) {
+            const QPointF p = pt(self);
+            return Value(std::hypot(p.x(), p.y()));
+        })));
+        auto statics = [this](const ObjectPtr &cls, const char *name, as::Native f) { cls->props.insert(QLatin1String(name), Value(function(std::move(f)))); };
+        statics(pointCls, "distance", [pt](as::Interpreter &, const Value &, Args &a) {
+            const QPointF d = pt(arg(a, 0)) - pt(arg(a, 1));
+            return Value(std::hypot(d.x(), d.y()));
+        });
+        // f = 1 gives the first point, 0 the second.
+        statics(pointCls, "interpolate", [this, pt](as::Interpreter &, const Value &, Args &a) {
+            const QPointF p1 = pt(arg(a, 0)), p2 = pt(arg(a, 1));
+            return point(p2 + (p1 - p2) * argNum(a, 2, 0));
+        });
+        statics(pointCls, "polar", [this](as::Interpreter &, const Value &, Args &a) {
+            const double len = argNum(a, 0, 0), angle = argNum(a, 1, 0);
+            return point(QPointF(len * std::cos(angle), len * std::sin(angle)));
+        });
+
+        // Rectangle
+        ObjectPtr rectCls = nativeClass(QStringLiteral("Rectangle"), nullptr, [this](as::Interpreter &, const Value &self, Args &a) {
+            setFields(self, {{"x", argNum(a, 0, 0)}, {"y", argNum(a, 1, 0)}, {"width", argNum(a, 2, 0)}, {"height", argNum(a, 3, 0)}});
+            return Value();
+        });
+        auto rc = [this](const Value &v) { return rectFrom(v); };
+        auto store = [this](const Value &self, const QRectF &r) {
+            setFields(self, {{"x", r.x()}, {"y", r.y()}, {"width", r.width()}, {"height", r.height()}});
+        };
+        auto empty = [](const QRectF &r) { return !(r.width() > 0 && r.height() > 0); };
+        auto meet = [empty](const QRectF &a, const QRectF &b) {
+            if (empty(a) || empty(b))
+                return QRectF();
+            const QRectF r(QPointF(std::max(a.left(), b.left()), std::max(a.top(), b.top())),
+                           QPointF(std::min(a.right(), b.right()), std::min(a.bottom(), b.bottom())));
+            return empty(r) ? QRectF() : r;
+        };
+        ObjectPtr rectProto = classPrototype(Value(rectCls));
+        auto accessor = [this](const ObjectPtr &proto, const char *name, as::Native get, as::Native set) {
+            proto->props.insert(QStringLiteral("$get:") + QLatin1String(name), Value(function(std::move(get))));
+            if (set)
+                proto->props.insert(QStringLiteral("$set:") + QLatin1String(name), Value(function(std::move(set))));
+        };
+        accessor(rectProto, "left", [rc](as::Interpreter &, const Value &self, Args &) { return Value(rc(self).left()); },
+                 [this, rc, store](as::Interpreter &, const Value &self, Args &a) {
+                     QRectF r = rc(self);
+                     const double v = argNum(a, 0, r.left());
+                     store(self, QRectF(v, r.y(), r.right() - v, r.height()));
+                     return Value();
+                 });
+        accessor(rectProto, "top", [rc](as::Interpreter &, const Value &self, Args &) { return Value(rc(self).top()); },
+                 [this, rc, store](as::Interpreter &, const Value &self, Args &a) {
+                     QRectF r = rc(self);
+                     const double v = argNum(a, 0, r.top());
+                     store(self, QRectF(r.x(), v, r.width(), r.bottom() - v));
+                     return Value();
+                 });
+        accessor(rectProto, "right", [rc](as::Interpreter &, const Value &self, Args &) { return Value(rc(self).x() + rc(self).width()); },
+                 [this, rc, store](as::Interpreter &, const Value &self, Args &a) {
+                     QRectF r = rc(self);
+                     store(self, QRectF(r.x(), r.y(), argNum(a, 0, r.right()) - r.x(), r.height()));
+                     return Value();
+                 });
+        accessor(rectProto, "bottom", [rc](as::Interpreter &, const Value &self, Args &) { return Value(rc(self).y() + rc(self).height()); },
+                 [this, rc, store](as::Interpreter &, const Value &self, Args &a) {
+                     QRectF r = rc(self);
+                     store(self, QRectF(r.x(), r.y(), r.width(), argNum(a, 0, r.bottom()) - r.y()));
+                     return Value();
+                 });
+        accessor(rectProto, "topLeft", [this, rc](as::Interpreter &, const Value &self, Args &) { return point(rc(self).topLeft()); }, nullptr);
+        accessor(rectProto, "bottomRight", [this, rc](as::Interpreter &, const Value &self, Args &) {
+            const QRectF r = rc(self);
+            return point(QPointF(r.x() + r.width(), r.y() + r.height()));
+        }, nullptr);
+        accessor(rectProto, "size", [this, rc](as::Interpreter &, const Value &self, Args &) {
+            const QRectF r = rc(self);
+            return point(QPointF(r.width(), r.height()));
+        }, nullptr);
+        method(rectCls, "clone", [this, rc](as::Interpreter &, const Value &self, Args &) { return rectangle(rc(self)); });
+        method(rectCls, "isEmpty", [rc, empty](as::Interpreter &, const Value &self, Args &) { return Value(empty(rc(self))); });
+        method(rectCls, "setEmpty", [store](as::Interpreter &, const Value &self, Args &) {
+            store(self, QRectF());
+            return Value();
+        });
+        method(rectCls, "setTo", [this, store](as::Interpreter &, const Value &self, Args &a) {
+            store(self, QRectF(argNum(a, 0, 0), argNum(a, 1, 0), argNum(a, 2, 0), argNum(a, 3, 0)));
+            return Value();
+        });
+        method(rectCls, "copyFrom", [rc, store](as::Interpreter &, const Value &self, Args &a) {
+            store(self, rc(arg(a, 0)));
+            return Value();
+        });
+        // Inside: from the left and top edges up to, not on, the right and bottom.
+        auto inside = [](const QRectF &r, QPointF p) {
+            return p.x() >= r.x() && p.x() < r.x() + r.width() && p.y() >= r.y() && p.y() < r.y() + r.height();
+        };
+        method(rectCls, "contains", [this, rc, inside](as::Interpreter &, const Value &self, Args &a) {
+            return Value(inside(rc(self), QPointF(argNum(a, 0, nan), argNum(a, 1, nan))));
+        });
+        method(rectCls, "containsPoint", [this, rc, inside](as::Interpreter &, const Value &self, Args &a) {
+            return Value(arg(a, 0).type == Value::Obj && inside(rc(self), pointFrom(a[0])));
+        });
+        method(rectCls, "containsRect", [rc, empty](as::Interpreter &, const Value &self, Args &a) {
+            const QRectF r = rc(self), o = rc(arg(a, 0));
+            return Value(!empty(o) && o.left() >= r.left() && o.top() >= r.top() && o.x() + o.width() <= r.x() + r.width()
+                         && o.y() + o.height() <= r.y() + r.height());
+        });
+        method(rectCls, "intersects", [rc, meet, empty](as::Interpreter &, const Value &self, Args &a) {
+            return Value(!empty(meet(rc(self), rc(arg(a, 0)))));
+        });
+        method(rectCls, "intersection", [this, rc, meet](as::Interpreter &, const Value &self, Args &a) {
+            return rectangle(meet(rc(self), rc(arg(a, 0))));
+        });
+        method(rectCls, "union", [this, rc, empty](as::Interpreter &, const Value &self, Args &a) {
+            const QRectF r = rc(self), o = rc(arg(a, 0));
+            if (empty(r))
+                return rectangle(o);
+            if (empty(o))
+                return rectangle(r);
+            return rectangle(QRectF(QPointF(std::min(r.left(), o.left()), std::min(r.top(), o.top())),
+                                    QPointF(std::max(r.right(), o.right()), std::max(r.bottom(), o.bottom()))));
+        });
+        method(rectCls, "equals", [rc](as::Interpreter &, const Value &self, Args &a) { return Value(rc(self) == rc(arg(a, 0))); });
+        method(rectCls, "offset", [this, rc, store](as::Interpreter &, const Value &self, Args &a) {
+            store(self, rc(self).translated(argNum(a, 0, 0), argNum(a, 1, 0)));
+            return Value();
+        });
+        method(rectCls, "offsetPoint", [this, rc, store](as::Interpreter &, const Value &self, Args &a) {
+            store(self, rc(self).translated(pointFrom(arg(a, 0))));
+            return Value();
+        });
+        method(rectCls, "inflate", [this, rc, store](as::Interpreter &, const Value &self, Args &a) {
+            const double dx = argNum(a, 0, 0), dy = argNum(a, 1, 0);
+            const QRectF r = rc(self);
+            store(self, QRectF(r.x() - dx, r.y() - dy, r.width() + 2 * dx, r.height() + 2 * dy));
+            return Value();
+        });
+        method(rectCls, "inflatePoint", [this, rc, store](as::Interpreter &, const Value &self, Args &a) {
+            const QPointF d = pointFrom(arg(a, 0));
+            const QRectF r = rc(self);
+            store(self, QRectF(r.x() - d.x(), r.y() - d.y(), r.width() + 2 * d.x(), r.height() + 2 * d.y()));
+            return Value();
+        });
+        method(rectCls, "toString", [this, rc](as::Interpreter &, const Value &self, Args &) {
+            const QRectF r = rc(self);
+            return Value(describe({{"x", r.x()}, {"y", r.y()}, {"w", r.width()}, {"h", r.height()}}));
+        });
+
+        // Matrix: what was missing beside the gradient boxes.
+        const Value matrixCls = global->props.value(QStringLiteral("Matrix"));
+        if (matrixCls.type != Value::Obj)
+            return;
+        auto change = [this](const char *name, std::function<QTransform(const QTransform &, Args &)> f) {
+            method(global->props.value(QStringLiteral("Matrix")).o, name, [this, f](as::Interpreter &, const Value &self, Args &a) {
+                storeMatrix(self, f(matrixFrom(self), a));
+                return Value();
+            });
+        };
+        change("translate", [this](const QTransform &t, Args &a) { return t * QTransform::fromTranslate(argNum(a, 0, 0), argNum(a, 1, 0)); });
+        change("scale", [this](const QTransform &t, Args &a) { return t * QTransform::fromScale(argNum(a, 0, 1), argNum(a, 1, 1)); });
+        change("rotate", [this](const QTransform &t, Args &a) {
+            const double r = argNum(a, 0, 0), c = std::cos(r), s = std::sin(r);
+            return t * QTransform(c, s, -s, c, 0, 0);
+        });
+        change("concat", [this](const QTransform &t, Args &a) { return t * matrixFrom(arg(a, 0)); });
+        change("copyFrom", [this](const QTransform &, Args &a) { return matrixFrom(arg(a, 0)); });
+        change("setTo", [this](const QTransform &, Args &a) {
+            return QTransform(argNum(a, 0, 1), argNum(a, 1, 0), argNum(a, 2, 0), argNum(a, 3, 1), argNum(a, 4, 0), argNum(a, 5, 0));
+        });
+        // One that cannot be inverted loses its scale and turn, as in the player.
+        change("invert", [](const QTransform &t, Args &) {
+            bool ok = false;
+            const QTransform inv = t.inverted(&ok);
+            return ok ? inv : QTransform(0, 0, 0, 0, -t.dx(), -t.dy());
+        });
+        method(matrixCls.o, "transformPoint", [this](as::Interpreter &, const Value &self, Args &a) {
+            return point(matrixFrom(self).map(pointFrom(arg(a, 0))));
+        });
+        method(matrixCls.o, "deltaTransformPoint", [this](as::Interpreter &, const Value &self, Args &a) {
+            const QTransform t = matrixFrom(self);
+            return point(QTransform(t.m11(), t.m12(), t.m21(), t.m22(), 0, 0).map(pointFrom(arg(a, 0))));
+        });
+        method(matrixCls.o, "clone", [this](as::Interpreter &, const Value &self, Args &) { return matrixValue(matrixFrom(self)); });
+        method(matrixCls.o, "toString", [this](as::Interpreter &, const Value &self, Args &) {
+            const QTransform t = matrixFrom(self);
+            return Value(describe({{"a", t.m11()}, {"b", t.m12()}, {"c", t.m21()}, {"d", t.m22()}, {"tx", t.dx()}, {"ty", t.dy()}}));
+        });
+    }
+
+    // ------------------------------------------------ display methods
+
+    void setupDisplayMethods(const ObjectPtr &display, const ObjectPtr &sprite)
+    {
+        method(display, "hitTestPoint", [this](as::Interpreter &, const Value &self, Args &a) {
+            DisplayObject *d = displayOf(self);
+            const QPointF pt(argNum(a, 0, nan) * 20, argNum(a, 1, nan) * 20);
+            if (!d || !std::isfinite(pt.x()) || !std::isfinite(pt.y()))
+                return Value(false);
+            const QTransform world = d->worldTransform();
+            if (in.toBool(arg(a, 2)))
+                return Value(player.hitsContent(d, world, pt) || hitsLines(d, world, pt));
+            return Value(player.boundsIn(d, world).contains(pt));
+        });
+        method(display, "hitTestObject", [this](as::Interpreter &, const Value &self, Args &a) {
+            DisplayObject *d = displayOf(self), *o = displayOf(arg(a, 0));
+            if (!d || !o)
+                return Value(false);
+            return Value(player.boundsIn(d, d->worldTransform()).intersects(player.boundsIn(o, o->worldTransform())));
+        });
+        auto bounds = [this](as::Interpreter &, const Value &self, Args &a) {
+            DisplayObject *d = displayOf(self);
+            if (!d)
+                return Value();
+            QTransform to;
+            if (DisplayObject *t = displayOf(arg(a, 0)); t && t != d) {
+                bool ok = false;
+                const QTransform inv = t->worldTransform().inverted(&ok);
+                if (ok)
+                    to = d->worldTransform() * inv;
+            }
+            const QRectF b = player.boundsIn(d, to);
+            return rectangle(QRectF(b.x() / 20, b.y() / 20, b.width() / 20, b.height() / 20));
+        };
+        method(display, "getBounds", bounds);
+        method(display, "getRect", bounds);
+        auto mapPoint = [this](const Value &self, const Value &p, bool toGlobal) {
+            DisplayObject *d = displayOf(self);
+            if (!d || p.type != Value::Obj)
+                return Value();
+            const QPointF at = pointFrom(p) * 20;
+            bool ok = true;
+            const QTransform w = d->worldTransform();
+            const QPointF out = toGlobal ? w.map(at) : w.inverted(&ok).map(at);
+            return ok ? point(out / 20) : point(at / 20);
+        };
+        method(display, "localToGlobal", [mapPoint](as::Interpreter &, const Value &self, Args &a) { return mapPoint(self, arg(a, 0), true); });
+        method(display, "globalToLocal", [mapPoint](as::Interpreter &, const Value &self, Args &a) { return mapPoint(self, arg(a, 0), false); });
+        method(sprite, "startDrag", [this](as::Interpreter &, const Value &self, Args &a) {
+            DisplayObject *d = displayOf(self);
+            if (!d)
+                return Value();
+            std::optional<QRectF> limit;
+            if (arg(a, 1).type == Value::Obj) {
+                const QRectF r = rectFrom(a[1]);
+                limit = QRectF(r.x() * 20, r.y() * 20, r.width() * 20, r.height() * 20).normalized();
+            }
+            player.startDrag(d, in.toBool(arg(a, 0)), limit);
+            return Value();
+        });
+        method(sprite, "stopDrag", [this](as::Interpreter &, const Value &, Args &) {
+            player.stopDrag();
+            return Value();
+        });
+        transformProto->props.insert(QStringLiteral("$get:matrix"), Value(function([this](as::Interpreter &, const Value &self, Args &) {
+            DisplayObject *d = ownerOfTransform(self);
+            if (!d)
+                return Value::null();
+            const QTransform &m = d->matrix;
+            return matrixValue(QTransform(m.m11(), m.m12(), m.m21(), m.m22(), m.dx() / 20, m.dy() / 20));
+        })));
+        transformProto->props.insert(QStringLiteral("$set:matrix"), Value(function([this](as::Interpreter &, const Value &self, Args &a) {
+            if (DisplayObject *d = ownerOfTransform(self); d && arg(a, 0).type == Value::Obj) {
+                const QTransform m = matrixFrom(a[0]);
+                d->setMatrixFromPlacement(QTransform(m.m11(), m.m12(), m.m21(), m.m22(), m.dx() * 20, m.dy() * 20));
+                d->transformFromScript = true;
+            }
+            return Value();
+        })));
+        transformProto->props.insert(QStringLiteral("$get:concatenatedMatrix"), Value(function([this](as::Interpreter &, const Value &self, Args &) {
+            DisplayObject *d = ownerOfTransform(self);
+            if (!d)
+                return Value::null();
+            const QTransform m = d->worldTransform();
+            return matrixValue(QTransform(m.m11(), m.m12(), m.m21(), m.m22(), m.dx() / 20, m.dy() / 20));
+        })));
+    }
+
+    static DisplayObject *ownerOfTransform(const Value &self)
+    {
+        if (self.type != Value::Obj)
+            return nullptr;
+        const Value owner = self.o->props.value(QStringLiteral("$owner"));
+        return owner.type == Value::Obj ? owner.o->clip : nullptr;
+    }
+
+    // Whether the lines a script drew under o (or its children) cover a
+    // stage point: the shape test counts strokes as well as fills.
+    bool hitsLines(DisplayObject *o, const QTransform &world, QPointF pt, int depth = 0)
+    {
+        if (!o->visible || o->removed || depth > 64)
+            return false;
+        bool ok = false;
+        const QPointF local = world.inverted(&ok).map(pt);
+        if (!ok)
+            return false;
+        if (o->drawing) {
+            const ShapeData &data = o->drawing->shape();
+            const BuiltShape &built = o->drawing->built();
+            for (size_t g = 0; g < built.groups.size() && g < data.groups.size(); ++g)
+                for (size_t i = 0; i < built.groups[g].lines.size() && i < data.groups[g].lines.size(); ++i) {
+                    const QPainterPath &path = built.groups[g].lines[i];
+                    const double half = std::max(data.groups[g].lines[i].width, 20.0) / 2;
+                    if (!path.boundingRect().adjusted(-half, -half, half, half).contains(local))
+                        continue;
+                    QPainterPathStroker stroker;
+                    stroker.setWidth(half * 2);
+                    if (stroker.createStroke(path).contains(local))
+                        return true;
+                }
+        }
+        if (Clip *c = o->asClip())
+            for (auto &[d, ch] : c->children)
+                if (!ch->clipDepth && hitsLines(ch.get(), ch->matrix * world, pt, depth + 1))
+                    return true;
+        return false;
+    }
+
+    void setMask(DisplayObject *d, const Value &v)
+    {
+        if (d->maskObject && d->maskObject->clip && d->maskObject->clip->maskUsers > 0)
+            --d->maskObject->clip->maskUsers;
+        d->maskObject = nullptr;
+        if (DisplayObject *m = displayOf(v); m && m != d) {
+            d->maskObject = v.o;
+            ++m->maskUsers;
+        }
+    }
+    // ------------------------------------------------------------ bitmaps
+
+    // The pixels of a BitmapData, shared with the fills that show them:
+    // they live while any of them does, and count against the movie's
+    // budget until then or until disposed of.
+    struct Counted {
+        std::shared_ptr<qint64> total;
+        qint64 bytes = 0;
+        void release()
+        {
+            *total -= bytes;
+            bytes = 0;
+        }
+    };
+    struct Pixels : as::HostData {
+        std::shared_ptr<QImage> image; // premultiplied; emptied by dispose
+        bool transparent = true;
+        std::shared_ptr<Counted> counted;
+        void release()
+        {
+            if (image)
+                *image = QImage();
+            if (counted)
+                counted->release();
+        }
+    };
+    // What all pictures of the movie may take together.
+    static constexpr qint64 kPixelBudget = qint64(512) << 20;
+    std::shared_ptr<qint64> pixelBytes = std::make_shared<qint64>(0);
+
+    static Pixels *pixelsOf(const Value &v)
+    {
+        if (v.type != Value::Obj || !v.o->host)
+            return nullptr;
+        auto *p = dynamic_cast<Pixels *>(v.o->host.get());
+        return p && p->image && !p->image->isNull() ? p : nullptr;
+    }
+
+    // Pixels for an object, the image given (kept within the player's limits:
+    // 8191 a side, 16,777,215 in all, and the movie's budget).
+    bool attachPixels(const ObjectPtr &o, QImage image, bool transparent)
+    {
+        if (image.isNull() || image.width() > 8191 || image.height() > 8191 || qint64(image.width()) * image.height() > 16777215)
+            return false;
+        const qint64 bytes = qint64(image.width()) * image.height() * 4;
+        if (*pixelBytes + bytes > kPixelBudget)
+            return false;
+        if (image.format() != QImage::Format_ARGB32_Premultiplied)
+            image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull())
+            return false;
+        auto p = std::make_shared<Pixels>();
+        p->counted = std::make_shared<Counted>(Counted{pixelBytes, bytes});
+        p->image = std::shared_ptr<QImage>(new QImage(std::move(image)), [counted = p->counted](QImage *img) {
+            counted->release();
+            delete img;
+        });
+        p->transparent = transparent;
+        *pixelBytes += bytes;
+        o->host = p;
+        return true;
+    }
+
+    Value newBitmapData(QImage image, bool transparent = true)
+    {
+        ObjectPtr o = in.newObject(QStringLiteral("BitmapData"));
+        o->proto = bitmapDataProto;
+        attachPixels(o, std::move(image), transparent);
+        return Value(o);
+    }
+
+    const QImage *symbolImage(const Value &v) const
+    {
+        if (v.type != Value::Obj)
+            return nullptr;
+        const Value id = v.o->props.value(QStringLiteral("$symbol"));
+        if (id.type != Value::Number)
+            return nullptr;
+        const Character *ch = player.movie().character(uint16_t(id.n));
+        return ch && ch->kind == CharKind::Bitmap ? &static_cast<const BitmapChar *>(ch)->image : nullptr;
+    }
+
+    static QColor argbColour(double v, bool transparent)
+    {
+        const uint32_t c = std::isfinite(v) ? uint32_t(int64_t(v)) : 0;
+        return QColor(int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF), transparent ? int(c >> 24) : 255);
+    }
+
+    // A Bitmap shows its pixels as a picture-filled rectangle of its own.
+    void showPixels(const ObjectPtr &bitmap)
+    {
+        Clip *c = bitmap->clip ? bitmap->clip->asClip() : nullptr;
+        if (!c)
+            return;
+        c->drawing = std::make_shared<Drawing>();
+        const Pixels *px = pixelsOf(bitmap->props.value(QStringLiteral("$bitmapData")));
+        if (!px)
+            return;
+        FillStyle f;
+        f.type = in.toBool(bitmap->props.value(QStringLiteral("$smoothing"))) ? FillStyle::BitmapClip : FillStyle::BitmapClipHard;
+        f.image = px->image;
+        f.matrix = QTransform::fromScale(20, 20);
+        QPainterPath area;
+        area.addRect(QRectF(0, 0, px->image->width() * 20.0, px->image->height() * 20.0));
+        c->drawing->beginFill(f);
+        c->drawing->addFigure(area);
+        c->drawing->endFill();
+    }
+
+    void setupBitmaps(const ObjectPtr &display)
+    {
+        ObjectPtr bitmapData = nativeClass(QStringLiteral("BitmapData"), nullptr, [this](as::Interpreter &, const Value &self, Args &a) {
+            if (self.type != Value::Obj || self.o->host)
+                return Value();
+            const bool transparent = a.size() < 3 || in.toBool(a[2]);
+            // A class linked to a picture of the movie starts with it.
+            if (const QImage *linked = symbolImage(self)) {
+                attachPixels(self.o, *linked, transparent);
+                return Value();
+            }
+            const double w = argNum(a, 0, 0), h = argNum(a, 1, 0);
+            if (!(w >= 1 && h >= 1 && w <= 8191 && h <= 8191 && w * h <= 16777215))
+                return Value(); // the player refuses it; this one stays empty
+            QImage img(int(w), int(h), QImage::Format_ARGB32_Premultiplied);
+            img.fill(argbColour(argNum(a, 3, double(0xFFFFFFFFu)), transparent));
+            attachPixels(self.o, std::move(img), transparent);
+            return Value();
+        });
+        bitmapDataProto = classPrototype(Value(bitmapData));
+        auto getter = [this](const ObjectPtr &cls, const char *name, as::Native f) {
+            classPrototype(Value(cls))->props.insert(QStringLiteral("$get:") + QLatin1String(name), Value(function(std::move(f))));
+        };
+        getter(bitmapData, "width", [](as::Interpreter &, const Value &self, Args &) {
+            const Pixels *p = pixelsOf(self);
+            return Value(p ? p->image->width() : 0);
+        });
+        getter(bitmapData, "height", [](as::Interpreter &, const Value &self, Args &) {
+            const Pixels *p = pixelsOf(self);
+            return Value(p ? p->image->height() : 0);
+        });
+        getter(bitmapData, "transparent", [](as::Interpreter &, const Value &self, Args &) {
+            const Pixels *p = pixelsOf(self);
+            return Value(p && p->transparent);
+        });
+        getter(bitmapData, "rect", [this](as::Interpreter &, const Value &self, Args &) {
+            const Pixels *p = pixelsOf(self);
+            return rectangle(p ? QRectF(p->image->rect()) : QRectF());
+        });
+        auto pixelAt = [this](const Value &self, Args &a) -> std::optional<QRgb> {
+            const Pixels *p = pixelsOf(self);
+            const double x = argNum(a, 0, -1), y = argNum(a, 1, -1);
+            if (!p || !(x >= 0 && y >= 0 && x < p->image->width() && y < p->image->height()))
+                return std::nullopt;
+            return p->image->pixelColor(int(x), int(y)).rgba();
+        };
+        method(bitmapData, "getPixel", [pixelAt](as::Interpreter &, const Value &self, Args &a) {
+            const auto c = pixelAt(self, a);
+            return Value(c ? double(*c & 0xFFFFFF) : 0.0);
+        });
+        method(bitmapData, "getPixel32", [pixelAt](as::Interpreter &, const Value &self, Args &a) {
+            const auto c = pixelAt(self, a);
+            return Value(c ? double(uint32_t(*c)) : 0.0);
+        });
+        auto setPixel = [this](const Value &self, Args &a, bool withAlpha) {
+            Pixels *p = pixelsOf(self);
+            const double x = argNum(a, 0, -1), y = argNum(a, 1, -1);
+            if (!p || !(x >= 0 && y >= 0 && x < p->image->width() && y < p->image->height()))
+                return Value();
+            QColor c = argbColour(argNum(a, 2, 0), withAlpha && p->transparent);
+            if (!withAlpha) // the pixel's alpha stays
+                c.setAlpha(p->image->pixelColor(int(x), int(y)).alpha());
+            p->image->setPixelColor(int(x), int(y), c);
+            return Value();
+        };
+        method(bitmapData, "setPixel", [setPixel](as::Interpreter &, const Value &self, Args &a) { return setPixel(self, a, false); });
+        method(bitmapData, "setPixel32", [setPixel](as::Interpreter &, const Value &self, Args &a) { return setPixel(self, a, true); });
+        method(bitmapData, "fillRect", [this](as::Interpreter &, const Value &self, Args &a) {
+            Pixels *p = pixelsOf(self);
+            if (!p || arg(a, 0).type != Value::Obj)
+                return Value();
+            QPainter painter(p->image.get());
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(rectFrom(a[0]).intersected(QRectF(p->image->rect())), argbColour(argNum(a, 1, 0), p->transparent));
+            return Value();
+        });
+        // draw(source, matrix, colorTransform, blendMode, clipRect, smoothing)
+        method(bitmapData, "draw", [this](as::Interpreter &, const Value &self, Args &a) {
+            Pixels *p = pixelsOf(self);
+            const Value source = arg(a, 0);
+            if (!p || source.type != Value::Obj)
+                return Value();
+            const QTransform m = matrixFrom(arg(a, 1));
+            const ColorTransform cx = arg(a, 2).type == Value::Obj ? colourTransformFrom(a[2]) : ColorTransform();
+            QPainter painter(p->image.get());
+            if (arg(a, 4).type == Value::Obj)
+                painter.setClipRect(rectFrom(a[4]));
+            if (const Pixels *src = pixelsOf(source)) {
+                // Copied apart first: a picture may be drawn into itself.
+                const QImage copy = src->image->copy();
+                painter.setTransform(m);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform, in.toBool(arg(a, 5)));
+                painter.drawImage(QPointF(0, 0), copy);
+            } else if (DisplayObject *d = displayOf(source)) {
+                player.renderObject(d, painter, QTransform::fromScale(0.05, 0.05) * m, cx, Quality::High);
+            }
+            painter.end();
+            if (!p->transparent)
+                flatten(*p->image);
+            return Value();
+        });
+        // copyPixels(source, sourceRect, destPoint, alphaBitmapData, alphaPoint, mergeAlpha)
+        method(bitmapData, "copyPixels", [this](as::Interpreter &, const Value &self, Args &a) {
+            Pixels *p = pixelsOf(self);
+            const Pixels *src = pixelsOf(arg(a, 0));
+            if (!p || !src || arg(a, 1).type != Value::Obj || arg(a, 2).type != Value::Obj)
+                return Value();
+            const QRect from = rectFrom(a[1]).toAlignedRect().intersected(src->image->rect());
+            const QPointF to = pointFrom(a[2]);
+            if (from.isEmpty() || !std::isfinite(to.x()) || !std::isfinite(to.y()))
+                return Value();
+            const QImage part = src->image->copy(from);
+            QPainter painter(p->image.get());
+            painter.setCompositionMode(in.toBool(arg(a, 5)) ? QPainter::CompositionMode_SourceOver : QPainter::CompositionMode_Source);
+            painter.drawImage(QPointF(std::floor(to.x()), std::floor(to.y())), part);
+            painter.end();
+            if (!p->transparent)
+                flatten(*p->image);
+            return Value();
+        });
+        method(bitmapData, "clone", [this](as::Interpreter &, const Value &self, Args &) {
+            const Pixels *p = pixelsOf(self);
+            return p ? newBitmapData(p->image->copy(), p->transparent) : Value::null();
+        });
+        method(bitmapData, "dispose", [](as::Interpreter &, const Value &self, Args &) {
+            if (self.type == Value::Obj && self.o->host)
+                if (auto *p = dynamic_cast<Pixels *>(self.o->host.get()))
+                    p->release();
+            return Value();
+        });
+        for (const char *n : {"lock", "unlock"})
+            method(bitmapData, n, [](as::Interpreter &, const Value &, Args &) { return Value(); });
+
+        ObjectPtr bitmap = nativeClass(QStringLiteral("Bitmap"), display, [this](as::Interpreter &, const Value &self, Args &a) {
+            if (self.type != Value::Obj || self.o->clip)
+                return Value();
+            newClip(self.o);
+            Value data = arg(a, 0);
+            // A picture of the movie linked to this class, or to the data's.
+            if (!pixelsOf(data)) {
+                const QImage *linked = symbolImage(self);
+                if (!linked)
+                    linked = symbolImage(data);
+                data = linked ? newBitmapData(*linked) : Value::null();
+            }
+            self.o->props.insert(QStringLiteral("$bitmapData"), data);
+            self.o->props.insert(QStringLiteral("$smoothing"), Value(in.toBool(arg(a, 2))));
+            showPixels(self.o);
+            return Value();
+        });
+        bitmapProto = classPrototype(Value(bitmap));
+        auto accessor = [this](const ObjectPtr &cls, const char *name, const char *key) {
+            const QString k = QLatin1String(key);
+            classPrototype(Value(cls))->props.insert(QStringLiteral("$get:") + QLatin1String(name), Value(function([k](as::Interpreter &, const Value &self, Args &) {
+                return self.type == Value::Obj ? self.o->props.value(k) : Value();
+            })));
+            classPrototype(Value(cls))->props.insert(QStringLiteral("$set:") + QLatin1String(name), Value(function([this, k](as::Interpreter &, const Value &self, Args &a) {
+                if (self.type == Value::Obj) {
+                    self.o->props.insert(k, arg(a, 0));
+                    showPixels(self.o);
+                }
+                return Value();
+            })));
+        };
+        accessor(bitmap, "bitmapData", "$bitmapData");
+        accessor(bitmap, "smoothing", "$smoothing");
+    }
+
+    // An opaque picture stays opaque whatever is drawn into it.
+    static void flatten(QImage &img)
+    {
+        for (int y = 0; y < img.height(); ++y) {
+            auto *row = reinterpret_cast<QRgb *>(img.scanLine(y));
+            for (int x = 0; x < img.width(); ++x)
+                if (qAlpha(row[x]) != 255)
+                    row[x] = qRgba(qRed(row[x]), qGreen(row[x]), qBlue(row[x]), 255);
+        }
+    }
+    // ------------------------------------------------------------- loader
+
+    // Files a Loader asked for, read at the start of the next frame as the
+    // player reads them after the call returns.
+    struct PendingLoad {
+        std::weak_ptr<Object> loader;
+        QString url;
+    };
+    std::vector<PendingLoad> pendingLoads;
+    static constexpr qint64 kMaxLoadBytes = qint64(64) << 20;
+
+    // The file a local address names, only inside the movie's folder; an
+    // empty string and the reason when it is refused.
+    QString localFile(const QString &url, QString *refused) const
+    {
+        const QString folder = player.movie().folder;
+        QString path = url.trimmed();
+        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const qsizetype query = path.indexOf(QLatin1Char('?'));
+        if (query >= 0)
+            path.truncate(query);
+        const QUrl u(path);
+        const QString scheme = u.scheme().toLower();
+        if (scheme == QLatin1String("file")) {
+            path = u.toLocalFile();
+        } else if (scheme.size() > 1) {
+            *refused = QStringLiteral("only local files beside the movie are loaded");
+            return {};
+        } else {
+            path = QUrl::fromPercentEncoding(path.toUtf8());
+        }
+        if (folder.isEmpty()) {
+            *refused = QStringLiteral("the movie has no folder to load from");
+            return {};
+        }
+        const QString root = QFileInfo(folder).canonicalFilePath();
+        const QFileInfo target(QDir(folder), path);
+        const QString canonical = target.canonicalFilePath();
+        if (root.isEmpty() || canonical.isEmpty())
+            return QDir::cleanPath(target.absoluteFilePath()); // not there: reported as missing
+        if (!canonical.startsWith(root + QLatin1Char('/'))) {
+            *refused = QStringLiteral("the file lies outside the movie's folder");
+            return {};
+        }
+        return canonical;
+    }
+
+    void setupLoader(const ObjectPtr &dispatcher, const ObjectPtr &container, const ObjectPtr &event)
+    {
+        nativeClass(QStringLiteral("URLRequest"), nullptr, [this](as::Interpreter &, const Value &self, Args &a) {
+            if (self.type == Value::Obj)
+                self.o->props.insert(QStringLiteral("url"), arg(a, 0).type == Value::Undefined ? Value::null() : Value(str(a[0])));
+            return Value();
+        });
+        ObjectPtr info = nativeClass(QStringLiteral("LoaderInfo"), dispatcher, nullptr);
+        (void)info;
+        ObjectPtr loader = nativeClass(QStringLiteral("Loader"), container, [this](as::Interpreter &, const Value &self, Args &) {
+            if (self.type != Value::Obj || self.o->clip)
+                return Value();
+            newClip(self.o);
+            ObjectPtr li = in.newObject(QStringLiteral("LoaderInfo"));
+            li->proto = classPrototype(global->props.value(QStringLiteral("LoaderInfo")));
+            li->props.insert(QStringLiteral("loader"), self);
+            li->props.insert(QStringLiteral("content"), Value::null());
+            self.o->props.insert(QStringLiteral("contentLoaderInfo"), Value(li));
+            self.o->props.insert(QStringLiteral("content"), Value::null());
+            return Value();
+        });
+        method(loader, "load", [this](as::Interpreter &, const Value &self, Args &a) {
+            if (self.type != Value::Obj || !displayOf(self) || pendingLoads.size() >= 64)
+                return Value();
+            const Value request = arg(a, 0);
+            const QString url = request.type == Value::Obj ? str(getProperty(request, QStringLiteral("url"))) : str(request);
+            pendingLoads.push_back({self.o, url.left(4096)});
+            return Value();
+        });
+        method(loader, "unload", [this](as::Interpreter &, const Value &self, Args &) {
+            if (Clip *c = displayOf(self) ? displayOf(self)->asClip() : nullptr) {
+                std::vector<DisplayObject *> kids;
+                for (auto &[depth, child] : c->children)
+                    kids.push_back(child.get());
+                for (DisplayObject *k : kids)
+                    removeChild(c, k);
+                self.o->props.insert(QStringLiteral("content"), Value::null());
+            }
+            return Value();
+        });
+        ObjectPtr io = nativeClass(QStringLiteral("IOErrorEvent"), event, nullptr);
+        io->props.insert(QStringLiteral("IO_ERROR"), Value(QStringLiteral("ioError")));
+        ObjectPtr security = nativeClass(QStringLiteral("SecurityErrorEvent"), event, nullptr);
+        security->props.insert(QStringLiteral("SECURITY_ERROR"), Value(QStringLiteral("securityError")));
+    }
+
+    void fire(const ObjectPtr &target, const QString &type, const QString &text = QString())
+    {
+        ObjectPtr e = in.newObject(QStringLiteral("Event"));
+        if (const ObjectPtr p = classPrototype(global->props.value(QStringLiteral("Event"))))
+            e->proto = p;
+        e->props.insert(QStringLiteral("type"), Value(type));
+        e->props.insert(QStringLiteral("target"), Value(target));
+        if (!text.isEmpty())
+            e->props.insert(QStringLiteral("text"), Value(text));
+        dispatch(target, type, e);
+    }
+
+    void finishLoads()
+    {
+        std::vector<PendingLoad> now;
+        now.swap(pendingLoads);
+        for (const PendingLoad &load : now) {
+            const ObjectPtr loader = load.loader.lock();
+            Clip *holder = loader && loader->clip ? loader->clip->asClip() : nullptr;
+            if (!holder)
+                continue;
+            const Value infoValue = loader->props.value(QStringLiteral("contentLoaderInfo"));
+            if (infoValue.type != Value::Obj)
+                continue;
+            const ObjectPtr info = infoValue.o;
+            info->props.insert(QStringLiteral("url"), Value(load.url));
+            QString refused;
+            const QString path = localFile(load.url, &refused);
+            if (path.isEmpty()) {
+                fire(info, QStringLiteral("securityError"),
+                     QStringLiteral("Error #2148: cannot load %1: %2.").arg(load.url, refused));
+                continue;
+            }
+            QFile file(path);
+            if (!QFileInfo(path).isFile() || file.size() > kMaxLoadBytes || !file.open(QIODevice::ReadOnly)) {
+                fire(info, QStringLiteral("ioError"), QStringLiteral("Error #2035: URL Not Found. URL: %1").arg(load.url));
+                continue;
+            }
+            const QByteArray bytes = file.read(kMaxLoadBytes);
+            QBuffer buffer;
+            buffer.setData(bytes);
+            QImageReader reader(&buffer);
+            const QSize size = reader.size();
+            QImage image;
+            if (size.isValid() && size.width() <= 8191 && size.height() <= 8191 && qint64(size.width()) * size.height() <= 16777215)
+                image = reader.read();
+            Value data = image.isNull() ? Value() : newBitmapData(image);
+            if (!pixelsOf(data)) {
+                // Movies load as their first frame's picture at their size.
+                data = Value();
+                QString error;
+                if (const auto movie = bytes.size() > 3 && (bytes.startsWith("FWS") || bytes.startsWith("CWS") || bytes.startsWith("ZWS"))
+                                           ? Movie::load(bytes, &error)
+                                           : nullptr) {
+                    const QRectF frame = movie->frameRect();
+                    const QSize px(int(std::ceil(frame.width() / 20)), int(std::ceil(frame.height() / 20)));
+                    if (px.width() >= 1 && px.height() >= 1 && px.width() <= 8191 && px.height() <= 8191
+                        && qint64(px.width()) * px.height() <= 16777215) {
+                        movie->folder = QFileInfo(path).absolutePath();
+                        QImage picture(px, QImage::Format_ARGB32_Premultiplied);
+                        picture.fill(Qt::transparent);
+                        Player sub(movie);
+                        sub.drawFromPool = false;
+                        QPainter painter(&picture);
+                        sub.render(painter, QTransform::fromTranslate(-frame.x(), -frame.y()) * QTransform::fromScale(0.05, 0.05),
+                                   Quality::High, false);
+                        painter.end();
+                        data = newBitmapData(picture);
+                    }
+                }
+            }
+            if (!pixelsOf(data)) {
+                fire(info, QStringLiteral("ioError"), QStringLiteral("Error #2124: Loaded file is an unknown type. URL: %1").arg(load.url));
+                continue;
+            }
+            Args args{data};
+            const Value content = make("Bitmap", args);
+            if (DisplayObject *shown = displayOf(content))
+                addChild(holder, shown);
+            loader->props.insert(QStringLiteral("content"), content);
+            info->props.insert(QStringLiteral("content"), content);
+            const QImage &img = *pixelsOf(data)->image;
+            info->props.insert(QStringLiteral("width"), Value(img.width()));
+            info->props.insert(QStringLiteral("height"), Value(img.height()));
+            info->props.insert(QStringLiteral("bytesLoaded"), Value(double(bytes.size())));
+            info->props.insert(QStringLiteral("bytesTotal"), Value(double(bytes.size())));
+            fire(info, QStringLiteral("init"));
+            fire(info, QStringLiteral("complete"));
+        }
+    }
+
+    // Gradient fills: type, colours, alphas and ratios as arrays, the
+    // matrix (pixels) placing the 1638.4 pixel gradient square, spread,
+    // interpolation and focal point.
+    std::optional<FillStyle> gradientFrom(std::vector<Value> &a)
+    {
+        if (a.size() < 4)
+            return std::nullopt;
+        FillStyle f;
+        f.type = str(a[0]) == QLatin1String("radial") ? FillStyle::Radial : FillStyle::Linear;
+        auto element = [this](const Value &array, int i) {
+            return array.type == Value::Obj ? getProperty(array, QString::number(i)) : Value();
+        };
+        const int n = a[1].type == Value::Obj ? std::clamp(int(num(getProperty(a[1], QStringLiteral("length")))), 0, 15) : 0;
+        double last = 0;
+        for (int i = 0; i < n; ++i) {
+            const double rgb = num(element(a[1], i)), alpha = num(element(a[2], i));
+            double ratio = num(element(a[3], i));
+            ratio = std::isfinite(ratio) ? std::clamp(ratio, last, 255.0) : last;
+            last = ratio;
+            const uint32_t v = std::isfinite(rgb) ? uint32_t(int64_t(rgb)) : 0;
+            const double al = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0;
+            f.stops.append({ratio / 255.0, QColor(int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF), int(std::lround(al * 255)))});
+        }
+        if (f.stops.isEmpty())
+            return std::nullopt;
+        if (a.size() > 4 && a[4].type == Value::Obj) {
+            const QTransform m = matrixFrom(a[4]);
+            f.matrix = QTransform(m.m11(), m.m12(), m.m21(), m.m22(), m.dx() * 20, m.dy() * 20);
+        }
+        const QString spread = a.size() > 5 ? str(a[5]) : QString();
+        f.spread = spread == QLatin1String("reflect") ? 1 : spread == QLatin1String("repeat") ? 2 : 0;
+        f.interpolation = a.size() > 6 && str(a[6]) == QLatin1String("linearRGB") ? 1 : 0;
+        const double focal = a.size() > 7 ? num(a[7]) : 0;
+        if (f.type == FillStyle::Radial && focal != 0 && std::isfinite(focal)) {
+            f.type = FillStyle::Focal;
+            f.focal = std::clamp(focal, -1.0, 1.0);
+        }
+        return f;
+    }
+
+    // Picture fills: bitmap, matrix (pixels), repeat (true unless given), smooth.
+    std::optional<FillStyle> bitmapFillFrom(std::vector<Value> &a)
+    {
+        const Pixels *p = pixelsOf(arg(a, 0));
+        if (!p)
+            return std::nullopt;
+        const bool repeat = a.size() < 3 || a[2].type == Value::Undefined || in.toBool(a[2]);
+        const bool smooth = in.toBool(arg(a, 3));
+        FillStyle f;
+        f.type = repeat ? (smooth ? FillStyle::BitmapRepeat : FillStyle::BitmapRepeatHard)
+                        : (smooth ? FillStyle::BitmapClip : FillStyle::BitmapClipHard);
+        f.image = p->image;
+        f.matrix = matrixFrom(arg(a, 1)) * QTransform::fromScale(20, 20);
+        return f;
     }
 
     // ---------------------------------------------------------- starting
@@ -2188,6 +3271,8 @@ struct Avm2::Impl {
 
     void enterFrame()
     {
+        if (!pendingLoads.empty())
+            finishLoads();
         std::vector<Listener> now = listeners;
         for (const Listener &l : now) {
             const ObjectPtr target = l.target.lock();

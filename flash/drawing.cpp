@@ -7,10 +7,13 @@ namespace {
 // Paths grow with every call a script makes; past this many elements the
 // rest is ignored rather than eating memory without end.
 constexpr int maxElements = 200000;
+constexpr size_t maxGroups = 20000;
 
 // One group a fill or a stroke, so that each lies over those before it.
 void appendGroup(ShapeData &data, BuiltShape &built, const FillStyle *fill, const LineStyle *line, const QPainterPath &path)
 {
+    if (data.groups.size() >= maxGroups)
+        return;
     StyleGroup g;
     BuiltGroup b;
     QRectF area = path.boundingRect();
@@ -31,21 +34,39 @@ void appendGroup(ShapeData &data, BuiltShape &built, const FillStyle *fill, cons
 
 void Drawing::lineStyle(double width, const QColor &color)
 {
+    LineStyle l;
+    l.width = width;
+    l.color = color;
+    lineStyle(l);
+}
+
+void Drawing::lineStyle(const LineStyle &style)
+{
     commitLine();
-    stroking_ = width >= 0;
+    stroking_ = style.width >= 0;
     if (!stroking_)
         return;
-    line_ = LineStyle();
-    line_.width = width;
-    line_.color = color;
+    line_ = style;
     linePath_ = QPainterPath();
     linePath_.moveTo(pen_);
+}
+
+void Drawing::lineFill(const FillStyle &fill)
+{
+    if (!stroking_)
+        return;
+    LineStyle l = line_;
+    l.hasFill = true;
+    l.fill = fill;
+    lineStyle(l);
 }
 
 void Drawing::beginFill(const FillStyle &fill)
 {
     if (filling_)
         endFill();
+    // Lines so far belong under this fill.
+    commitLine();
     filling_ = true;
     fill_ = fill;
     fillPath_ = QPainterPath();
@@ -98,6 +119,16 @@ void Drawing::curveTo(QPointF control, QPointF p)
     stale_ = true;
 }
 
+void Drawing::cubicTo(QPointF c1, QPointF c2, QPointF p)
+{
+    pen_ = p;
+    if (filling_ && fillPath_.elementCount() < maxElements)
+        fillPath_.cubicTo(c1, c2, p);
+    if (stroking_ && linePath_.elementCount() < maxElements)
+        linePath_.cubicTo(c1, c2, p);
+    stale_ = true;
+}
+
 void Drawing::addFigure(const QPainterPath &figure)
 {
     if (filling_ && fillPath_.elementCount() < maxElements) {
@@ -117,8 +148,12 @@ void Drawing::clear()
 
 void Drawing::commitLine()
 {
-    if (stroking_ && linePath_.elementCount() > 1)
-        appendGroup(data_, built_, nullptr, &line_, linePath_);
+    if (stroking_ && linePath_.elementCount() > 1) {
+        if (filling_ && pendingLines_.size() < 10000)
+            pendingLines_.push_back({line_, linePath_});
+        else if (!filling_)
+            appendGroup(data_, built_, nullptr, &line_, linePath_);
+    }
     linePath_ = QPainterPath();
     linePath_.moveTo(pen_);
     stale_ = true;
@@ -130,6 +165,10 @@ void Drawing::commitFill()
         appendGroup(data_, built_, &fill_, nullptr, fillPath_);
     fillPath_ = QPainterPath();
     // Lines drawn so far lie over the fill they outline.
+    filling_ = false;
+    for (const PendingLine &l : pendingLines_)
+        appendGroup(data_, built_, nullptr, &l.style, l.path);
+    pendingLines_.clear();
     commitLine();
 }
 
@@ -144,6 +183,8 @@ void Drawing::refresh() const
         closed.closeSubpath();
         appendGroup(shownData_, shownBuilt_, &fill_, nullptr, closed);
     }
+    for (const PendingLine &l : pendingLines_)
+        appendGroup(shownData_, shownBuilt_, nullptr, &l.style, l.path);
     if (stroking_ && linePath_.elementCount() > 1)
         appendGroup(shownData_, shownBuilt_, nullptr, &line_, linePath_);
     stale_ = false;

@@ -10,11 +10,15 @@ class Drawing {
 public:
     // Coordinates in twips. A width below zero turns lines off.
     void lineStyle(double width, const QColor &color);
+    void lineStyle(const LineStyle &style);
+    // Lines from here on painted with a gradient or picture.
+    void lineFill(const FillStyle &fill);
     void beginFill(const FillStyle &fill);
     void endFill();
     void moveTo(QPointF p);
     void lineTo(QPointF p);
     void curveTo(QPointF control, QPointF p);
+    void cubicTo(QPointF c1, QPointF c2, QPointF p);
     void clear();
     // A whole closed figure (rectangle, ellipse...): into the open fill and
     // the outline, whichever are on.
@@ -41,6 +45,12 @@ private:
     bool stroking_ = false;
     LineStyle line_;
     QPainterPath linePath_;
+    // Lines drawn while a fill is open lie over it, so they wait for it.
+    struct PendingLine {
+        LineStyle style;
+        QPainterPath path;
+    };
+    std::vector<PendingLine> pendingLines_;
     // Committed groups plus the open fill and line, rebuilt when stale.
     mutable ShapeData shownData_;
     mutable BuiltShape shownBuilt_;

@@ -175,6 +175,9 @@ public:
     // characters (0: the main timeline).
     std::vector<QByteArrayView> abcBlocks;
     std::vector<std::pair<uint16_t, QString>> symbolClasses;
+    // The folder the file lies in, for the local files its scripts load;
+    // empty: loading nothing.
+    QString folder;
 
     // Bytes of the movie there are (uncompressed, header included).
     qsizetype loadedBytes() const { return data_.size(); }

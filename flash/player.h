@@ -172,6 +172,9 @@ public:
     // Stage drawing: view maps stage twips to device pixels.
     void render(QPainter &p, const QTransform &view, Quality q, bool drawBackground = true);
     QColor background() const;
+    // One object's content alone (its own matrix, colour and filters left
+    // out) through view (twips to device), as a script takes a picture of it.
+    void renderObject(DisplayObject *o, QPainter &p, const QTransform &view, const ColorTransform &cx, Quality q);
 
     // Input in stage twips.
     void mouseMove(QPointF twips);

@@ -24,6 +24,7 @@ public:
 
     void drawClip(Clip *c, const QTransform &world, const ColorTransform &cx);
     void setRootView(const QTransform &v) { rootView_ = v; }
+    void drawAlone(DisplayObject *o, const QTransform &world, const ColorTransform &cx) { drawContent(o, world, cx); }
 
 private:
     void drawObject(DisplayObject *o, const QTransform &world, const ColorTransform &cx);
@@ -44,6 +45,7 @@ private:
     bool drawEmbeddedText(const EditTextChar *t, const QString &text, const QTransform &world, const ColorTransform &cx);
     QBrush brushFor(const FillStyle &f, const ColorTransform &cx, const QTransform &world);
     const QImage *bitmap(uint16_t id, const ColorTransform &cx);
+    const QImage *fillBitmap(const FillStyle &f, const ColorTransform &cx);
     QPainterPath clipPathOf(DisplayObject *o, const QTransform &world);
     const BuiltShape *morph(DisplayObject *o, const ShapeData **data);
     // Draws a shape, morph or text from the picture kept of it while it
@@ -646,6 +648,25 @@ const QImage *Renderer::bitmap(uint16_t id, const ColorTransform &cx)
     return &cache.insert(k, tinted(img, cx)).value();
 }
 
+const QImage *Renderer::fillBitmap(const FillStyle &f, const ColorTransform &cx)
+{
+    if (!f.image)
+        return bitmap(f.bitmapId, cx);
+    if (cx.isIdentity())
+        return f.image.get();
+    // A script's picture changes in place; its cache key follows it.
+    Digest d;
+    d.add(quint64(f.image->cacheKey()));
+    d.add(cx);
+    auto &cache = player_.tintCache();
+    auto it = cache.find(d.h);
+    if (it != cache.end())
+        return &it.value();
+    if (cache.size() > 64)
+        cache.clear();
+    return &cache.insert(d.h, tinted(*f.image, cx)).value();
+}
+
 QBrush Renderer::brushFor(const FillStyle &f, const ColorTransform &cx, const QTransform &)
 {
     if (f.type == FillStyle::Solid)
@@ -671,7 +692,7 @@ QBrush Renderer::brushFor(const FillStyle &f, const ColorTransform &cx, const QT
         return b;
     }
     if (f.isBitmap()) {
-        const QImage *img = bitmap(f.bitmapId, cx);
+        const QImage *img = fillBitmap(f, cx);
         if (!img)
             return QBrush(Qt::NoBrush);
         QBrush b(*img);
@@ -697,7 +718,7 @@ void Renderer::drawShape(const ShapeData &data, const BuiltShape &built, const Q
                 const FillStyle &f = styles.fills[i];
                 p.setRenderHint(QPainter::SmoothPixmapTransform, quality_ == Quality::High && f.smoothed());
                 if (f.isBitmap() && !f.repeats()) {
-                    const QImage *img = bitmap(f.bitmapId, cx);
+                    const QImage *img = fillBitmap(f, cx);
                     if (!img)
                         continue;
                     p.save();
@@ -1437,6 +1458,17 @@ void Renderer::drawClip(Clip *c, const QTransform &world, const ColorTransform &
         drawObject(child.get(), world, cx);
         p_.restore();
     }
+}
+
+void Player::renderObject(DisplayObject *o, QPainter &p, const QTransform &view, const ColorTransform &cx, Quality q)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, q != Quality::Low);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, q == Quality::High);
+    Renderer r(*this, p, q);
+    r.setRootView(view);
+    r.drawAlone(o, view, cx);
+    p.restore();
 }
 
 void Player::render(QPainter &p, const QTransform &view, Quality q, bool drawBackground)

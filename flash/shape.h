@@ -4,7 +4,9 @@
 #include "flash/types.h"
 
 #include <QGradient>
+#include <QImage>
 #include <QPainterPath>
+#include <memory>
 #include <vector>
 
 namespace orv::flash {
@@ -22,6 +24,8 @@ struct FillStyle {
     uint8_t interpolation = 0;
     double focal = 0;
     uint16_t bitmapId = 0;
+    // A picture a script made (it may change in place), used instead of bitmapId.
+    std::shared_ptr<const QImage> image;
 
     bool isGradient() const { return type == Linear || type == Radial || type == Focal; }
     bool isBitmap() const { return type >= BitmapRepeat && type <= BitmapClipHard; }

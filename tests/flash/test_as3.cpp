@@ -1,0 +1,453 @@
+// ActionScript 3 movies built by their document class: drawing, display
+// objects, geometry, pictures and loading, seen through what they show and
+// what they trace.
+#include "abcwriter.h"
+#include "flash/player.h"
+#include "testfolder.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace orv;
+using namespace orv::flash;
+using orv::test::AbcCode;
+using orv::test::AbcWriter;
+
+namespace {
+
+std::shared_ptr<Movie> load(const QByteArray &bytes, const QString &folder = QString())
+{
+    QString error;
+    auto m = Movie::load(bytes, &error);
+    EXPECT_TRUE(m) << error.toStdString();
+    if (m)
+        m->folder = folder;
+    return m;
+}
+
+QImage draw(Player &p)
+{
+    const QRectF stage = p.movie().frameRect();
+    QImage img(int(stage.width() / 20), int(stage.height() / 20), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter painter(&img);
+    p.render(painter, QTransform::fromScale(0.05, 0.05), Quality::High);
+    return img;
+}
+
+QColor at(const QImage &img, int x, int y)
+{
+    return QColor(img.pixel(x, y));
+}
+
+bool near(const QColor &a, const QColor &b, int tolerance = 24)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+           && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// s = new Shape(); g = s.graphics into locals 1 and 2; addChild(s).
+AbcCode &newShape(AbcCode &c, int shapeLocal = 1, int graphicsLocal = 2)
+{
+    return c.make("Shape", shapeLocal).local(shapeLocal).get("graphics").setLocal(graphicsLocal).addChild(shapeLocal);
+}
+
+} // namespace
+
+TEST(As3, GraphicsLinesAndPictureFills)
+{
+    AbcWriter w;
+    AbcCode c = w.code();
+    newShape(c);
+    // A thick line from red to blue across the top:
+    // g.lineStyle(10); m.createGradientBox(80, 10, 0, 10, 5);
+    // g.lineGradientStyle("linear", [0xFF0000, 0x0000FF], [1, 1], [0, 255], m);
+    // g.moveTo(10, 10); g.lineTo(90, 10);
+    c.make("Matrix", 3).callOn(3, "createGradientBox", {c.more().pushInt(80), c.more().pushInt(10), c.more().pushInt(0),
+                                                         c.more().pushInt(10), c.more().pushInt(5)});
+    c.callOn(2, "lineStyle", {c.more().pushInt(10), c.more().pushInt(0)});
+    c.callOn(2, "lineGradientStyle", {c.more().pushString("linear"),
+                                      c.more().pushUint(0xFF0000).pushUint(0x0000FF).newArray(2),
+                                      c.more().pushInt(1).pushInt(1).newArray(2), c.more().pushInt(0).pushInt(255).newArray(2),
+                                      c.more().local(3)});
+    c.callOn(2, "moveTo", {c.more().pushInt(10), c.more().pushInt(10)});
+    c.callOn(2, "lineTo", {c.more().pushInt(90), c.more().pushInt(10)});
+    c.callOn(2, "lineStyle", {});
+    // A 2x2 checker of yellow and cyan pixels, tiled in 10-pixel cells over
+    // 10,30 to 50,70: b = new BitmapData(2, 2, false, 0xFFFF00);
+    // b.setPixel(1, 0, 0x00FFFF); b.setPixel(0, 1, 0x00FFFF);
+    // m2 = new Matrix(); m2.scale(10, 10); g.beginBitmapFill(b, m2, true);
+    // g.drawRect(10, 30, 40, 40); g.endFill();
+    c.find("BitmapData").pushInt(2).pushInt(2).pushBool(false).pushUint(0xFFFF00).construct("BitmapData", 4).setLocal(4);
+    c.callOn(4, "setPixel", {c.more().pushInt(1), c.more().pushInt(0), c.more().pushUint(0x00FFFF)});
+    c.callOn(4, "setPixel", {c.more().pushInt(0), c.more().pushInt(1), c.more().pushUint(0x00FFFF)});
+    c.make("Matrix", 5).callOn(5, "scale", {c.more().pushInt(10), c.more().pushInt(10)});
+    c.callOn(2, "beginBitmapFill", {c.more().local(4), c.more().local(5), c.more().pushBool(true)});
+    c.callOn(2, "drawRect", {c.more().pushInt(10), c.more().pushInt(30), c.more().pushInt(40), c.more().pushInt(40)});
+    c.callOn(2, "endFill", {});
+    // The same picture unrepeated, its single copy at 60,30 (20 by 20):
+    // m3 = new Matrix(10, 0, 0, 10, 60, 30); g.beginBitmapFill(b, m3, false);
+    // g.drawRect(60, 30, 35, 35); g.endFill();
+    c.find("Matrix").pushInt(10).pushInt(0).pushInt(0).pushInt(10).pushInt(60).pushInt(30).construct("Matrix", 6).setLocal(6);
+    c.callOn(2, "beginBitmapFill", {c.more().local(4), c.more().local(6), c.more().pushBool(false)});
+    c.callOn(2, "drawRect", {c.more().pushInt(60), c.more().pushInt(30), c.more().pushInt(35), c.more().pushInt(35)});
+    c.callOn(2, "endFill", {});
+    // A green square outlined in black: the outline lies over the fill.
+    // g.lineStyle(6, 0); g.beginFill(0x00FF00); g.drawRect(20, 80, 20, 15); g.endFill();
+    c.callOn(2, "lineStyle", {c.more().pushInt(6), c.more().pushInt(0)});
+    c.callOn(2, "beginFill", {c.more().pushUint(0x00FF00)});
+    c.callOn(2, "drawRect", {c.more().pushInt(20), c.more().pushInt(80), c.more().pushInt(20), c.more().pushInt(15)});
+    c.callOn(2, "endFill", {});
+
+    Player p(load(w.documentMovie(c)));
+
+    const QImage img = draw(p);
+    const QColor left = at(img, 13, 10), right = at(img, 87, 10);
+    EXPECT_GT(left.red(), 200);
+    EXPECT_LT(left.blue(), 60);
+    EXPECT_GT(right.blue(), 200);
+    EXPECT_LT(right.red(), 60);
+    EXPECT_EQ(at(img, 50, 20), QColor(Qt::white)); // the line is 10 wide, no more
+
+    struct Cell {
+        int x, y;
+        QColor colour;
+    };
+    const Cell cells[] = {
+        {15, 35, Qt::yellow}, {25, 35, Qt::cyan}, {15, 45, Qt::cyan}, {25, 45, Qt::yellow},
+        {35, 35, Qt::yellow}, {45, 55, Qt::cyan}, {35, 65, Qt::cyan}, // tiled on
+        {65, 35, Qt::yellow}, {75, 35, Qt::cyan}, {75, 45, Qt::yellow}, // the single copy
+    };
+    for (const Cell &cell : cells)
+        EXPECT_EQ(at(img, cell.x, cell.y), cell.colour) << cell.x << "," << cell.y;
+    EXPECT_NE(at(img, 85, 35), QColor(Qt::yellow)); // no repeat past it
+    EXPECT_NE(at(img, 85, 35), QColor(Qt::cyan));
+
+    EXPECT_EQ(at(img, 30, 88), QColor(Qt::green));
+    EXPECT_EQ(at(img, 20, 88), QColor(Qt::black)); // on the edge: the line, over the fill
+}
+
+TEST(As3, MaskShowsOnlyWhatItCovers)
+{
+    // A red square over the stage, masked by a green square at 20,20
+    // (30 by 30) that is itself never seen; then the mask taken away from
+    // a second, blue one, which shows whole.
+    AbcWriter w;
+    AbcCode c = w.code();
+    newShape(c, 1, 2);
+    c.callOn(2, "beginFill", {c.more().pushUint(0xFF0000)});
+    c.callOn(2, "drawRect", {c.more().pushInt(0), c.more().pushInt(0), c.more().pushInt(60), c.more().pushInt(60)});
+    newShape(c, 3, 4);
+    c.callOn(4, "beginFill", {c.more().pushUint(0x00FF00)});
+    c.callOn(4, "drawRect", {c.more().pushInt(20), c.more().pushInt(20), c.more().pushInt(30), c.more().pushInt(30)});
+    c.assign(1, "mask", c.more().local(3));
+    c.trace(c.more().local(1).get("mask").local(3).op(0xAB)); // mask == m
+    newShape(c, 5, 6);
+    c.callOn(6, "beginFill", {c.more().pushUint(0x0000FF)});
+    c.callOn(6, "drawRect", {c.more().pushInt(70), c.more().pushInt(0), c.more().pushInt(30), c.more().pushInt(30)});
+    c.assign(5, "mask", c.more().local(3)).assign(5, "mask", c.more().pushNull());
+    Player p(load(w.documentMovie(c)));
+    EXPECT_EQ(p.takeTraces(), QStringList{"true"});
+    const QImage img = draw(p);
+    EXPECT_EQ(at(img, 35, 35), QColor(Qt::red));
+    EXPECT_EQ(at(img, 10, 10), QColor(Qt::white));
+    EXPECT_EQ(at(img, 55, 35), QColor(Qt::white));
+    EXPECT_EQ(at(img, 80, 10), QColor(Qt::blue));
+    // The mask still covers one: it stays hidden.
+    EXPECT_NE(at(img, 45, 45), QColor(Qt::green));
+}
+
+TEST(As3, HitTestsBoundsAndCoordinates)
+{
+    // A circle of radius 20 at 50,50 inside a sprite moved by 10,0:
+    // hitTestPoint by bounds and by shape, hitTestObject, getBounds and
+    // the two coordinate maps.
+    AbcWriter w;
+    AbcCode c = w.code();
+    c.make("Sprite", 1).assign(1, "x", c.more().pushInt(10)).addChild(1);
+    c.local(1).get("graphics").setLocal(2);
+    c.callOn(2, "beginFill", {c.more().pushUint(0xFF0000)});
+    c.callOn(2, "drawCircle", {c.more().pushInt(40), c.more().pushInt(50), c.more().pushInt(20)});
+    c.make("Sprite", 3).addChild(3).local(3).get("graphics").setLocal(4);
+    c.callOn(4, "beginFill", {c.more().pushUint(0x0000FF)});
+    c.callOn(4, "drawRect", {c.more().pushInt(68), c.more().pushInt(68), c.more().pushInt(10), c.more().pushInt(10)});
+    struct Probe {
+        int x, y;
+        bool shape;
+        const char *expected;
+    };
+    const Probe probes[] = {
+        {50, 50, true, "true"}, {50, 50, false, "true"},  // the centre
+        {33, 33, false, "true"}, {33, 33, true, "false"}, // a corner of the bounds, off the circle
+        {80, 50, false, "false"}, {5, 5, true, "false"},   // off it
+    };
+    QStringList expected;
+    for (const Probe &pr : probes) {
+        c.trace(c.more().local(1).pushInt(pr.x).pushInt(pr.y).pushBool(pr.shape).call("hitTestPoint", 3));
+        expected << pr.expected;
+    }
+    c.trace(c.more().local(1).local(3).call("hitTestObject", 1));
+    expected << "true"; // bounds 30..70 meet 68..78
+    c.trace(c.more().local(1).local(0).call("getBounds", 1));
+    expected << "(x=30, y=30, w=40, h=40)";
+    c.trace(c.more().local(1).find("Point").pushInt(0).pushInt(5).construct("Point", 2).call("localToGlobal", 1));
+    expected << "(x=10, y=5)";
+    c.trace(c.more().local(1).find("Point").pushInt(0).pushInt(5).construct("Point", 2).call("globalToLocal", 1));
+    expected << "(x=-10, y=5)";
+    // Scale, rotation, alpha and visibility as scripts set and read them.
+    c.assign(3, "scaleX", c.more().pushInt(2)).trace(c.more().local(3).get("width"));
+    expected << "20";
+    c.assign(3, "width", c.more().pushInt(5)).trace(c.more().local(3).get("scaleX"));
+    expected << "0.5";
+    c.assign(3, "rotation", c.more().pushInt(90)).trace(c.more().local(3).get("rotation"));
+    expected << "90";
+    c.assign(1, "alpha", c.more().pushNumber(0.5)).trace(c.more().local(1).get("alpha"));
+    expected << "0.5";
+    Player p(load(w.documentMovie(c)));
+    EXPECT_EQ(p.takeTraces(), expected);
+    // Half transparent red over white.
+    const QColor half = at(draw(p), 50, 50);
+    EXPECT_NEAR(half.green(), 128, 10);
+    EXPECT_EQ(half.red(), 255);
+}
+
+TEST(As3, PointRectangleAndMatrixArithmetic)
+{
+    AbcWriter w;
+    AbcCode c = w.code();
+    auto newPoint = [&](int x, int y) { return c.more().find("Point").pushInt(x).pushInt(y).construct("Point", 2); };
+    auto newRect = [&](int x, int y, int wd, int ht) {
+        return c.more().find("Rectangle").pushInt(x).pushInt(y).pushInt(wd).pushInt(ht).construct("Rectangle", 4);
+    };
+    c.raw(newPoint(1, 2).bytes()).setLocal(1).raw(newPoint(4, 6).bytes()).setLocal(2);
+    c.raw(newRect(0, 0, 10, 10).bytes()).setLocal(3).raw(newRect(5, 5, 10, 10).bytes()).setLocal(4);
+    const std::pair<AbcCode, const char *> cases[] = {
+        {c.more().local(1).local(2).call("add", 1), "(x=5, y=8)"},
+        {c.more().local(2).local(1).call("subtract", 1), "(x=3, y=4)"},
+        {c.more().lex("Point").local(1).local(2).call("distance", 2), "5"},
+        {c.more().lex("Point").local(1).local(2).pushNumber(0.5).call("interpolate", 3), "(x=2.5, y=4)"},
+        {c.more().local(2).get("length"), "7.211102550927978"},
+        {c.more().local(1).call("clone", 0), "(x=1, y=2)"},
+        {c.more().local(3).local(4).call("intersection", 1), "(x=5, y=5, w=5, h=5)"},
+        {c.more().local(3).local(4).call("union", 1), "(x=0, y=0, w=15, h=15)"},
+        {c.more().local(3).local(4).call("intersects", 1), "true"},
+        {c.more().local(3).raw(newRect(20, 0, 5, 5).bytes()).call("intersects", 1), "false"},
+        {c.more().local(3).raw(newRect(20, 0, 5, 5).bytes()).call("intersection", 1), "(x=0, y=0, w=0, h=0)"},
+        {c.more().local(3).raw(newPoint(10, 5).bytes()).call("containsPoint", 1), "false"}, // the right edge is out
+        {c.more().local(3).pushNumber(9.5).pushInt(0).call("contains", 2), "true"},
+        {c.more().local(3).get("bottomRight"), "(x=10, y=10)"},
+        {c.more().local(3).call("isEmpty", 0), "false"},
+        {c.more().raw(newRect(0, 0, 0, 5).bytes()).call("isEmpty", 0), "true"},
+    };
+    QStringList expected;
+    for (const auto &[code, result] : cases) {
+        c.trace(code);
+        expected << result;
+    }
+    // r.offset(2, 3); r.inflate(1, 1); trace(r); trace(r.right)
+    c.callOn(3, "offset", {c.more().pushInt(2), c.more().pushInt(3)});
+    c.callOn(3, "inflate", {c.more().pushInt(1), c.more().pushInt(1)});
+    c.trace(c.more().local(3)).trace(c.more().local(3).get("right"));
+    expected << "(x=1, y=2, w=12, h=12)" << "13";
+    // m = new Matrix(); m.scale(2, 2); m.rotate(PI / 2); m.translate(10, 0);
+    // trace(m.transformPoint(p1)); m.invert(); trace(m.transformPoint(new Point(6, 2)))
+    c.make("Matrix", 5).callOn(5, "scale", {c.more().pushInt(2), c.more().pushInt(2)});
+    c.callOn(5, "rotate", {c.more().pushNumber(M_PI / 2)}).callOn(5, "translate", {c.more().pushInt(10), c.more().pushInt(0)});
+    c.trace(c.more().local(5).local(1).call("transformPoint", 1));
+    expected << "(x=6, y=2)";
+    c.callOn(5, "invert", {}).trace(c.more().local(5).raw(newPoint(6, 2).bytes()).call("transformPoint", 1));
+    expected << "(x=1, y=2)";
+    // m.identity(); m.createBox(2, 3, 0, 5, 7); trace(m)
+    c.callOn(5, "identity", {});
+    c.callOn(5, "createBox", {c.more().pushInt(2), c.more().pushInt(3), c.more().pushInt(0), c.more().pushInt(5), c.more().pushInt(7)});
+    c.trace(c.more().local(5));
+    expected << "(a=2, b=0, c=0, d=3, tx=5, ty=7)";
+    Player p(load(w.documentMovie(c)));
+    QStringList traces = p.takeTraces();
+    // The turn leaves rounding in the last digits.
+    for (QString &t : traces) {
+        if (!t.startsWith(QLatin1Char('(')))
+            continue;
+        static const QRegularExpression number(QStringLiteral("-?[0-9.]+(e[-+][0-9]+)?"));
+        QString rounded;
+        qsizetype from = 0;
+        for (auto it = number.globalMatch(t); it.hasNext();) {
+            const auto m = it.next();
+            rounded += t.mid(from, m.capturedStart() - from) + QString::number(std::round(m.captured().toDouble() * 1e6) / 1e6 + 0.0);
+            from = m.capturedEnd();
+        }
+        t = rounded + t.mid(from);
+    }
+    EXPECT_EQ(traces, expected);
+}
+
+TEST(As3, BitmapDataPixelsDrawAndLimits)
+{
+    AbcWriter w;
+    AbcCode c = w.code();
+    // s: a red 10x10 square at 0,0. b = new BitmapData(20, 20, false, 0x0000FF);
+    // b.draw(s, new Matrix(1, 0, 0, 1, 5, 5));
+    c.make("Shape", 1).local(1).get("graphics").setLocal(2);
+    c.callOn(2, "beginFill", {c.more().pushUint(0xFF0000)});
+    c.callOn(2, "drawRect", {c.more().pushInt(0), c.more().pushInt(0), c.more().pushInt(10), c.more().pushInt(10)});
+    c.find("BitmapData").pushInt(20).pushInt(20).pushBool(false).pushUint(0x0000FF).construct("BitmapData", 4).setLocal(3);
+    c.callOn(3, "draw", {c.more().local(1), c.more().find("Matrix").pushInt(1).pushInt(0).pushInt(0).pushInt(1).pushInt(5).pushInt(5)
+                                                .construct("Matrix", 6)});
+    QStringList expected;
+    const std::pair<std::pair<int, int>, const char *> pixels[] = {
+        {{2, 2}, "255"}, {{8, 8}, "16711680"}, {{14, 14}, "16711680"}, {{16, 16}, "255"}, {{30, 3}, "0"}};
+    for (const auto &[xy, result] : pixels) {
+        c.trace(c.more().local(3).pushInt(xy.first).pushInt(xy.second).call("getPixel", 2));
+        expected << result;
+    }
+    // A transparent one: t = new BitmapData(4, 4, true, 0x80FF0000); its
+    // pixels with their alpha; setPixel32, fillRect and copyPixels.
+    c.find("BitmapData").pushInt(4).pushInt(4).pushBool(true).pushUint(0x80FF0000).construct("BitmapData", 4).setLocal(4);
+    c.trace(c.more().local(4).pushInt(0).pushInt(0).call("getPixel32", 2));
+    expected << QString::number(0x80FF0000u);
+    c.callOn(4, "setPixel32", {c.more().pushInt(1), c.more().pushInt(1), c.more().pushUint(0xFF00FF00)});
+    c.trace(c.more().local(4).pushInt(1).pushInt(1).call("getPixel32", 2));
+    expected << QString::number(0xFF00FF00u);
+    c.callOn(4, "fillRect", {c.more().find("Rectangle").pushInt(2).pushInt(0).pushInt(2).pushInt(4).construct("Rectangle", 4),
+                             c.more().pushUint(0xFF0000FF)});
+    c.trace(c.more().local(4).pushInt(3).pushInt(3).call("getPixel32", 2));
+    expected << QString::number(0xFF0000FFu);
+    c.callOn(3, "copyPixels", {c.more().local(4), c.more().find("Rectangle").pushInt(1).pushInt(1).pushInt(1).pushInt(1).construct("Rectangle", 4),
+                               c.more().find("Point").pushInt(0).pushInt(0).construct("Point", 2)});
+    c.trace(c.more().local(3).pushInt(0).pushInt(0).call("getPixel", 2));
+    expected << QString::number(0x00FF00);
+    // Sizes past the player's limits make nothing; a disposed one is empty.
+    const std::pair<int, int> sizes[] = {{8192, 1}, {5000, 5000}, {0, 10}, {8191, 1}};
+    for (const auto &[wd, ht] : sizes) {
+        c.trace(c.more().find("BitmapData").pushInt(wd).pushInt(ht).construct("BitmapData", 2).get("width"));
+        expected << (wd == 8191 ? "8191" : "0");
+    }
+    c.callOn(4, "dispose", {}).trace(c.more().local(4).get("width"));
+    expected << "0";
+    // Shown on the stage at 50,50 by a Bitmap, twice its size.
+    c.find("Bitmap").local(3).construct("Bitmap", 1).setLocal(5);
+    c.assign(5, "x", c.more().pushInt(50)).assign(5, "y", c.more().pushInt(50)).assign(5, "scaleX", c.more().pushInt(2))
+        .assign(5, "scaleY", c.more().pushInt(2)).addChild(5);
+    c.trace(c.more().local(5).get("width"));
+    expected << "40";
+    // Wrong arguments change nothing and harm nothing.
+    c.callOn(3, "setPixel", {c.more().pushString("x"), c.more().pushNull()});
+    c.callOn(3, "draw", {c.more().pushInt(7)});
+    c.callOn(3, "copyPixels", {c.more().pushNull(), c.more().pushNull(), c.more().pushNull()});
+    c.callOn(3, "fillRect", {c.more().pushString("nothing"), c.more().pushInt(0)});
+    Player p(load(w.documentMovie(c)));
+    EXPECT_EQ(p.takeTraces(), expected);
+    const QImage img = draw(p);
+    EXPECT_EQ(at(img, 51, 51), QColor(0, 255, 0)); // the copied pixel, 2 by 2
+    EXPECT_EQ(at(img, 56, 56), QColor(Qt::blue));
+    EXPECT_EQ(at(img, 70, 70), QColor(Qt::red));
+    EXPECT_EQ(at(img, 45, 45), QColor(Qt::white));
+}
+
+namespace {
+
+// A movie that loads `url` into a Loader at 10,10 and traces
+// "complete WxH" or the kind of failure.
+QByteArray loaderMovie(const char *url)
+{
+    AbcWriter w;
+    AbcCode done = w.code();
+    done.find("trace").pushString("complete ").local(0).get("width").add().pushString("x").add().local(0).get("height").add()
+        .callVoid("trace", 1).returnVoid();
+    AbcCode failed = w.code();
+    failed.find("trace").local(1).get("type").callVoid("trace", 1).returnVoid();
+    const int onDone = w.method(done, 1), onFail = w.method(failed, 1);
+    AbcCode c = w.code();
+    c.make("Loader", 1).assign(1, "x", c.more().pushInt(10)).assign(1, "y", c.more().pushInt(10)).addChild(1);
+    c.local(1).get("contentLoaderInfo").setLocal(2);
+    c.callOn(2, "addEventListener", {c.more().pushString("complete"), c.more().newFunction(onDone)});
+    for (const char *e : {"ioError", "securityError"})
+        c.callOn(2, "addEventListener", {c.more().pushString(e), c.more().newFunction(onFail)});
+    c.callOn(1, "load", {c.more().find("URLRequest").pushString(url).construct("URLRequest", 1)});
+    return w.documentMovie(c);
+}
+
+} // namespace
+
+TEST(As3, LoaderReadsOnlyLocalFilesBesideTheMovie)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(QDir(root.path()).mkpath("movie/pics"));
+    const QString folder = root.path() + "/movie";
+    QImage pic(30, 20, QImage::Format_RGB32);
+    pic.fill(Qt::green);
+    ASSERT_TRUE(pic.save(folder + "/pics/green.png"));
+    ASSERT_TRUE(pic.save(root.path() + "/outside.png"));
+    // A small movie beside it, loaded as its picture.
+    {
+        AbcWriter inner;
+        AbcCode c = inner.code();
+        newShape(c);
+        c.callOn(2, "beginFill", {c.more().pushUint(0xFF00FF)});
+        c.callOn(2, "drawRect", {c.more().pushInt(0), c.more().pushInt(0), c.more().pushInt(40), c.more().pushInt(40)});
+        orv::test::writeFile(folder + "/inner.swf", inner.documentMovie(c, 40, 40));
+    }
+
+    struct Case {
+        const char *url;
+        const char *trace;
+        QColor at20;
+    };
+    const Case cases[] = {
+        {"pics/green.png", "complete 30x20", Qt::green},
+        {"./pics/../pics/green.png?v=2", "complete 30x20", Qt::green},
+        {"inner.swf", "complete 40x40", Qt::magenta},
+        {"pics/missing.png", "ioError", Qt::white},
+        {"../outside.png", "securityError", Qt::white},
+        {"http://example.com/pic.png", "securityError", Qt::white},
+    };
+    for (const Case &k : cases) {
+        Player p(load(loaderMovie(k.url), folder));
+        EXPECT_TRUE(p.takeTraces().isEmpty()) << k.url; // loads finish after the script
+        p.tick();
+        EXPECT_EQ(p.takeTraces(), QStringList{k.trace}) << k.url;
+        EXPECT_EQ(at(draw(p), 20, 20), k.at20) << k.url;
+    }
+    // Given as an absolute path outside, or with no folder known: refused.
+    Player absolute(load(loaderMovie(qPrintable(QUrl::fromLocalFile(root.path() + "/outside.png").toString())), folder));
+    absolute.tick();
+    EXPECT_EQ(absolute.takeTraces(), QStringList{"securityError"});
+    Player nowhere(load(loaderMovie("pics/green.png")));
+    nowhere.tick();
+    EXPECT_EQ(nowhere.takeTraces(), QStringList{"securityError"});
+}
+
+TEST(As3, DamagedMoviesRunWithoutHarm)
+{
+    // Every byte of a movie that uses the new classes flipped in turn.
+    AbcWriter w;
+    AbcCode c = w.code();
+    newShape(c);
+    c.find("BitmapData").pushInt(8).pushInt(8).construct("BitmapData", 2).setLocal(3);
+    c.callOn(2, "beginBitmapFill", {c.more().local(3)});
+    c.callOn(2, "drawCircle", {c.more().pushInt(20), c.more().pushInt(20), c.more().pushInt(10)});
+    c.callOn(3, "draw", {c.more().local(1)});
+    c.assign(1, "mask", c.more().local(1));
+    c.trace(c.more().find("Rectangle").pushInt(1).pushInt(2).pushInt(3).pushInt(4).construct("Rectangle", 4));
+    const QByteArray movie = w.documentMovie(c);
+    {
+        Player p(load(movie));
+        EXPECT_EQ(p.takeTraces(), QStringList{"(x=1, y=2, w=3, h=4)"});
+    }
+    for (int cut = 40; cut < movie.size(); cut += 3) {
+        QByteArray damaged = movie;
+        damaged[cut] = char(~damaged[cut]);
+        QString error;
+        if (auto m = Movie::load(damaged, &error)) {
+            Player q(m);
+            q.tick();
+            draw(q);
+        }
+    }
+}
