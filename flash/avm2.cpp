@@ -573,8 +573,9 @@ struct Avm2::Impl {
                 Clip *c = d->asClip();
                 return Value(c ? int(c->children.size()) : 0);
             }
+            // Only what is on the display list has a stage.
             if (name == QLatin1String("stage") || name == QLatin1String("root"))
-                return Value(player.root().object());
+                return onStage(d) ? Value(player.root().object()) : Value::null();
             if (name == QLatin1String("stageWidth") || name == QLatin1String("stageHeight")) {
                 const QRectF stage = player.movie().frameRect();
                 return Value((name == QLatin1String("stageWidth") ? stage.width() : stage.height()) / 20);
@@ -1314,6 +1315,34 @@ struct Avm2::Impl {
         owned->parent = parent;
         owned->depth = depth;
         parent->children[depth] = std::move(owned);
+        announce(child, QStringLiteral("added"), false);
+        if (onStage(child))
+            announce(child, QStringLiteral("addedToStage"), true);
+    }
+
+    bool onStage(const DisplayObject *d) const
+    {
+        for (int guard = 0; d && guard < 4096; d = d->parent, ++guard)
+            if (d == &player.root())
+                return true;
+        return false;
+    }
+
+    // An event to a display object (and with `inside`, to all it holds),
+    // for those listening. Handlers may change the list as they run.
+    void announce(DisplayObject *d, const QString &type, bool inside, int depth = 0)
+    {
+        if (depth > 64 || !hasListener(type))
+            return;
+        std::vector<ObjectPtr> targets{d->object()};
+        if (Clip *c = d->asClip(); c && inside)
+            for (auto &[k, child] : c->children)
+                targets.push_back(child->object());
+        if (depth == 0 || targets.front()->clip)
+            fire(targets.front(), type);
+        for (size_t i = 1; i < targets.size(); ++i)
+            if (DisplayObject *child = targets[i]->clip)
+                announce(child, type, true, depth + 1);
     }
 
     void removeChild(Clip *parent, DisplayObject *child)
@@ -1322,6 +1351,16 @@ struct Avm2::Impl {
             return;
         for (auto it = parent->children.begin(); it != parent->children.end(); ++it)
             if (it->second.get() == child) {
+                if (onStage(child)) {
+                    const ObjectPtr keep = child->object();
+                    announce(child, QStringLiteral("removedFromStage"), true);
+                    if (!keep->clip || child->parent != parent)
+                        return; // a handler moved or ended it
+                    it = std::find_if(parent->children.begin(), parent->children.end(),
+                                      [child](const auto &entry) { return entry.second.get() == child; });
+                    if (it == parent->children.end())
+                        return;
+                }
                 std::unique_ptr<DisplayObject> owned = std::move(it->second);
                 parent->children.erase(it);
                 owned->parent = nullptr;
@@ -1369,6 +1408,28 @@ struct Avm2::Impl {
                 if (fl.type == Filter::DropShadow) {
                     fl.angle = at("angle", -1e6, 1e6) * M_PI / 180;
                     fl.distance = at("distance", -1e4, 1e4);
+                }
+            } else if (kind == QLatin1String("bevel")) {
+                fl.type = Filter::Bevel;
+                auto rgba = [&](const char *c, const char *a) {
+                    const uint32_t rgb = uint32_t(int64_t(at(c, 0, 16777215)));
+                    return QColor(int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF), int(std::lround(at(a, 0, 1) * 255)));
+                };
+                fl.highlight = rgba("highlightColor", "highlightAlpha");
+                fl.colour = rgba("shadowColor", "shadowAlpha");
+                fl.strength = at("strength", 0, 255);
+                fl.angle = at("angle", -1e6, 1e6) * M_PI / 180;
+                fl.distance = at("distance", -1e4, 1e4);
+                const QString type = str(getProperty(f, QStringLiteral("type")));
+                fl.inner = type != QLatin1String("outer");
+                fl.onTop = type == QLatin1String("full");
+                fl.knockout = in.toBool(getProperty(f, QStringLiteral("knockout")));
+            } else if (kind == QLatin1String("matrix")) {
+                fl.type = Filter::ColorMatrix;
+                const Value m = getProperty(f, QStringLiteral("matrix"));
+                for (int k = 0; k < 20; ++k) {
+                    const double v = m.type == Value::Obj ? num(getProperty(m, QString::number(k))) : 0;
+                    fl.matrix[k] = float(std::isfinite(v) ? std::clamp(v, -1e6, 1e6) : 0);
                 }
             } else {
                 continue;
@@ -1647,6 +1708,38 @@ struct Avm2::Impl {
             const Value out(child->object());
             removeChild(clipOf(self), child);
             return out;
+        });
+        // Two children trade places.
+        auto swap = [](Clip *c, DisplayObject *x, DisplayObject *y) {
+            if (!c || !x || !y || x == y || x->parent != c || y->parent != c)
+                return;
+            auto ix = c->children.find(x->depth), iy = c->children.find(y->depth);
+            if (ix == c->children.end() || iy == c->children.end() || ix->second.get() != x || iy->second.get() != y)
+                return;
+            std::swap(ix->second, iy->second);
+            std::swap(x->depth, y->depth);
+        };
+        method(container, "swapChildren", [clipOf, swap](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            swap(clipOf(self), displayOf(arg(a, 0)), displayOf(arg(a, 1)));
+            return Value();
+        });
+        method(container, "swapChildrenAt", [this, clipOf, childList, swap](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            const std::vector<DisplayObject *> v = childList(clipOf(self));
+            const double i = argNum(a, 0, -1), j = argNum(a, 1, -1);
+            if (i >= 0 && j >= 0 && i < double(v.size()) && j < double(v.size()))
+                swap(clipOf(self), v[size_t(i)], v[size_t(j)]);
+            return Value();
+        });
+        method(container, "removeChildren", [this, clipOf, childList](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            const std::vector<DisplayObject *> v = childList(clipOf(self));
+            const double from = std::max(0.0, argNum(a, 0, 0)), to = std::min(double(v.size()) - 1, argNum(a, 1, double(v.size()) - 1));
+            std::vector<ObjectPtr> gone;
+            for (double i = from; i <= to; ++i)
+                gone.push_back(v[size_t(i)]->object());
+            for (const ObjectPtr &o : gone)
+                if (o->clip)
+                    removeChild(clipOf(self), o->clip);
+            return Value();
         });
         method(container, "setChildIndex", [this, clipOf, reorder](as::Interpreter &, const Value &self, std::vector<Value> &a) {
             if (a.size() >= 2 && a[0].type == Value::Obj && a[0].o->clip)
@@ -2002,7 +2095,9 @@ struct Avm2::Impl {
             return Value();
         });
         const std::pair<const char *, const char *> events[] = {{"ENTER_FRAME", "enterFrame"}, {"ADDED_TO_STAGE", "addedToStage"},
-                                                                {"ADDED", "added"}, {"COMPLETE", "complete"}, {"INIT", "init"}};
+                                                                {"ADDED", "added"}, {"COMPLETE", "complete"}, {"INIT", "init"},
+                                                                {"REMOVED_FROM_STAGE", "removedFromStage"}, {"REMOVED", "removed"},
+                                                                {"CHANGE", "change"}, {"RESIZE", "resize"}};
         for (const auto &[k, v] : events)
             event->props.insert(QLatin1String(k), Value(QLatin1String(v)));
         ObjectPtr mouse = nativeClass(QStringLiteral("MouseEvent"), event, nullptr);
@@ -2093,6 +2188,7 @@ struct Avm2::Impl {
             {"BlurFilter", "blur", {{"blurX", 4}, {"blurY", 4}, {"quality", 1}}},
             {"GlowFilter", "glow", {{"color", 0xFF0000}, {"alpha", 1}, {"blurX", 6}, {"blurY", 6}, {"strength", 2}, {"quality", 1}, {"inner", 0}, {"knockout", 0}}},
             {"DropShadowFilter", "shadow", {{"distance", 4}, {"angle", 45}, {"color", 0}, {"alpha", 1}, {"blurX", 4}, {"blurY", 4}, {"strength", 1}, {"quality", 1}, {"inner", 0}, {"knockout", 0}}},
+            {"BevelFilter", "bevel", {{"distance", 4}, {"angle", 45}, {"highlightColor", 0xFFFFFF}, {"highlightAlpha", 1}, {"shadowColor", 0}, {"shadowAlpha", 1}, {"blurX", 4}, {"blurY", 4}, {"strength", 1}, {"quality", 1}}},
         };
         for (const FilterClass &fc : filterClasses) {
             const QString kind = QLatin1String(fc.kind);
@@ -2107,10 +2203,29 @@ struct Avm2::Impl {
                     self.o->props.insert(QLatin1String(defaults[i].first),
                                          given.type != Value::Undefined ? given : flag ? Value(defaults[i].second != 0) : Value(defaults[i].second));
                 }
+                if (kind == QLatin1String("bevel")) { // then its type and knockout
+                    self.o->props.insert(QStringLiteral("type"), a.size() > 10 && a[10].type == Value::String ? a[10] : Value("inner"));
+                    self.o->props.insert(QStringLiteral("knockout"), Value(a.size() > 11 && a[11].type == Value::Bool && a[11].b));
+                }
                 return Value();
             });
         }
 
+        // ColorMatrixFilter: its twenty numbers, the identity when not given.
+        nativeClass(QStringLiteral("ColorMatrixFilter"), nullptr, [this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (self.type != Value::Obj)
+                return Value();
+            self.o->props.insert(QStringLiteral("$filter"), Value(QStringLiteral("matrix")));
+            if (arg(a, 0).type == Value::Obj) {
+                self.o->props.insert(QStringLiteral("matrix"), a[0]);
+            } else {
+                std::vector<Value> identity;
+                for (int k = 0; k < 20; ++k)
+                    identity.push_back(Value(k % 6 == 0 ? 1 : 0));
+                self.o->props.insert(QStringLiteral("matrix"), Value(in.newArray(identity)));
+            }
+            return Value();
+        });
         // ColorTransform, and a display object's transform carrying it.
         ObjectPtr colourTransform = nativeClass(QStringLiteral("ColorTransform"), nullptr, [this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
             if (self.type != Value::Obj)
@@ -2968,6 +3083,75 @@ struct Avm2::Impl {
         security->props.insert(QStringLiteral("SECURITY_ERROR"), Value(QStringLiteral("securityError")));
     }
 
+    struct LoadedMovie {
+        std::weak_ptr<Object> content; // the Bitmap showing it
+        std::unique_ptr<Player> player;
+        std::shared_ptr<QImage> image;
+        QTransform view;
+    };
+    std::vector<LoadedMovie> loadedMovies;
+    // Movies loading movies: only so deep, whatever they ask.
+    static inline thread_local int loadNesting = 0;
+    struct Nested {
+        Nested() { ++loadNesting; }
+        ~Nested() { --loadNesting; }
+    };
+
+    Value startLoadedMovie(const QByteArray &bytes, const QString &folder)
+    {
+        if (loadNesting >= 2 || loadedMovies.size() >= 8)
+            return {};
+        QString error;
+        const auto movie = Movie::load(bytes, &error);
+        if (!movie)
+            return {};
+        const QRectF frame = movie->frameRect();
+        const QSize px(int(std::ceil(frame.width() / 20)), int(std::ceil(frame.height() / 20)));
+        if (px.width() < 1 || px.height() < 1 || px.width() > 8191 || px.height() > 8191 || qint64(px.width()) * px.height() > 16777215)
+            return {};
+        movie->folder = folder;
+        QImage picture(px, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        const Value data = newBitmapData(std::move(picture));
+        if (!pixelsOf(data))
+            return {};
+        LoadedMovie lm;
+        {
+            Nested nested;
+            lm.player = std::make_unique<Player>(movie);
+        }
+        lm.player->drawFromPool = false;
+        lm.image = pixelsOf(data)->image;
+        lm.view = QTransform::fromTranslate(-frame.x(), -frame.y()) * QTransform::fromScale(0.05, 0.05);
+        drawLoadedMovie(lm);
+        loadedMovies.push_back(std::move(lm));
+        return data;
+    }
+
+    static void drawLoadedMovie(LoadedMovie &lm)
+    {
+        if (lm.image->isNull())
+            return;
+        lm.image->fill(Qt::transparent);
+        QPainter painter(lm.image.get());
+        lm.player->render(painter, lm.view, Quality::High, false);
+    }
+
+    // Loaded movies move on a frame with the one that loaded them.
+    void advanceLoadedMovies()
+    {
+        std::erase_if(loadedMovies, [](const LoadedMovie &lm) {
+            const ObjectPtr content = lm.content.lock();
+            return !content || !content->clip || lm.image->isNull();
+        });
+        for (LoadedMovie &lm : loadedMovies) {
+            Nested nested;
+            lm.player->tick();
+            lm.player->takeTraces();
+            drawLoadedMovie(lm);
+        }
+    }
+
     void fire(const ObjectPtr &target, const QString &type, const QString &text = QString())
     {
         ObjectPtr e = in.newObject(QStringLiteral("Event"));
@@ -3016,28 +3200,11 @@ struct Avm2::Impl {
                 image = reader.read();
             Value data = image.isNull() ? Value() : newBitmapData(image);
             if (!pixelsOf(data)) {
-                // Movies load as their first frame's picture at their size.
+                // A movie plays on its own, its frames drawn into a picture
+                // of its stage that the loader shows.
                 data = Value();
-                QString error;
-                if (const auto movie = bytes.size() > 3 && (bytes.startsWith("FWS") || bytes.startsWith("CWS") || bytes.startsWith("ZWS"))
-                                           ? Movie::load(bytes, &error)
-                                           : nullptr) {
-                    const QRectF frame = movie->frameRect();
-                    const QSize px(int(std::ceil(frame.width() / 20)), int(std::ceil(frame.height() / 20)));
-                    if (px.width() >= 1 && px.height() >= 1 && px.width() <= 8191 && px.height() <= 8191
-                        && qint64(px.width()) * px.height() <= 16777215) {
-                        movie->folder = QFileInfo(path).absolutePath();
-                        QImage picture(px, QImage::Format_ARGB32_Premultiplied);
-                        picture.fill(Qt::transparent);
-                        Player sub(movie);
-                        sub.drawFromPool = false;
-                        QPainter painter(&picture);
-                        sub.render(painter, QTransform::fromTranslate(-frame.x(), -frame.y()) * QTransform::fromScale(0.05, 0.05),
-                                   Quality::High, false);
-                        painter.end();
-                        data = newBitmapData(picture);
-                    }
-                }
+                if (bytes.startsWith("FWS") || bytes.startsWith("CWS") || bytes.startsWith("ZWS"))
+                    data = startLoadedMovie(bytes, QFileInfo(path).absolutePath());
             }
             if (!pixelsOf(data)) {
                 fire(info, QStringLiteral("ioError"), QStringLiteral("Error #2124: Loaded file is an unknown type. URL: %1").arg(load.url));
@@ -3045,6 +3212,9 @@ struct Avm2::Impl {
             }
             Args args{data};
             const Value content = make("Bitmap", args);
+            if (!loadedMovies.empty() && !loadedMovies.back().content.lock() && loadedMovies.back().image == pixelsOf(data)->image
+                && content.type == Value::Obj)
+                loadedMovies.back().content = content.o;
             if (DisplayObject *shown = displayOf(content))
                 addChild(holder, shown);
             loader->props.insert(QStringLiteral("content"), content);
@@ -3271,6 +3441,8 @@ struct Avm2::Impl {
 
     void enterFrame()
     {
+        if (!loadedMovies.empty())
+            advanceLoadedMovies();
         if (!pendingLoads.empty())
             finishLoads();
         std::vector<Listener> now = listeners;

@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QMediaDevices>
 #include <QMenu>
 #include <QMouseEvent>
@@ -191,6 +192,9 @@ void FlashPlayer::setMovie(const QString &pathOrUrl)
         return;
     }
     load(f.readAll());
+    // Its scripts may load the files beside it (on the next frame).
+    if (loaded_)
+        loaded_->folder = QFileInfo(path).absolutePath();
 }
 
 void FlashPlayer::load(const QByteArray &bytes)

@@ -2,6 +2,7 @@
 #include "flash/player.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTextStream>
@@ -36,6 +37,8 @@ std::shared_ptr<Movie> loadMovie(const QString &path)
     auto m = Movie::load(f.readAll(), &error);
     if (!m)
         std::fprintf(stderr, "swfrender: cannot load %s: %s\n", qPrintable(path), qPrintable(error));
+    else
+        m->folder = QFileInfo(path).absolutePath();
     return m;
 }
 

@@ -384,13 +384,20 @@ TEST(As3, LoaderReadsOnlyLocalFilesBesideTheMovie)
     pic.fill(Qt::green);
     ASSERT_TRUE(pic.save(folder + "/pics/green.png"));
     ASSERT_TRUE(pic.save(root.path() + "/outside.png"));
-    // A small movie beside it, loaded as its picture.
+    // A small movie beside it, magenta, then cyan from its next frame on.
     {
         AbcWriter inner;
+        AbcCode turn = inner.code();
+        turn.self().get("graphics").setLocal(2).callOn(2, "clear", {});
+        turn.callOn(2, "beginFill", {turn.more().pushUint(0x00FFFF)});
+        turn.callOn(2, "drawRect", {turn.more().pushInt(0), turn.more().pushInt(0), turn.more().pushInt(40), turn.more().pushInt(40)});
+        turn.returnVoid();
+        const int onFrame = inner.method(turn, 1);
         AbcCode c = inner.code();
-        newShape(c);
+        c.self().get("graphics").setLocal(2);
         c.callOn(2, "beginFill", {c.more().pushUint(0xFF00FF)});
         c.callOn(2, "drawRect", {c.more().pushInt(0), c.more().pushInt(0), c.more().pushInt(40), c.more().pushInt(40)});
+        c.callOn(0, "addEventListener", {c.more().pushString("enterFrame"), c.more().newFunction(onFrame)});
         orv::test::writeFile(folder + "/inner.swf", inner.documentMovie(c, 40, 40));
     }
 
@@ -413,6 +420,10 @@ TEST(As3, LoaderReadsOnlyLocalFilesBesideTheMovie)
         p.tick();
         EXPECT_EQ(p.takeTraces(), QStringList{k.trace}) << k.url;
         EXPECT_EQ(at(draw(p), 20, 20), k.at20) << k.url;
+        if (k.at20 == QColor(Qt::magenta)) {
+            p.tick(); // the loaded movie moves on with this one
+            EXPECT_EQ(at(draw(p), 20, 20), QColor(Qt::cyan));
+        }
     }
     // Given as an absolute path outside, or with no folder known: refused.
     Player absolute(load(loaderMovie(qPrintable(QUrl::fromLocalFile(root.path() + "/outside.png").toString())), folder));
@@ -450,4 +461,50 @@ TEST(As3, DamagedMoviesRunWithoutHarm)
             draw(q);
         }
     }
+}
+
+TEST(As3, DisplayListEventsOrderAndFilters)
+{
+    AbcWriter w;
+    // class Ball extends Sprite: made off the stage, it draws itself when
+    // added to it.
+    AbcCode added = w.code();
+    added.find("trace").pushString("on stage ").self().get("stage").pushNull().op(0xAB).op(0x96).add().callVoid("trace", 1);
+    added.self().get("graphics").setLocal(1);
+    added.callOn(1, "beginFill", {added.more().pushUint(0x00FF00)});
+    added.callOn(1, "drawRect", {added.more().pushInt(70), added.more().pushInt(70), added.more().pushInt(20), added.more().pushInt(20)});
+    added.returnVoid();
+    AbcCode ball = w.code();
+    ball.find("trace").pushString("made ").self().get("stage").pushNull().op(0xAB).op(0x96).add().callVoid("trace", 1);
+    ball.self().pushString("addedToStage").self().get("onAdded").callVoid("addEventListener", 2);
+    w.addClass("Ball", "Sprite", ball, {{"onAdded", w.method(added, 1)}});
+
+    AbcCode c = w.code();
+    c.make("Ball", 1).addChild(1);
+    // Red under blue, both over 0..40; then swapped.
+    newShape(c, 2, 3);
+    c.callOn(3, "beginFill", {c.more().pushUint(0xFF0000)});
+    c.callOn(3, "drawRect", {c.more().pushInt(0), c.more().pushInt(0), c.more().pushInt(40), c.more().pushInt(40)});
+    newShape(c, 4, 5);
+    c.callOn(5, "beginFill", {c.more().pushUint(0x0000FF)});
+    c.callOn(5, "drawRect", {c.more().pushInt(20), c.more().pushInt(0), c.more().pushInt(40), c.more().pushInt(40)});
+    c.self().local(2).local(4).callVoid("swapChildren", 2);
+    c.trace(c.more().self().local(2).call("getChildIndex", 1));
+    // A grey of the red through a colour matrix, on a third square.
+    newShape(c, 6, 7);
+    c.callOn(7, "beginFill", {c.more().pushUint(0xFF0000)});
+    c.callOn(7, "drawRect", {c.more().pushInt(0), c.more().pushInt(60), c.more().pushInt(20), c.more().pushInt(20)});
+    AbcCode grey = c.more();
+    for (int row = 0; row < 3; ++row)
+        grey.pushNumber(0.5).pushNumber(0.5).pushNumber(0).pushInt(0).pushInt(0);
+    grey.pushInt(0).pushInt(0).pushInt(0).pushInt(1).pushInt(0).newArray(20);
+    c.assign(6, "filters", c.more().find("ColorMatrixFilter").raw(grey.bytes()).construct("ColorMatrixFilter", 1).newArray(1));
+    Player p(load(w.documentMovie(c)));
+    EXPECT_EQ(p.takeTraces(), (QStringList{"made false", "on stage true", "2"}));
+    const QImage img = draw(p);
+    EXPECT_EQ(at(img, 80, 80), QColor(Qt::green));
+    EXPECT_EQ(at(img, 30, 20), QColor(Qt::red)); // swapped over the blue
+    EXPECT_EQ(at(img, 50, 20), QColor(Qt::blue));
+    const QColor g = at(img, 10, 70);
+    EXPECT_TRUE(near(g, QColor(128, 128, 128), 3)) << g.name().toStdString();
 }
