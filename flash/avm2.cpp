@@ -1240,8 +1240,10 @@ struct Avm2::Impl {
     // without end loses the oldest: their script objects live on, plain.
     void keepOrphan(std::unique_ptr<DisplayObject> o)
     {
-        if (orphans.size() >= 4096)
+        if (orphans.size() >= 4096) {
+            player.stopDrag(); // one of them may be held by the mouse
             orphans.erase(orphans.begin(), orphans.begin() + 1024);
+        }
         orphans.push_back(std::move(o));
     }
 
@@ -2102,7 +2104,10 @@ struct Avm2::Impl {
             event->props.insert(QLatin1String(k), Value(QLatin1String(v)));
         ObjectPtr mouse = nativeClass(QStringLiteral("MouseEvent"), event, nullptr);
         const std::pair<const char *, const char *> mouseEvents[] = {{"CLICK", "click"}, {"MOUSE_DOWN", "mouseDown"},
-                                                                     {"MOUSE_UP", "mouseUp"}, {"MOUSE_MOVE", "mouseMove"}};
+                                                                     {"MOUSE_UP", "mouseUp"}, {"MOUSE_MOVE", "mouseMove"},
+                                                                     {"MOUSE_OVER", "mouseOver"}, {"MOUSE_OUT", "mouseOut"},
+                                                                     {"ROLL_OVER", "rollOver"}, {"ROLL_OUT", "rollOut"},
+                                                                     {"DOUBLE_CLICK", "doubleClick"}, {"MOUSE_WHEEL", "mouseWheel"}};
         for (const auto &[k, v] : mouseEvents)
             mouse->props.insert(QLatin1String(k), Value(QLatin1String(v)));
         method(dispatcher, "dispatchEvent", [this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
@@ -3354,7 +3359,7 @@ struct Avm2::Impl {
     {
         for (auto it = c->children.rbegin(); it != c->children.rend(); ++it) {
             DisplayObject *o = it->second.get();
-            if (!o->visible || o->removed || o->clipDepth)
+            if (!o->visible || o->removed || o->clipDepth || o->maskUsers > 0)
                 continue;
             const QTransform w = o->matrix * world;
             if (Clip *oc = o->asClip()) {
@@ -3387,7 +3392,10 @@ struct Avm2::Impl {
 
     void pointerEvent(const QString &type, QPointF twips)
     {
-        if (listeners.empty() || (type == QLatin1String("mouseMove") && !hasListener(type)))
+        const bool move = type == QLatin1String("mouseMove");
+        if (listeners.empty()
+            || (move && !hasListener(type) && !hasListener(QStringLiteral("mouseOver")) && !hasListener(QStringLiteral("mouseOut"))
+                && !hasListener(QStringLiteral("rollOver")) && !hasListener(QStringLiteral("rollOut"))))
             return;
         Clip &root = player.root();
         DisplayObject *hit = root.visible ? topmostAt(&root, root.matrix, twips) : nullptr;
@@ -3398,15 +3406,54 @@ struct Avm2::Impl {
             chain.push_back(o->object());
         if (chain.empty())
             chain.push_back(root.object());
-        auto send = [&](const QString &t) {
+        auto sendTo = [&](const std::vector<ObjectPtr> &to, const QString &t, bool bubbles) {
+            if (to.empty() || !hasListener(t))
+                return;
             ObjectPtr e = in.newObject(QStringLiteral("MouseEvent"));
+            if (const ObjectPtr p = classPrototype(global->props.value(QStringLiteral("MouseEvent"))))
+                e->proto = p;
             e->props.insert(QStringLiteral("type"), Value(t));
-            e->props.insert(QStringLiteral("target"), Value(chain.front()));
+            e->props.insert(QStringLiteral("target"), Value(to.front()));
             e->props.insert(QStringLiteral("stageX"), Value(twips.x() / 20));
             e->props.insert(QStringLiteral("stageY"), Value(twips.y() / 20));
-            for (const ObjectPtr &o : chain)
+            bool ok = false;
+            const QPointF local = to.front()->clip ? to.front()->clip->worldTransform().inverted(&ok).map(twips) : twips;
+            e->props.insert(QStringLiteral("localX"), Value((ok ? local.x() : twips.x()) / 20));
+            e->props.insert(QStringLiteral("localY"), Value((ok ? local.y() : twips.y()) / 20));
+            e->props.insert(QStringLiteral("buttonDown"), Value(buttonDown));
+            for (const ObjectPtr &o : to) {
                 dispatch(o, t, e);
+                if (!bubbles)
+                    break;
+            }
         };
+        auto send = [&](const QString &t) { sendTo(chain, t, true); };
+        if (type == QLatin1String("mouseDown"))
+            buttonDown = true;
+        else if (type == QLatin1String("mouseUp"))
+            buttonDown = false;
+        if (move) {
+            // Out of what it left and over what it reached: mouseOut and
+            // mouseOver bubble; rollOut and rollOver go to each object
+            // left or entered alone.
+            const std::vector<ObjectPtr> now = hit ? chain : std::vector<ObjectPtr>();
+            std::vector<ObjectPtr> before;
+            for (const auto &w : hoverChain)
+                if (const ObjectPtr o = w.lock())
+                    before.push_back(o);
+            if ((now.empty() ? nullptr : now.front()) != (before.empty() ? nullptr : before.front())) {
+                auto contains = [](const std::vector<ObjectPtr> &v, const ObjectPtr &o) { return std::find(v.begin(), v.end(), o) != v.end(); };
+                sendTo(before, QStringLiteral("mouseOut"), true);
+                for (const ObjectPtr &o : before)
+                    if (!contains(now, o))
+                        sendTo({o}, QStringLiteral("rollOut"), false);
+                sendTo(now, QStringLiteral("mouseOver"), true);
+                for (auto it = now.rbegin(); it != now.rend(); ++it)
+                    if (!contains(before, *it))
+                        sendTo({*it}, QStringLiteral("rollOver"), false);
+                hoverChain.assign(now.begin(), now.end());
+            }
+        }
         send(type);
         // A click is a press and a release on the same object (or both
         // on nothing but the stage).
@@ -3422,6 +3469,8 @@ struct Avm2::Impl {
     }
     std::weak_ptr<Object> pressed;
     bool pressedNothing = false;
+    bool buttonDown = false;
+    std::vector<std::weak_ptr<Object>> hoverChain; // under the pointer, innermost first
 
     void keyEvent(const QString &type, int keyCode, int charCode)
     {

@@ -508,3 +508,32 @@ TEST(As3, DisplayListEventsOrderAndFilters)
     const QColor g = at(img, 10, 70);
     EXPECT_TRUE(near(g, QColor(128, 128, 128), 3)) << g.name().toStdString();
 }
+
+TEST(As3, PointerOverOutAndDragging)
+{
+    // A square at 10,10 (20 by 20) that says when the pointer comes and
+    // goes, and follows it while pressed.
+    AbcWriter w;
+    const int over = w.method(w.code().traceString("over").returnVoid(), 1);
+    const int out = w.method(w.code().find("trace").pushString("out ").self().get("x").add().self().get("y").add()
+                                 .callVoid("trace", 1).returnVoid(), 1);
+    const int down = w.method(w.code().self().callVoid("startDrag", 0).returnVoid(), 1);
+    const int up = w.method(w.code().self().callVoid("stopDrag", 0).returnVoid(), 1);
+    AbcCode c = w.code();
+    c.make("Sprite", 1).addChild(1).local(1).get("graphics").setLocal(2);
+    c.callOn(2, "beginFill", {c.more().pushUint(0xFF0000)});
+    c.callOn(2, "drawRect", {c.more().pushInt(10), c.more().pushInt(10), c.more().pushInt(20), c.more().pushInt(20)});
+    const std::pair<const char *, int> handlers[] = {{"rollOver", over}, {"rollOut", out}, {"mouseDown", down}, {"mouseUp", up}};
+    for (const auto &[event, fn] : handlers)
+        c.callOn(1, "addEventListener", {c.more().pushString(event), c.more().newFunction(fn)});
+    Player p(load(w.documentMovie(c)));
+    p.mouseMove(QPointF(5, 5) * 20);
+    p.mouseMove(QPointF(20, 20) * 20);
+    p.mouseMove(QPointF(22, 21) * 20); // still over it: nothing new
+    p.mouseDown(QPointF(22, 21) * 20);
+    p.mouseMove(QPointF(42, 31) * 20);
+    p.mouseUp(QPointF(42, 31) * 20);
+    p.mouseMove(QPointF(80, 80) * 20);
+    EXPECT_EQ(p.takeTraces(), (QStringList{"over", "out 2010"}));
+    EXPECT_EQ(at(draw(p), 45, 35), QColor(Qt::red));
+}
