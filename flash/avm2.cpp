@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QFontMetricsF>
 #include <QPainterPathStroker>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <cmath>
@@ -564,6 +566,8 @@ struct Avm2::Impl {
                     return formatOf(t);
                 if (name == QLatin1String("autoSize"))
                     return Value(t->autoSize ? QStringLiteral("left") : QStringLiteral("none"));
+                if (name == QLatin1String("textWidth") || name == QLatin1String("textHeight") || name == QLatin1String("numLines"))
+                    return textMeasure(d, t, name);
                 if (Value v; in.getTextField(d, name, &v))
                     return v;
             }
@@ -1496,6 +1500,28 @@ struct Avm2::Impl {
         f->props.insert(QStringLiteral("align"),
                         Value(QLatin1String(t->align == 1 ? "right" : t->align == 2 ? "center" : t->align == 3 ? "justify" : "left")));
         return Value(f);
+    }
+
+    // The size of a field's text in its device font, as layouts ask it.
+    Value textMeasure(DisplayObject *d, const EditTextChar *t, const QString &what)
+    {
+        QFont font(t->deviceFont.isEmpty() ? QStringLiteral("Times New Roman") : t->deviceFont);
+        font.setPixelSize(std::max(1, int(std::lround(t->height / 20))));
+        font.setBold(t->bold > 0);
+        font.setItalic(t->italic > 0);
+        const QFontMetricsF metrics(font);
+        QString text = in.fieldText(d);
+        if (t->html)
+            text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+        const QStringList lines = text.left(1 << 16).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+        if (what == QLatin1String("numLines"))
+            return Value(int(lines.size()));
+        if (what == QLatin1String("textHeight"))
+            return Value(text.isEmpty() ? 0.0 : std::round(lines.size() * metrics.height()));
+        double widest = 0;
+        for (const QString &line : lines)
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        return Value(std::round(widest));
     }
 
     // The set properties of a TextFormat onto a field; unset ones (null)
@@ -2947,6 +2973,54 @@ struct Avm2::Impl {
                     p->release();
             return Value();
         });
+        method(bitmapData, "colorTransform", [this](as::Interpreter &, const Value &self, Args &a) {
+            Pixels *p = pixelsOf(self);
+            if (!p || arg(a, 0).type != Value::Obj || arg(a, 1).type != Value::Obj)
+                return Value();
+            const QRect area = rectFrom(a[0]).toAlignedRect().intersected(p->image->rect());
+            const ColorTransform cx = colourTransformFrom(a[1]);
+            if (!p->transparent) {
+                ColorTransform opaque = cx;
+                opaque.am = 1;
+                opaque.aa = 0;
+                recolour(*p->image, area, opaque);
+            } else {
+                recolour(*p->image, area, cx);
+            }
+            return Value();
+        });
+        // The pixels shift; what they leave keeps its old colours.
+        method(bitmapData, "scroll", [this](as::Interpreter &, const Value &self, Args &a) {
+            Pixels *p = pixelsOf(self);
+            const double dx = argNum(a, 0, 0), dy = argNum(a, 1, 0);
+            if (!p || std::fabs(dx) >= p->image->width() || std::fabs(dy) >= p->image->height())
+                return Value();
+            const QImage copy = p->image->copy();
+            QPainter painter(p->image.get());
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(QPointF(std::trunc(dx), std::trunc(dy)), copy);
+            return Value();
+        });
+        // applyFilter(source, sourceRect, destPoint, filter)
+        method(bitmapData, "applyFilter", [this](as::Interpreter &, const Value &self, Args &a) {
+            Pixels *p = pixelsOf(self);
+            const Pixels *src = pixelsOf(arg(a, 0));
+            if (!p || !src || arg(a, 1).type != Value::Obj || arg(a, 3).type != Value::Obj)
+                return Value();
+            const QRect from = rectFrom(a[1]).toAlignedRect().intersected(src->image->rect());
+            const QPointF to = arg(a, 2).type == Value::Obj ? pointFrom(a[2]) : QPointF();
+            if (from.isEmpty() || !std::isfinite(to.x()) || !std::isfinite(to.y()))
+                return Value();
+            QImage part = src->image->copy(from);
+            filterPicture(part, filtersFrom(Value(in.newArray({a[3]}))));
+            QPainter painter(p->image.get());
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(QPointF(std::floor(to.x()), std::floor(to.y())), part);
+            painter.end();
+            if (!p->transparent)
+                flatten(*p->image);
+            return Value();
+        });
         for (const char *n : {"lock", "unlock"})
             method(bitmapData, n, [](as::Interpreter &, const Value &, Args &) { return Value(); });
 
@@ -2983,6 +3057,19 @@ struct Avm2::Impl {
         };
         accessor(bitmap, "bitmapData", "$bitmapData");
         accessor(bitmap, "smoothing", "$smoothing");
+    }
+
+    static void recolour(QImage &img, const QRect &area, const ColorTransform &cx)
+    {
+        auto ch = [](double v) { return std::clamp(int(std::lround(v)), 0, 255); };
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            auto *row = reinterpret_cast<QRgb *>(img.scanLine(y));
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb px = qUnpremultiply(row[x]);
+                row[x] = qPremultiply(qRgba(ch(qRed(px) * cx.rm + cx.ra), ch(qGreen(px) * cx.gm + cx.ga), ch(qBlue(px) * cx.bm + cx.ba),
+                                            ch(qAlpha(px) * cx.am + cx.aa)));
+            }
+        }
     }
 
     // An opaque picture stays opaque whatever is drawn into it.

@@ -143,6 +143,9 @@ struct Placement {
     std::vector<Filter> filters;
 };
 
+// Filters applied to a picture in place, one picture pixel to a stage pixel.
+void filterPicture(QImage &picture, const std::vector<Filter> &filters);
+
 struct SoundStart {
     int frame;          // root frame when it started
     uint16_t soundId;   // 0 for the stream

@@ -1460,6 +1460,12 @@ void Renderer::drawClip(Clip *c, const QTransform &world, const ColorTransform &
     }
 }
 
+void filterPicture(QImage &picture, const std::vector<Filter> &filters)
+{
+    if (picture.format() == QImage::Format_ARGB32_Premultiplied)
+        applyFilters(picture, filters, 1.0);
+}
+
 void Player::renderObject(DisplayObject *o, QPainter &p, const QTransform &view, const ColorTransform &cx, Quality q)
 {
     p.save();

@@ -537,3 +537,33 @@ TEST(As3, PointerOverOutAndDragging)
     EXPECT_EQ(p.takeTraces(), (QStringList{"over", "out 2010"}));
     EXPECT_EQ(at(draw(p), 45, 35), QColor(Qt::red));
 }
+
+TEST(As3, TextMeasuresAndPictureEffects)
+{
+    AbcWriter w;
+    AbcCode c = w.code();
+    // t = new TextField(); format size 20; t.text = "AB\nCD";
+    c.make("TextField", 1).make("TextFormat", 2).assign(2, "size", c.more().pushInt(20));
+    c.assign(1, "defaultTextFormat", c.more().local(2)).assign(1, "text", c.more().pushString("AB\nCD"));
+    c.trace(c.more().local(1).get("numLines"));
+    c.trace(c.more().local(1).get("textWidth").pushInt(10).op(0xAF));  // wider than 10
+    c.trace(c.more().local(1).get("textHeight").pushInt(36).op(0xAF)); // two lines of 20
+    // b = new BitmapData(4, 1, false, 0x808080): half of its red taken away
+    // on the left two pixels, then all of it moved right by one.
+    c.find("BitmapData").pushInt(4).pushInt(1).pushBool(false).pushUint(0x808080).construct("BitmapData", 4).setLocal(3);
+    c.callOn(3, "colorTransform", {c.more().find("Rectangle").pushInt(0).pushInt(0).pushInt(2).pushInt(1).construct("Rectangle", 4),
+                                   c.more().find("ColorTransform").pushNumber(0.5).construct("ColorTransform", 1)});
+    c.trace(c.more().local(3).pushInt(0).pushInt(0).call("getPixel", 2)).trace(c.more().local(3).pushInt(3).pushInt(0).call("getPixel", 2));
+    c.callOn(3, "scroll", {c.more().pushInt(2), c.more().pushInt(0)});
+    c.trace(c.more().local(3).pushInt(2).pushInt(0).call("getPixel", 2)).trace(c.more().local(3).pushInt(0).pushInt(0).call("getPixel", 2));
+    // A blur spreads a single white pixel of a black picture.
+    c.find("BitmapData").pushInt(9).pushInt(9).pushBool(false).pushUint(0).construct("BitmapData", 4).setLocal(4);
+    c.callOn(4, "setPixel", {c.more().pushInt(4), c.more().pushInt(4), c.more().pushUint(0xFFFFFF)});
+    c.callOn(4, "applyFilter", {c.more().local(4), c.more().local(4).get("rect"), c.more().find("Point").construct("Point", 0),
+                                c.more().find("BlurFilter").pushInt(3).pushInt(3).construct("BlurFilter", 2)});
+    c.trace(c.more().local(4).pushInt(4).pushInt(4).call("getPixel", 2).pushUint(0xFFFFFF).op(0xAD));  // dimmer
+    c.trace(c.more().local(4).pushInt(5).pushInt(4).call("getPixel", 2).pushInt(0).op(0xAF));         // spread
+    Player p(load(w.documentMovie(c)));
+    EXPECT_EQ(p.takeTraces(), (QStringList{"2", "true", "true", QString::number(0x408080), QString::number(0x808080),
+                                           QString::number(0x408080), QString::number(0x408080), "true", "true"}));
+}
