@@ -32,6 +32,10 @@ namespace {
 // Thrown by the script's own throw, a damaged method or an exhausted
 // budget: the call that began it ends without a value.
 struct Stop {};
+// A value the script threw, on its way to a handler.
+struct Thrown {
+    Value value;
+};
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
@@ -82,10 +86,16 @@ struct MethodInfo {
     int body = -1;
 };
 
+struct Handler {
+    uint32_t from = 0, to = 0, target = 0; // code offsets
+    uint32_t type = 0;                     // a class's name; 0 catches all
+};
+
 struct Body {
     uint32_t locals = 0;
     QByteArrayView code;
     std::vector<Trait> traits;
+    std::vector<Handler> handlers;
 };
 
 struct InstanceInfo {
@@ -299,9 +309,16 @@ bool parseAbc(QByteArrayView data, Abc &abc)
         readU30(r);
         const uint32_t len = readU30(r);
         b.code = r.bytes(qsizetype(len));
-        for (uint32_t k = count(r), j = 0; j < k && !r.overrun(); ++j)
-            for (int f = 0; f < 5; ++f)
-                readU30(r);
+        for (uint32_t k = count(r), j = 0; j < k && !r.overrun(); ++j) {
+            Handler h;
+            h.from = readU30(r);
+            h.to = readU30(r);
+            h.target = readU30(r);
+            h.type = readU30(r);
+            readU30(r); // the variable's name
+            if (b.handlers.size() < 256)
+                b.handlers.push_back(h);
+        }
         b.traits = readTraits(r, abc);
         if (r.overrun())
             break;
@@ -355,9 +372,9 @@ struct Avm2::Impl {
     // are written by it.
     QString str(const Value &v) const
     {
-        if (v.type == Value::Obj && !v.o->clip && !v.o->isArray && !v.o->isFunction() && stringDepth < 8) {
+        if (v.type == Value::Obj && !v.o->isArray && !v.o->isFunction() && stringDepth < 8) {
             const Value fn = findAccessor(v.o, QString(), QStringLiteral("toString"));
-            if (fn.type == Value::Obj && fn.o->isFunction()) {
+            if (fn.type == Value::Obj && fn.o->isFunction() && fn.o != plainToString) {
                 ++stringDepth;
                 const Value out = in.call(fn, v, {});
                 --stringDepth;
@@ -367,8 +384,24 @@ struct Avm2::Impl {
         }
         if (v.type == Value::Number)
             return numberText(v.n);
+        // Objects by their class, as "[object Sprite]".
+        if (v.type == Value::Obj && !v.o->isArray && !v.o->isFunction() && !v.o->props.contains(QStringLiteral("$value"))
+            && v.o->className != QLatin1String("Date")) {
+            QString cls = v.o->className;
+            if (const DisplayObject *d = v.o->clip; d && (cls.isEmpty() || cls == QLatin1String("Object") || cls == QLatin1String("MovieClip"))) {
+                static const std::pair<CharKind, const char *> kinds[] = {
+                    {CharKind::Shape, "Shape"}, {CharKind::Morph, "MorphShape"}, {CharKind::Text, "StaticText"},
+                    {CharKind::EditText, "TextField"}, {CharKind::Bitmap, "Bitmap"}, {CharKind::Video, "Video"},
+                    {CharKind::Button, "SimpleButton"}, {CharKind::Sprite, "MovieClip"}};
+                for (const auto &[k, name] : kinds)
+                    if (d->kind() == k)
+                        cls = QLatin1String(name);
+            }
+            return QStringLiteral("[object %1]").arg(cls.isEmpty() ? QStringLiteral("Object") : cls);
+        }
         return in.toString(v);
     }
+    ObjectPtr plainToString; // Object.prototype.toString, which says no more than the class
 
     // Numbers as this language writes them: the shortest digits that read
     // back the same, not the fifteen of the older one.
@@ -654,11 +687,44 @@ struct Avm2::Impl {
 
     Value invoke(const Closure &f, uint32_t method, const Value &self, std::vector<Value> &args)
     {
-        try {
-            return run(f, method, self, args);
-        } catch (const Stop &) {
-            return {};
+        struct Depth {
+            int &d;
+            explicit Depth(int &v) : d(v) { ++d; }
+            ~Depth() { --d; }
+        };
+        Value out;
+        {
+            Depth depth(invokeDepth);
+            try {
+                out = run(f, method, self, args);
+            } catch (const Stop &) {
+            } catch (const Thrown &t) {
+                // On to the method that called this one, through whatever
+                // native code lies between.
+                pendingThrow = t.value;
+                hasPendingThrow = true;
+                pendingFrom = invokeDepth;
+            }
         }
+        if (invokeDepth == 0)
+            hasPendingThrow = false; // nobody caught it: the call just ends
+        return out;
+    }
+    int invokeDepth = 0;
+    Value pendingThrow;
+    bool hasPendingThrow = false;
+    int pendingFrom = 0; // the depth it came from: only the caller there takes it
+    bool pendingFor(int depth) const { return hasPendingThrow && pendingFrom == depth + 1; }
+
+    // Natives report errors the way the player does: an Error object of
+    // the named class, thrown at the script that called them.
+    void raise(const char *cls, const QString &message)
+    {
+        if (invokeDepth == 0)
+            return;
+        pendingThrow = make(cls, {Value(message)});
+        hasPendingThrow = true;
+        pendingFrom = invokeDepth + 1;
     }
 
     // -------------------------------------------------------------- classes
@@ -893,9 +959,18 @@ struct Avm2::Impl {
         };
 
         ByteReader r(body.code);
+        qsizetype opStart = 0;
+        const int depth = invokeDepth;
+        for (int caught = 0;; ++caught) {
+        try {
         while (!r.atEnd()) {
             if (--in.budget < 0)
                 throw Stop();
+            if (pendingFor(depth)) {
+                hasPendingThrow = false;
+                throw Thrown{std::move(pendingThrow)};
+            }
+            opStart = r.pos();
             const uint8_t op = r.u8();
             if (r.overrun())
                 throw Stop();
@@ -905,7 +980,7 @@ struct Avm2::Impl {
                     readU30(r);
                 break;
             case 0x03: // throw
-                throw Stop();
+                throw Thrown{pop()};
             case 0x04: { // getsuper
                 const QString name = nameOf(r);
                 const Value obj = pop();
@@ -1235,7 +1310,41 @@ struct Avm2::Impl {
                 throw Stop();
             }
         }
+        if (pendingFor(depth)) {
+            hasPendingThrow = false;
+            throw Thrown{std::move(pendingThrow)};
+        }
         return {};
+        } catch (Thrown &t) {
+            const Handler *h = handlerFor(abc, body, uint32_t(opStart), t.value);
+            if (!h || caught > 100000)
+                throw;
+            stack.clear();
+            scope.clear();
+            push(std::move(t.value));
+            r.seek(qsizetype(h->target));
+        }
+        }
+    }
+
+    const Handler *handlerFor(const Abc &abc, const Body &body, uint32_t at, const Value &thrown)
+    {
+        for (const Handler &h : body.handlers) {
+            if (at < h.from || at >= h.to || h.target >= uint32_t(body.code.size()))
+                continue;
+            if (!h.type)
+                return &h;
+            // Of the class named, when that class is known.
+            const ObjectPtr proto = classPrototype(global->props.value(abc.name(h.type)));
+            if (!proto)
+                return &h;
+            int guard = 0;
+            if (thrown.type == Value::Obj)
+                for (Object *p = thrown.o->proto.get(); p && guard < 64; p = p->proto.get(), ++guard)
+                    if (p == proto.get())
+                        return &h;
+        }
+        return nullptr;
     }
 
     // -------------------------------------------------- display objects
@@ -1604,6 +1713,10 @@ struct Avm2::Impl {
     void setupNatives()
     {
         global = in.newObject(QStringLiteral("global"));
+        if (const Value object = in.get(in.global(), QStringLiteral("Object")); object.type == Value::Obj)
+            if (const Value proto = in.get(object.o, QStringLiteral("prototype")); proto.type == Value::Obj)
+                if (const Value f = in.get(proto.o, QStringLiteral("toString")); f.type == Value::Obj)
+                    plainToString = f.o;
         // The old interpreter's Math, Array, String, Number and friends.
         for (const char *name : {"Math", "Array", "String", "Number", "Boolean", "Object", "Date", "isNaN", "isFinite",
                                  "parseInt", "parseFloat", "escape", "unescape", "getTimer", "setInterval", "clearInterval"})
@@ -2300,11 +2413,39 @@ struct Avm2::Impl {
         ObjectPtr keyboard = nativeClass(QStringLiteral("KeyboardEvent"), event, nullptr);
         keyboard->props.insert(QStringLiteral("KEY_DOWN"), Value(QStringLiteral("keyDown")));
         keyboard->props.insert(QStringLiteral("KEY_UP"), Value(QStringLiteral("keyUp")));
+        setupErrors();
         setupGeometry();
         setupDisplayMethods(display, sprite);
         setupBitmaps(display);
         setupLoader(dispatcher, container, event);
         (void)interactive;
+    }
+
+    // --------------------------------------------------------- errors
+
+    void setupErrors()
+    {
+        auto errorClass = [this](const char *name, const ObjectPtr &base) {
+            const QString n = QLatin1String(name);
+            return nativeClass(n, base, [this, n](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+                if (self.type != Value::Obj)
+                    return Value();
+                self.o->props.insert(QStringLiteral("message"), a.empty() || a[0].type == Value::Undefined ? Value("") : Value(str(a[0])));
+                self.o->props.insert(QStringLiteral("errorID"), Value(a.size() > 1 ? num(a[1]) : 0.0));
+                if (!self.o->props.contains(QStringLiteral("name")))
+                    self.o->props.insert(QStringLiteral("name"), Value(n));
+                return Value();
+            });
+        };
+        ObjectPtr error = errorClass("Error", nullptr);
+        method(error, "toString", [this](as::Interpreter &, const Value &self, std::vector<Value> &) {
+            const QString name = str(getProperty(self, QStringLiteral("name"))), message = str(getProperty(self, QStringLiteral("message")));
+            return Value(message.isEmpty() ? name : name + QStringLiteral(": ") + message);
+        });
+        method(error, "getStackTrace", [](as::Interpreter &, const Value &, std::vector<Value> &) { return Value::null(); });
+        for (const char *n : {"ArgumentError", "TypeError", "RangeError", "ReferenceError", "SecurityError", "EvalError", "SyntaxError",
+                              "URIError", "VerifyError", "IOError", "EOFError", "IllegalOperationError"})
+            errorClass(n, error);
     }
 
     // ------------------------------------------------- geometry helpers
@@ -2855,8 +2996,10 @@ struct Avm2::Impl {
                 return Value();
             }
             const double w = argNum(a, 0, 0), h = argNum(a, 1, 0);
-            if (!(w >= 1 && h >= 1 && w <= 8191 && h <= 8191 && w * h <= 16777215))
-                return Value(); // the player refuses it; this one stays empty
+            if (!(w >= 1 && h >= 1 && w <= 8191 && h <= 8191 && w * h <= 16777215)) {
+                raise("ArgumentError", QStringLiteral("Error #2015: Invalid BitmapData."));
+                return Value(); // and it stays empty
+            }
             QImage img(int(w), int(h), QImage::Format_ARGB32_Premultiplied);
             img.fill(argbColour(argNum(a, 3, double(0xFFFFFFFFu)), transparent));
             attachPixels(self.o, std::move(img), transparent);

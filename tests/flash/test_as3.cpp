@@ -321,12 +321,23 @@ TEST(As3, BitmapDataPixelsDrawAndLimits)
                                c.more().find("Point").pushInt(0).pushInt(0).construct("Point", 2)});
     c.trace(c.more().local(3).pushInt(0).pushInt(0).call("getPixel", 2));
     expected << QString::number(0x00FF00);
-    // Sizes past the player's limits make nothing; a disposed one is empty.
+    // Sizes past the player's limits are refused with its error, caught
+    // here: try { trace(new BitmapData(w, h).width) } catch (e) { trace(e) }
     const std::pair<int, int> sizes[] = {{8192, 1}, {5000, 5000}, {0, 10}, {8191, 1}};
+    AbcCode limits = w.code();
+    std::vector<AbcWriter::Catch> catches;
     for (const auto &[wd, ht] : sizes) {
-        c.trace(c.more().find("BitmapData").pushInt(wd).pushInt(ht).construct("BitmapData", 2).get("width"));
-        expected << (wd == 8191 ? "8191" : "0");
+        const int from = limits.pos();
+        limits.trace(limits.more().find("BitmapData").pushInt(wd).pushInt(ht).construct("BitmapData", 2).get("width"));
+        const int to = limits.pos();
+        const int skip = limits.jumpAhead();
+        const int target = limits.pos();
+        limits.find("trace").swap().callVoid("trace", 1).land(skip);
+        catches.push_back({from, to, target, wd == 0 ? "ArgumentError" : nullptr});
+        expected << (wd == 8191 ? "8191" : "ArgumentError: Error #2015: Invalid BitmapData.");
     }
+    limits.returnVoid();
+    c.newFunction(w.method(limits, 0, 4, catches)).pushNull().op(0x41).u30(0).pop();
     c.callOn(4, "dispose", {}).trace(c.more().local(4).get("width"));
     expected << "0";
     // Shown on the stage at 50,50 by a Bitmap, twice its size.
@@ -566,4 +577,36 @@ TEST(As3, TextMeasuresAndPictureEffects)
     Player p(load(w.documentMovie(c)));
     EXPECT_EQ(p.takeTraces(), (QStringList{"2", "true", "true", QString::number(0x408080), QString::number(0x808080),
                                            QString::number(0x408080), QString::number(0x408080), "true", "true"}));
+}
+
+TEST(As3, ThrowsReachTheirHandlers)
+{
+    AbcWriter w;
+    const int thrower = w.method(w.code().pushString("boom").op(0x03), 0);
+    // Called through another function that does not catch.
+    AbcCode middle = w.code();
+    middle.newFunction(thrower).pushNull().op(0x41).u30(0).pop().traceString("not here").returnVoid();
+    const int through = w.method(middle);
+    AbcCode c = w.code();
+    const int from = c.pos();
+    c.newFunction(through).pushNull().op(0x41).u30(0).pop().traceString("not here either");
+    const int to = c.pos();
+    const int skip = c.jumpAhead();
+    const int target = c.pos();
+    c.setLocal(1).find("trace").pushString("caught ").local(1).add().callVoid("trace", 1).land(skip);
+    c.traceString("after");
+    c.returnVoid();
+    const int tryMethod = w.method(c, 0, 4, {{from, to, target}});
+    // The document runs it, and listens twice a frame: the first listener
+    // throws with nobody to catch it, the second still hears the frame.
+    AbcCode doc = w.code();
+    doc.newFunction(tryMethod).pushNull().op(0x41).u30(0).pop();
+    doc.callOn(0, "addEventListener", {doc.more().pushString("enterFrame"), doc.more().newFunction(thrower)});
+    doc.callOn(0, "addEventListener", {doc.more().pushString("enterFrame"), doc.more().newFunction(w.method(w.code().traceString("tick").returnVoid(), 1))});
+    doc.traceString("built");
+    Player p(load(w.documentMovie(doc)));
+    EXPECT_EQ(p.takeTraces(), (QStringList{"caught boom", "after", "built"}));
+    p.tick();
+    p.tick();
+    EXPECT_EQ(p.takeTraces(), (QStringList{"tick", "tick"}));
 }

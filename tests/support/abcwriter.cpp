@@ -37,6 +37,22 @@ AbcCode &AbcCode::u30(uint32_t v)
     return *this;
 }
 
+int AbcCode::jumpAhead()
+{
+    const int at = pos();
+    out_ += QByteArray("\x10\0\0\0", 4);
+    return at;
+}
+
+AbcCode &AbcCode::land(int jump)
+{
+    const int offset = pos() - (jump + 4);
+    out_[jump + 1] = char(offset & 0xFF);
+    out_[jump + 2] = char((offset >> 8) & 0xFF);
+    out_[jump + 3] = char((offset >> 16) & 0xFF);
+    return *this;
+}
+
 AbcCode &AbcCode::local(int i)
 {
     return i < 4 ? op(0xD0 + i) : op(0x62).u30(uint32_t(i));
@@ -178,11 +194,14 @@ uint32_t AbcWriter::number(double v)
     return uint32_t(doubles_.size());
 }
 
-int AbcWriter::method(const AbcCode &body, int params, int locals)
+int AbcWriter::method(const AbcCode &body, int params, int locals, const std::vector<Catch> &catches)
 {
     if (methods_.empty())
         methods_.push_back({}); // the script initialiser, written last
-    methods_.push_back({body.bytes(), params, std::max(locals, params + 1)});
+    for (const Catch &c : catches)
+        if (c.type)
+            name(c.type);
+    methods_.push_back({body.bytes(), params, std::max(locals, params + 1), catches});
     return int(methods_.size() - 1);
 }
 
@@ -214,7 +233,7 @@ QByteArray AbcWriter::doAbc()
         script.op(0x1D);
     }
     script.returnVoid();
-    methods_[0] = {script.bytes(), 0, 2};
+    methods_[0] = {script.bytes(), 0, 2, {}};
 
     QByteArray abc = SwfWriter::u16(16) + SwfWriter::u16(46);
     abc += u30(uint32_t(ints_.size() + 1));
@@ -261,7 +280,10 @@ QByteArray AbcWriter::doAbc()
     for (size_t i = 0; i < methods_.size(); ++i) {
         const Method &m = methods_[i];
         abc += u30(uint32_t(i)) + u30(32) + u30(uint32_t(m.locals)) + u30(0) + u30(8);
-        abc += u30(uint32_t(m.code.size())) + m.code + u30(0) + u30(0);
+        abc += u30(uint32_t(m.code.size())) + m.code + u30(uint32_t(m.catches.size()));
+        for (const Catch &c : m.catches)
+            abc += u30(uint32_t(c.from)) + u30(uint32_t(c.to)) + u30(uint32_t(c.target)) + u30(c.type ? name(c.type) : 0) + u30(0);
+        abc += u30(0);
     }
     return SwfWriter::u32(1) + QByteArray(1, '\0') + abc;
 }

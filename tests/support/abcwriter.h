@@ -68,6 +68,11 @@ public:
     AbcCode more() const { return AbcCode(w_); }
 
     AbcCode &u30(uint32_t v);
+    // Where the next instruction goes.
+    int pos() const { return int(out_.size()); }
+    // A jump ahead, its target set by land() where it is to go.
+    int jumpAhead();
+    AbcCode &land(int jump);
 
 private:
     AbcWriter &w_;
@@ -84,9 +89,15 @@ public:
     uint32_t uinteger(uint32_t v);
     uint32_t number(double v);
 
+    // A try block of a method: code from `from` up to `to` caught at
+    // `target`, of any class or the one named.
+    struct Catch {
+        int from, to, target;
+        const char *type = nullptr;
+    };
     // A method; returns its index (for newFunction). Local 0 is this, the
     // parameters follow.
-    int method(const AbcCode &body, int params = 0, int locals = 12);
+    int method(const AbcCode &body, int params = 0, int locals = 12, const std::vector<Catch> &catches = {});
     // A class made by the script: its constructor (after the base's,
     // called with no arguments) runs `ctor`; methods are by name.
     void addClass(const char *name, const char *base, const AbcCode &ctor,
@@ -108,6 +119,7 @@ private:
     struct Method {
         QByteArray code;
         int params, locals;
+        std::vector<Catch> catches;
     };
     struct Class {
         uint32_t name, base;
