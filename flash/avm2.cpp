@@ -579,6 +579,12 @@ struct Avm2::Impl {
                 return graphicsFor(o);
             if (name == QLatin1String("mask"))
                 return d->maskObject ? Value(d->maskObject) : Value::null();
+            if (!o->props.contains(name))
+                for (const auto &[flag, on] : {std::pair{"mouseEnabled", true}, std::pair{"mouseChildren", true}, std::pair{"buttonMode", false},
+                                               std::pair{"useHandCursor", true}, std::pair{"doubleClickEnabled", false},
+                                               std::pair{"tabEnabled", false}, std::pair{"cacheAsBitmap", false}})
+                    if (name == QLatin1String(flag))
+                        return Value(on);
             if (name == QLatin1String("scrollRect")) {
                 const QRectF r = d->scrollRect;
                 return r.isEmpty() ? Value::null() : rectangle(QRectF(r.x() / 20, r.y() / 20, r.width() / 20, r.height() / 20));
@@ -773,12 +779,110 @@ struct Avm2::Impl {
         ObjectPtr obj = in.newObject(str(cls.o->props.value(QStringLiteral("$class"))));
         obj->proto = classPrototype(cls);
         initInstance(obj, cls.o);
+        // A display object exists before its constructor runs: the
+        // library symbol linked to its class, or an empty one.
+        if (cls.o->props.contains(QStringLiteral("$iinit")))
+            makeDisplayFor(obj, cls.o);
         const Value init = cls.o->props.value(QStringLiteral("$iinit"));
         if (init.type == Value::Obj)
             in.call(init, Value(obj), args);
         else if (native.type == Value::Obj)
             in.call(native, Value(obj), args);
         return Value(obj);
+    }
+
+    // The native class a script class builds on, by name.
+    QString nativeBase(const ObjectPtr &cls) const
+    {
+        int guard = 0;
+        for (ObjectPtr c = cls; c && guard < 64; ++guard) {
+            if (!c->props.contains(QStringLiteral("$iinit")))
+                return str(c->props.value(QStringLiteral("$class")));
+            const Value base = c->props.value(QStringLiteral("$base"));
+            c = base.type == Value::Obj ? base.o : nullptr;
+        }
+        return {};
+    }
+
+    void makeDisplayFor(const ObjectPtr &obj, const ObjectPtr &cls)
+    {
+        if (obj->clip)
+            return;
+        const QString base = nativeBase(cls);
+        const bool clipLike = base == QLatin1String("Sprite") || base == QLatin1String("MovieClip") || base == QLatin1String("Shape");
+        const Value id = obj->props.value(QStringLiteral("$symbol"));
+        const Character *ch = id.type == Value::Number ? player.movie().character(uint16_t(id.n)) : nullptr;
+        if (ch && (ch->kind == CharKind::Sprite || ch->kind == CharKind::Shape || ch->kind == CharKind::Morph
+                   || ch->kind == CharKind::Button || ch->kind == CharKind::Text)) {
+            std::unique_ptr<DisplayObject> d = player.instantiate(ch, nullptr);
+            if (!d)
+                return;
+            d->scripted = true;
+            d->bindObject(obj);
+            DisplayObject *raw = d.get();
+            keepOrphan(std::move(d));
+            // Its first frame's children are there when the constructor
+            // runs; the class is not run a second time for it.
+            if (Clip *c = raw->asClip()) {
+                obj->props.insert(QStringLiteral("$constructing"), Value(true));
+                player.initialiseClip(c);
+                obj->props.remove(QStringLiteral("$constructing"));
+            }
+            return;
+        }
+        if (clipLike)
+            newClip(obj);
+    }
+
+    // Timeline instances of symbols linked to classes become instances of
+    // them: their classes are registered with the player for the clips it
+    // places, and those already placed are adopted.
+    void registerLinked(const ObjectPtr &cls, uint16_t id)
+    {
+        if (!id)
+            return;
+        ObjectPtr wrapper = function([this, weak = std::weak_ptr<Object>(cls)](as::Interpreter &, const Value &self, std::vector<Value> &) {
+            const ObjectPtr c = weak.lock();
+            if (c && self.type == Value::Obj && !self.o->props.contains(QStringLiteral("$constructing")))
+                adopt(self.o, c);
+            return Value();
+        });
+        in.set(wrapper, QStringLiteral("prototype"), cls->props.value(QStringLiteral("prototype")));
+        player.registeredClasses().insert(id, Value(wrapper));
+    }
+
+    void adopt(const ObjectPtr &obj, const ObjectPtr &cls)
+    {
+        if (obj->props.contains(QStringLiteral("$adopted")))
+            return;
+        obj->props.insert(QStringLiteral("$adopted"), Value(true));
+        obj->proto = classPrototype(Value(cls));
+        obj->className = str(cls->props.value(QStringLiteral("$class")));
+        initInstance(obj, cls);
+        std::vector<Value> none;
+        in.call(cls->props.value(QStringLiteral("$iinit")), Value(obj), none);
+    }
+
+    void adoptPlaced(Clip *c, int depth = 0)
+    {
+        if (depth > 64)
+            return;
+        std::vector<ObjectPtr> kids;
+        for (auto &[k, child] : c->children)
+            kids.push_back(child->object());
+        for (const ObjectPtr &o : kids) {
+            DisplayObject *d = o->clip;
+            if (!d)
+                continue;
+            if (d->character) {
+                const Value cls = player.registeredClasses().value(d->character->id);
+                if (cls.type == Value::Obj)
+                    in.call(cls, Value(o), {});
+            }
+            if (o->clip)
+                if (Clip *oc = o->clip->asClip())
+                    adoptPlaced(oc, depth + 1);
+        }
     }
 
     // The base class's initialiser on an instance being built.
@@ -817,8 +921,10 @@ struct Avm2::Impl {
         if (base.type == Value::Obj)
             cls->props.insert(QStringLiteral("$base"), base);
         for (const auto &[id, name] : player.movie().symbolClasses)
-            if (name == info->name || name.endsWith(QLatin1Char('.') + info->name))
+            if (name == info->name || name.endsWith(QLatin1Char('.') + info->name)) {
                 cls->props.insert(QStringLiteral("$symbol"), Value(int(id)));
+                registerLinked(cls, id);
+            }
         std::vector<Value> inner = scope;
         inner.push_back(Value(cls));
         ObjectPtr slotValues = in.newObject();
@@ -3556,6 +3662,7 @@ struct Avm2::Impl {
             root->proto = classPrototype(cls);
             root->className = str(cls.o->props.value(QStringLiteral("$class")));
             initInstance(root, cls.o);
+            adoptPlaced(&player.root());
             const Value init = cls.o->props.value(QStringLiteral("$iinit"));
             std::vector<Value> none;
             in.call(init, Value(root), none);
@@ -3592,10 +3699,20 @@ struct Avm2::Impl {
             if (!o->visible || o->removed || o->clipDepth || o->maskUsers > 0)
                 continue;
             const QTransform w = o->matrix * world;
-            if (Clip *oc = o->asClip()) {
+            auto flag = [&](const char *k) {
+                if (!o->hasScriptObject())
+                    return true;
+                const ObjectPtr obj = o->object();
+                return !obj->props.contains(QLatin1String(k)) || in.toBool(obj->props.value(QLatin1String(k)));
+            };
+            // Children that take no clicks leave them to what holds them.
+            if (Clip *oc = o->asClip(); oc && !flag("mouseChildren")) {
+                if (player.hitsContent(o, w, pt) && flag("mouseEnabled"))
+                    return o;
+            } else if (Clip *oc = o->asClip()) {
                 if (DisplayObject *inner = topmostAt(oc, w, pt))
                     return inner;
-            } else if (player.hitsContent(o, w, pt)) {
+            } else if (player.hitsContent(o, w, pt) && flag("mouseEnabled")) {
                 return o;
             }
         }

@@ -610,3 +610,29 @@ TEST(As3, ThrowsReachTheirHandlers)
     p.tick();
     EXPECT_EQ(p.takeTraces(), (QStringList{"tick", "tick"}));
 }
+
+TEST(As3, LibrarySymbolsBecomeTheirClasses)
+{
+    // Sprite 2 (a red 20x20 square) is linked to class Ball, whose
+    // constructor traces its first child: one Ball placed by the timeline
+    // at 0,0 and one made by the document at 50,50.
+    AbcWriter w;
+    w.addClass("Ball", "MovieClip", w.code().find("trace").pushString("ball ").self().get("numChildren").add().callVoid("trace", 1));
+    w.link(2, "Ball");
+    AbcCode c = w.code();
+    c.make("Ball", 1).assign(1, "x", c.more().pushInt(50)).assign(1, "y", c.more().pushInt(50)).addChild(1);
+    c.trace(c.more().local(1));
+    c.trace(c.more().self().pushInt(0).call("getChildAt", 1));
+    using namespace orv::test::fixture;
+    const std::vector<std::pair<uint16_t, QByteArray>> tags = {
+        {32, rectShape(1, 0, 0, 400, 400, solidFill(0xFF0000FF))},
+        {39, defineSprite(2, 1, tagBytes(26, placeObject2(1, 1)) + tagBytes(1, {}))},
+        {26, placeObject2(1, 2)},
+    };
+    Player p(load(w.documentMovie(c, 100, 100, tags)));
+    EXPECT_EQ(p.takeTraces(), (QStringList{"ball 1", "ball 1", "[object Ball]", "[object Ball]"}));
+    const QImage img = draw(p);
+    EXPECT_EQ(at(img, 10, 10), QColor(Qt::red));
+    EXPECT_EQ(at(img, 60, 60), QColor(Qt::red));
+    EXPECT_EQ(at(img, 40, 40), QColor(Qt::white));
+}

@@ -291,7 +291,10 @@ QByteArray AbcWriter::doAbc()
 void AbcWriter::addTo(SwfWriter &w, const char *documentClass)
 {
     w.tag(82, doAbc(), true);
-    w.tag(76, SwfWriter::u16(1) + SwfWriter::u16(0) + QByteArray(documentClass) + '\0');
+    QByteArray symbols = SwfWriter::u16(uint16_t(links_.size() + 1));
+    for (const auto &[id, cls] : links_)
+        symbols += SwfWriter::u16(id) + cls + '\0';
+    w.tag(76, symbols + SwfWriter::u16(0) + QByteArray(documentClass) + '\0');
 }
 
 QByteArray AbcWriter::documentMovie(const AbcCode &ctor, int widthPx, int heightPx,

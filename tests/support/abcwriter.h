@@ -103,6 +103,9 @@ public:
     void addClass(const char *name, const char *base, const AbcCode &ctor,
                   const std::vector<std::pair<const char *, int>> &methods = {});
 
+    // A library symbol made an instance of a class when placed or made.
+    void link(uint16_t characterId, const char *cls) { links_.emplace_back(characterId, QByteArray(cls)); }
+
     // The DoABC tag body.
     QByteArray doAbc();
     // DoABC and the document class link on a movie being written.
@@ -133,6 +136,7 @@ private:
     std::vector<double> doubles_;
     std::vector<Method> methods_;
     std::vector<Class> classes_;
+    std::vector<std::pair<uint16_t, QByteArray>> links_;
 };
 
 } // namespace orv::test
