@@ -1041,10 +1041,17 @@ struct Avm2::Impl {
                 throw Stop();
             const Multiname &mn = abc.names[i];
             QString name = mn.name;
-            if (mn.runtimeName)
-                name = str(pop());
+            Value key;
+            if (mn.runtimeName) {
+                key = pop();
+                name = key.type == Value::Number ? numberText(key.n) : str(key);
+            }
             if (mn.runtimeNs)
                 pop();
+            // A Dictionary tells objects used as keys apart by themselves.
+            if (key.type == Value::Obj && !stack.empty() && stack.back().type == Value::Obj
+                && stack.back().o->className == QLatin1String("Dictionary"))
+                name = dictionaryKey(stack.back().o, key);
             return name;
         };
         auto nameOf = [&](ByteReader &r) { return resolve(readU30(r)); };
@@ -1144,6 +1151,34 @@ struct Avm2::Impl {
                 r.seek(base + off);
                 break;
             }
+            case 0x32: { // hasnext2
+                Value &object = local(readU30(r));
+                Value &index = local(readU30(r));
+                const int next = nextIndex(object, int(num(index)));
+                if (!next)
+                    object = Value::null();
+                index = Value(next);
+                push(Value(next != 0));
+                break;
+            }
+            case 0x1F: { // hasnext
+                const Value index = pop(), object = pop();
+                push(Value(nextIndex(object, int(num(index)))));
+                break;
+            }
+            case 0x1E: case 0x23: { // nextname, nextvalue
+                const Value index = pop(), object = pop();
+                const Value key = keyAt(object, int(num(index)));
+                if (op == 0x1E)
+                    push(key);
+                else
+                    push(key.type == Value::Undefined ? Value() : getProperty(object, enumeratedName(object, key)));
+                break;
+            }
+            case 0x50: push(Value(double((toInt32(num(pop())) & 1) ? -1 : 0))); break; // sxi1
+            case 0x51: push(Value(double(int8_t(toInt32(num(pop())))))); break;      // sxi8
+            case 0x52: push(Value(double(int16_t(toInt32(num(pop())))))); break;     // sxi16
+            case 0x5F: readU30(r); push(Value(global)); break;                        // finddef
             case 0x1C: // pushwith
             case 0x30: // pushscope
                 scope.push_back(pop());
@@ -1431,6 +1466,58 @@ struct Avm2::Impl {
             r.seek(qsizetype(h->target));
         }
         }
+    }
+
+    // Enumeration: arrays by index, other objects by their own properties
+    // in the order they were made. Indices count from 1; 0 is the end.
+    static bool enumerable(const Object &o, const QString &k)
+    {
+        return o.props.contains(k) && (!k.startsWith(QLatin1Char('$')) || k.startsWith(QLatin1String("$dict:")));
+    }
+    int nextIndex(const Value &v, int index) const
+    {
+        if (v.type != Value::Obj || index < 0)
+            return 0;
+        const Object &o = *v.o;
+        if (o.isArray) {
+            const double n = num(o.props.value(QStringLiteral("length")));
+            return index < n ? index + 1 : 0;
+        }
+        for (int j = index; j < o.order.size(); ++j)
+            if (enumerable(o, o.order[j]))
+                return j + 1;
+        return 0;
+    }
+    Value keyAt(const Value &v, int index) const
+    {
+        if (v.type != Value::Obj || index < 1)
+            return {};
+        const Object &o = *v.o;
+        if (o.isArray)
+            return Value(double(index - 1));
+        if (index > o.order.size())
+            return {};
+        const QString &k = o.order[index - 1];
+        if (k.startsWith(QLatin1String("$dict:")))
+            return o.props.value(QStringLiteral("$keys")).type == Value::Obj ? o.props.value(QStringLiteral("$keys")).o->props.value(k) : Value();
+        return Value(k);
+    }
+    QString enumeratedName(const Value &object, const Value &key)
+    {
+        if (key.type == Value::Obj && object.type == Value::Obj && object.o->className == QLatin1String("Dictionary"))
+            return dictionaryKey(object.o, key);
+        return key.type == Value::Number ? numberText(key.n) : str(key);
+    }
+    QString dictionaryKey(const ObjectPtr &dict, const Value &key)
+    {
+        const QString k = QStringLiteral("$dict:%1").arg(quintptr(key.o.get()), 0, 16);
+        Value keys = dict->props.value(QStringLiteral("$keys"));
+        if (keys.type != Value::Obj) {
+            keys = Value(in.newObject());
+            dict->props.insert(QStringLiteral("$keys"), keys);
+        }
+        keys.o->props.insert(k, key);
+        return k;
     }
 
     const Handler *handlerFor(const Abc &abc, const Body &body, uint32_t at, const Value &thrown)
@@ -2520,11 +2607,43 @@ struct Avm2::Impl {
         keyboard->props.insert(QStringLiteral("KEY_DOWN"), Value(QStringLiteral("keyDown")));
         keyboard->props.insert(QStringLiteral("KEY_UP"), Value(QStringLiteral("keyUp")));
         setupErrors();
+        setupUtilities();
         setupGeometry();
         setupDisplayMethods(display, sprite);
         setupBitmaps(display);
         setupLoader(dispatcher, container, event);
         (void)interactive;
+    }
+
+    // ------------------------------------------------------ utilities
+
+    void setupUtilities()
+    {
+        // Typed vectors hold what arrays hold.
+        global->props.insert(QStringLiteral("Vector"), global->props.value(QStringLiteral("Array")));
+        nativeClass(QStringLiteral("Dictionary"), nullptr, nullptr);
+        global->props.insert(QStringLiteral("getQualifiedClassName"), Value(function([this](as::Interpreter &, const Value &, std::vector<Value> &a) {
+            const Value v = arg(a, 0);
+            if (v.type == Value::Number)
+                return Value(v.n == std::trunc(v.n) && std::fabs(v.n) < 2147483648.0 ? "int" : "Number");
+            if (v.type == Value::String)
+                return Value("String");
+            if (v.type == Value::Bool)
+                return Value("Boolean");
+            if (v.type != Value::Obj)
+                return Value(v.type == Value::Null ? "null" : "void");
+            if (v.o->props.contains(QStringLiteral("$class")))
+                return Value(v.o->props.value(QStringLiteral("$class")));
+            const QString s = str(v);
+            return Value(s.startsWith(QLatin1String("[object ")) ? s.mid(8, s.size() - 9) : QStringLiteral("Object"));
+        })));
+        global->props.insert(QStringLiteral("getDefinitionByName"), Value(function([this](as::Interpreter &, const Value &, std::vector<Value> &a) {
+            const QString name = str(arg(a, 0)).section(QLatin1Char('.'), -1).section(QLatin1String("::"), -1);
+            const Value v = global->props.value(name);
+            if (v.type == Value::Undefined)
+                raise("ReferenceError", QStringLiteral("Error #1065: Variable %1 is not defined.").arg(name));
+            return v;
+        })));
     }
 
     // --------------------------------------------------------- errors

@@ -636,3 +636,41 @@ TEST(As3, LibrarySymbolsBecomeTheirClasses)
     EXPECT_EQ(at(img, 60, 60), QColor(Qt::red));
     EXPECT_EQ(at(img, 40, 40), QColor(Qt::white));
 }
+
+namespace {
+
+// for (each) over the object in local `from`: `step` runs with the name
+// or value on the stack. Locals 10 and 11 hold the loop's state.
+void forEach(AbcCode &c, int from, bool values, const AbcCode &step)
+{
+    c.pushInt(0).setLocal(11).local(from).setLocal(10);
+    const int toCheck = c.jumpAhead();
+    const int body = c.pos();
+    c.op(0x09).local(10).local(11).op(values ? 0x23 : 0x1E).raw(step.bytes());
+    c.land(toCheck);
+    c.op(0x32).u30(10).u30(11).branchBack(0x11, body);
+}
+
+} // namespace
+
+TEST(As3, LoopsOverArraysObjectsAndDictionaries)
+{
+    AbcWriter w;
+    AbcCode c = w.code();
+    const AbcCode traceIt = c.more().find("trace").swap().callVoid("trace", 1);
+    c.pushInt(10).pushInt(20).pushInt(30).newArray(3).setLocal(1);
+    forEach(c, 1, true, traceIt);
+    c.pushString("a").pushInt(1).pushString("b").pushInt(2).newObject(2).setLocal(2);
+    forEach(c, 2, false, traceIt);
+    // d = new Dictionary(); d[s1] = "one"; d[s2] = "two"; values, and
+    // each key is one of the sprites.
+    c.make("Dictionary", 3).make("Sprite", 4).make("Sprite", 5);
+    c.local(3).local(4).pushString("one").setIndexed().local(3).local(5).pushString("two").setIndexed();
+    forEach(c, 3, true, traceIt);
+    c.trace(c.more().local(3).local(4).getIndexed());
+    // A typed vector: v = new Vector.<int>(); v.push(5); trace(v.length)
+    c.lex("Vector").lex("int").op(0x53).u30(1).op(0x42).u30(0).setLocal(6);
+    c.callOn(6, "push", {c.more().pushInt(5)}).trace(c.more().local(6).get("length"));
+    Player p(load(w.documentMovie(c)));
+    EXPECT_EQ(p.takeTraces(), (QStringList{"10", "20", "30", "a", "b", "one", "two", "one", "1"}));
+}

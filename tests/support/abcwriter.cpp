@@ -53,6 +53,16 @@ AbcCode &AbcCode::land(int jump)
     return *this;
 }
 
+AbcCode &AbcCode::branchBack(int code, int target)
+{
+    const int offset = target - (pos() + 4);
+    op(code);
+    out_ += char(offset & 0xFF);
+    out_ += char((offset >> 8) & 0xFF);
+    out_ += char((offset >> 16) & 0xFF);
+    return *this;
+}
+
 AbcCode &AbcCode::local(int i)
 {
     return i < 4 ? op(0xD0 + i) : op(0x62).u30(uint32_t(i));
@@ -83,6 +93,16 @@ AbcCode &AbcCode::pushUint(uint32_t v)
 AbcCode &AbcCode::pushNumber(double v)
 {
     return op(0x2F).u30(w_.number(v));
+}
+
+AbcCode &AbcCode::getIndexed()
+{
+    return op(0x66).u30(w_.runtimeName());
+}
+
+AbcCode &AbcCode::setIndexed()
+{
+    return op(0x61).u30(w_.runtimeName());
 }
 
 AbcCode &AbcCode::get(const char *name)
@@ -176,6 +196,15 @@ uint32_t AbcWriter::name(const QByteArray &s)
     return uint32_t(names_.size());
 }
 
+uint32_t AbcWriter::runtimeName()
+{
+    for (size_t i = 0; i < names_.size(); ++i)
+        if (names_[i] == 0)
+            return uint32_t(i + 1);
+    names_.push_back(0);
+    return uint32_t(names_.size());
+}
+
 uint32_t AbcWriter::integer(int32_t v)
 {
     ints_.push_back(v);
@@ -252,10 +281,10 @@ QByteArray AbcWriter::doAbc()
     for (size_t i = 1; i < strings_.size(); ++i)
         abc += u30(uint32_t(strings_[i].size())) + strings_[i];
     abc += u30(2) + char(0x16) + u30(0); // the public namespace
-    abc += u30(0);                       // namespace sets
+    abc += u30(2) + u30(1) + u30(1);     // one namespace set: that one
     abc += u30(uint32_t(names_.size() + 1));
     for (uint32_t n : names_)
-        abc += char(0x07) + u30(1) + u30(n);
+        abc += n ? char(0x07) + u30(1) + u30(n) : char(0x1B) + u30(1);
     abc += u30(uint32_t(methods_.size()));
     for (const Method &m : methods_) {
         abc += u30(uint32_t(m.params)) + u30(0);

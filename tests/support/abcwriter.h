@@ -36,6 +36,9 @@ public:
     AbcCode &pop() { return op(0x29); }
     AbcCode &swap() { return op(0x2B); }
 
+    // object[key] with object and key pushed, and the value for setting.
+    AbcCode &getIndexed();
+    AbcCode &setIndexed();
     AbcCode &get(const char *name);          // getproperty
     AbcCode &set(const char *name);          // setproperty
     AbcCode &find(const char *name);         // findpropstrict
@@ -73,6 +76,8 @@ public:
     // A jump ahead, its target set by land() where it is to go.
     int jumpAhead();
     AbcCode &land(int jump);
+    // A branch (iftrue, iffalse, jump...) back to an earlier place.
+    AbcCode &branchBack(int op, int target);
 
 private:
     AbcWriter &w_;
@@ -85,6 +90,7 @@ public:
 
     uint32_t string(const QByteArray &s);
     uint32_t name(const QByteArray &s); // a public QName
+    uint32_t runtimeName();              // a name taken from the stack
     uint32_t integer(int32_t v);
     uint32_t uinteger(uint32_t v);
     uint32_t number(double v);
@@ -130,7 +136,7 @@ private:
         std::vector<std::pair<uint32_t, int>> methods;
     };
     std::vector<QByteArray> strings_{QByteArray()};
-    std::vector<uint32_t> names_; // string index of each public name
+    std::vector<uint32_t> names_; // string index of each public name; 0: taken from the stack
     std::vector<int32_t> ints_;
     std::vector<uint32_t> uints_;
     std::vector<double> doubles_;
