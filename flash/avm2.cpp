@@ -2284,6 +2284,49 @@ struct Avm2::Impl {
                 d->cubicTo(QPointF(at(a, 0), at(a, 1)) * 20, QPointF(at(a, 2), at(a, 3)) * 20, QPointF(at(a, 4), at(a, 5)) * 20);
             return Value();
         });
+        // drawTriangles(vertices, indices): each triangle a figure of the
+        // fill that is open (texture coordinates are not followed).
+        method(graphics, "drawTriangles", [this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            Drawing *d = drawingOf(self);
+            if (!d || arg(a, 0).type != Value::Obj)
+                return Value();
+            const int values = std::clamp(int(num(getProperty(a[0], QStringLiteral("length")))), 0, 600000);
+            auto vertex = [&](int i, QPointF *out) {
+                if (i < 0 || 2 * i + 1 >= values)
+                    return false;
+                const double x = num(getProperty(a[0], QString::number(2 * i))), y = num(getProperty(a[0], QString::number(2 * i + 1)));
+                if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e7 || std::fabs(y) > 1e7)
+                    return false;
+                *out = QPointF(x, y) * 20;
+                return true;
+            };
+            const bool indexed = arg(a, 1).type == Value::Obj;
+            const int count = indexed ? std::clamp(int(num(getProperty(a[1], QStringLiteral("length")))), 0, 300000) : values / 2;
+            for (int t = 0; t + 2 < count; t += 3) {
+                QPointF p[3];
+                bool ok = true;
+                for (int k = 0; k < 3 && ok; ++k) {
+                    const int index = indexed ? int(num(getProperty(a[1], QString::number(t + k)))) : t + k;
+                    ok = vertex(index, &p[k]);
+                }
+                if (!ok)
+                    continue;
+                QPainterPath tri;
+                tri.moveTo(p[0]);
+                tri.lineTo(p[1]);
+                tri.lineTo(p[2]);
+                tri.closeSubpath();
+                d->addFigure(tri);
+            }
+            return Value();
+        });
+        method(graphics, "copyFrom", [this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            Drawing *d = drawingOf(self);
+            const Drawing *from = arg(a, 0).type == Value::Obj ? drawingOf(a[0]) : nullptr;
+            if (d && from && d != from)
+                *d = *from;
+            return Value();
+        });
         // drawPath(commands, data): 1 moveTo, 2 lineTo, 3 curveTo, 4 and 5
         // the wide forms, 6 cubicCurveTo.
         method(graphics, "drawPath", [this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
@@ -3488,8 +3531,15 @@ struct Avm2::Impl {
         const QString root = QFileInfo(folder).canonicalFilePath();
         const QFileInfo target(QDir(folder), path);
         const QString canonical = target.canonicalFilePath();
-        if (root.isEmpty() || canonical.isEmpty())
-            return QDir::cleanPath(target.absoluteFilePath()); // not there: reported as missing
+        if (root.isEmpty() || canonical.isEmpty()) {
+            // Not there: reported as missing, if it would be inside.
+            const QString clean = QDir::cleanPath(target.absoluteFilePath());
+            if (!clean.startsWith(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) + QLatin1Char('/'))) {
+                *refused = QStringLiteral("the file lies outside the movie's folder");
+                return {};
+            }
+            return clean;
+        }
         if (!canonical.startsWith(root + QLatin1Char('/'))) {
             *refused = QStringLiteral("the file lies outside the movie's folder");
             return {};

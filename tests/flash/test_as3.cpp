@@ -423,6 +423,7 @@ TEST(As3, LoaderReadsOnlyLocalFilesBesideTheMovie)
         {"inner.swf", "complete 40x40", Qt::magenta},
         {"pics/missing.png", "ioError", Qt::white},
         {"../outside.png", "securityError", Qt::white},
+        {"../nowhere.png", "securityError", Qt::white},
         {"http://example.com/pic.png", "securityError", Qt::white},
     };
     for (const Case &k : cases) {
@@ -673,4 +674,40 @@ TEST(As3, LoopsOverArraysObjectsAndDictionaries)
     c.callOn(6, "push", {c.more().pushInt(5)}).trace(c.more().local(6).get("length"));
     Player p(load(w.documentMovie(c)));
     EXPECT_EQ(p.takeTraces(), (QStringList{"10", "20", "30", "a", "b", "one", "two", "one", "1"}));
+}
+
+TEST(As3, GraphicsPathsTrianglesAndCopies)
+{
+    AbcWriter w;
+    AbcCode c = w.code();
+    newShape(c);
+    // drawPath([1, 2, 2, 2], [10,10, 40,10, 40,40, 10,40]) in red.
+    c.callOn(2, "beginFill", {c.more().pushUint(0xFF0000)});
+    AbcCode commands = c.more(), data = c.more();
+    for (int k : {1, 2, 2, 2})
+        commands.pushInt(k);
+    for (int v : {10, 10, 40, 10, 40, 40, 10, 40})
+        data.pushInt(v);
+    c.callOn(2, "drawPath", {commands.newArray(4), data.newArray(8)});
+    c.callOn(2, "endFill", {});
+    // drawTriangles([60,10, 90,10, 60,40]) in blue: the lower right half stays empty.
+    c.callOn(2, "beginFill", {c.more().pushUint(0x0000FF)});
+    AbcCode tri = c.more();
+    for (int v : {60, 10, 90, 10, 60, 40})
+        tri.pushInt(v);
+    c.callOn(2, "drawTriangles", {tri.newArray(6)});
+    c.callOn(2, "endFill", {});
+    // A second shape copies all of it, moved down by 50.
+    newShape(c, 3, 4);
+    c.callOn(4, "copyFrom", {c.more().local(2)}).assign(3, "y", c.more().pushInt(50));
+    Player p(load(w.documentMovie(c)));
+    const QImage img = draw(p);
+    struct Probe {
+        int x, y;
+        QColor colour;
+    };
+    const Probe probes[] = {{25, 25, Qt::red},  {65, 15, Qt::blue},  {85, 35, Qt::white}, {5, 5, Qt::white},
+                            {25, 75, Qt::red},  {65, 65, Qt::blue},  {85, 85, Qt::white}};
+    for (const Probe &pr : probes)
+        EXPECT_EQ(at(img, pr.x, pr.y), pr.colour) << pr.x << "," << pr.y;
 }
