@@ -533,13 +533,6 @@ bool opaque(const FillStyle &f, const ColorTransform &cx)
     return std::all_of(f.stops.begin(), f.stops.end(), [](const auto &st) { return st.second.alpha() == 255; });
 }
 
-// How far past a shape's declared bounds a line may reach: mitred corners
-// stick out further than the bounds some tools write allow for.
-double lineReach(const LineStyle &l)
-{
-    return l.width * (l.join == 2 ? std::clamp(l.miterLimit, 1.0, 100.0) : 1.0);
-}
-
 quint64 cxKey(uint16_t id, const ColorTransform &c)
 {
     quint64 h = id;
@@ -1212,16 +1205,18 @@ bool Renderer::drawKept(DisplayObject *o, const QTransform &world, const ColorTr
         return false;
     QRectF bounds, localBounds;
     if (o->kind() == CharKind::Shape) {
-        const ShapeData &data = static_cast<const ShapeChar *>(o->character)->data;
+        const auto *s = static_cast<const ShapeChar *>(o->character);
         double reach = 0;
-        for (const StyleGroup &g : data.groups)
+        for (const StyleGroup &g : s->data.groups)
             for (const LineStyle &l : g.lines) {
                 // Strokes that keep their width at any zoom may reach past the bounds.
                 if (l.noHScale || l.noVScale)
                     return false;
-                reach = std::max(reach, lineReach(l));
+                reach = std::max(reach, l.reach());
             }
-        localBounds = data.bounds.adjusted(-reach, -reach, reach, reach);
+        // What the shape really covers: declared bounds are often loose,
+        // and every pixel of a kept picture costs when drawn.
+        localBounds = s->built.drawn.isNull() ? s->data.bounds.adjusted(-reach, -reach, reach, reach) : s->built.drawn;
         bounds = world.mapRect(localBounds);
     } else if (o->kind() == CharKind::Morph) {
         const auto *m = static_cast<const MorphChar *>(o->character);
@@ -1230,7 +1225,7 @@ bool Renderer::drawKept(DisplayObject *o, const QTransform &world, const ColorTr
             for (const LineStyle &l : *lines) {
                 if (l.noHScale || l.noVScale)
                     return false;
-                reach = std::max(reach, lineReach(l));
+                reach = std::max(reach, l.reach());
             }
         localBounds = (m->data.startBounds | m->data.endBounds).adjusted(-reach, -reach, reach, reach);
         bounds = world.mapRect(localBounds);

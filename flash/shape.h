@@ -5,6 +5,7 @@
 
 #include <QGradient>
 #include <QPainterPath>
+#include <algorithm>
 #include <vector>
 
 namespace orv::flash {
@@ -37,6 +38,10 @@ struct LineStyle {
     bool noHScale = false, noVScale = false;
     bool hasFill = false;
     FillStyle fill;
+
+    // How far past its path a line may reach: mitred corners stick out
+    // further than half the width.
+    double reach() const { return width * (join == 2 ? std::clamp(miterLimit, 1.0, 100.0) : 1.0); }
 };
 
 struct StyleGroup {
@@ -65,6 +70,9 @@ struct BuiltGroup {
 };
 struct BuiltShape {
     std::vector<BuiltGroup> groups;
+    // What the fills and lines cover, lines' reach included; tighter than
+    // the bounds some tools declare.
+    QRectF drawn;
 };
 
 // Parses the body of DefineShape 1-4 (after the character id).

@@ -55,10 +55,13 @@ QByteArray gradientFill(uint8_t type, double size, double angle, const std::vect
 }
 
 // A DefineShape3 body: a flower of `petals` curved edges around the origin
-// with one fill and an outline.
+// with one fill and an outline, its bounds as tight as authoring tools write
+// them.
 QByteArray flower(uint16_t id, int radius, int petals, const QByteArray &fill, uint32_t line)
 {
-    QByteArray b = SwfWriter::u16(id) + SwfWriter::rect(-radius * 2, radius * 2, -radius * 2, radius * 2);
+    // The petals' curves reach out to 1.3 radii; the 2-pixel outline one more pixel.
+    const int reach = int(std::lround(radius * (0.8 + 0.5 * std::cos(M_PI / petals)))) + 20;
+    QByteArray b = SwfWriter::u16(id) + SwfWriter::rect(-reach, reach, -reach, reach);
     b.append(char(1)) += fill;
     b.append(char(1)) += SwfWriter::u16(40) + rgba(line);
     BitWriter e;
@@ -239,13 +242,14 @@ double measure(const QString &name, const QByteArray &bytes)
     const QRectF stage = movie->frameRect();
     const QSize size(std::clamp(int(stage.width() / 20), 1, 4096), std::clamp(int(stage.height() / 20), 1, 4096));
     QImage img(size, QImage::Format_ARGB32_Premultiplied);
-    const int frames = std::max(60, p.totalFrames());
+    const int frames = qEnvironmentVariableIntValue("BENCH_FRAMES") ? qEnvironmentVariableIntValue("BENCH_FRAMES") : std::max(60, p.totalFrames());
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < frames; ++i) {
         p.tick();
         img.fill(Qt::white);
         QPainter painter(&img);
         p.render(painter, QTransform::fromTranslate(-stage.x(), -stage.y()) * QTransform::fromScale(size.width() / stage.width(), size.height() / stage.height()), Quality::High);
+        if (qEnvironmentVariableIsSet("BENCH_TRACE") && i < 12) std::printf("frame %d: %.1f ms\n", i, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() * 1000);
     }
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double rate = movie->header.frameRate > 0 ? movie->header.frameRate : 12;
