@@ -1,5 +1,6 @@
 // Drawing the display list with QPainter.
 #include "flash/drawing.h"
+#include "flash/gradientfill.h"
 #include "flash/player.h"
 #include "flash/video.h"
 
@@ -43,6 +44,10 @@ private:
     void drawEditText(DisplayObject *o, const EditTextChar *t, const QTransform &world, const ColorTransform &cx);
     bool drawEmbeddedText(const EditTextChar *t, const QString &text, const QTransform &world, const ColorTransform &cx);
     QBrush brushFor(const FillStyle &f, const ColorTransform &cx, const QTransform &world);
+    const Player::Gradient &gradientFor(const FillStyle &f, const ColorTransform &cx);
+    // Fills (or with `pen` strokes) a path with a gradient through a
+    // coverage mask on p_; false when Qt's way is to be taken.
+    bool shade(const QPainterPath &path, const QPen *pen, const FillStyle &f, const ColorTransform &cx);
     const QImage *bitmap(uint16_t id, const ColorTransform &cx);
     QPainterPath clipPathOf(DisplayObject *o, const QTransform &world);
     const BuiltShape *morph(DisplayObject *o, const ShapeData **data);
@@ -639,27 +644,50 @@ const QImage *Renderer::bitmap(uint16_t id, const ColorTransform &cx)
     return &cache.insert(k, tinted(img, cx)).value();
 }
 
+const Player::Gradient &Renderer::gradientFor(const FillStyle &f, const ColorTransform &cx)
+{
+    Digest d;
+    d.add(int(f.type) | int(f.spread) << 8 | int(f.interpolation) << 16);
+    d.add(f.focal);
+    for (const auto &st : f.stops) {
+        d.add(st.first);
+        d.add(quint64(st.second.rgba()));
+    }
+    d.add(cx);
+    auto &cache = player_.gradientCache();
+    auto it = cache.find(d.h);
+    if (it == cache.end()) {
+        if (cache.size() > 512)
+            cache.clear();
+        Player::Gradient g{gradientBrush(f, cx), {}};
+        // The ramp's bands, as the brush has them.
+        const QGradientStops stops = g.brush.gradient()->stops();
+        for (size_t i = 0; i < 256; ++i)
+            g.ramp[i] = qPremultiply(stops[qsizetype(i * 2)].second.rgba());
+        it = cache.insert(d.h, g);
+    }
+    return it.value();
+}
+
+bool Renderer::shade(const QPainterPath &path, const QPen *pen, const FillStyle &f, const ColorTransform &cx)
+{
+    if (!f.isGradient())
+        return false;
+    GradientShade g;
+    g.kind = f.type == FillStyle::Linear ? GradientShade::Linear : f.type == FillStyle::Radial ? GradientShade::Radial : GradientShade::Focal;
+    g.spread = f.spread;
+    g.focal = f.type == FillStyle::Focal ? f.focal : 0;
+    g.toShape = f.matrix;
+    g.ramp = &gradientFor(f, cx).ramp;
+    return shadeGradient(p_, path, pen, g);
+}
+
 QBrush Renderer::brushFor(const FillStyle &f, const ColorTransform &cx, const QTransform &)
 {
     if (f.type == FillStyle::Solid)
         return QBrush(cx.apply(f.color));
     if (f.isGradient()) {
-        Digest d;
-        d.add(int(f.type) | int(f.spread) << 8 | int(f.interpolation) << 16);
-        d.add(f.focal);
-        for (const auto &st : f.stops) {
-            d.add(st.first);
-            d.add(quint64(st.second.rgba()));
-        }
-        d.add(cx);
-        auto &cache = player_.gradientCache();
-        auto it = cache.find(d.h);
-        if (it == cache.end()) {
-            if (cache.size() > 512)
-                cache.clear();
-            it = cache.insert(d.h, gradientBrush(f, cx));
-        }
-        QBrush b = it.value();
+        QBrush b = gradientFor(f, cx).brush;
         b.setTransform(f.matrix);
         return b;
     }
@@ -683,7 +711,9 @@ void Renderer::drawShape(const ShapeData &data, const BuiltShape &built, const Q
         const StyleGroup &styles = data.groups[g];
         const BuiltGroup &paths = built.groups[g];
         const size_t fills = std::min(paths.fills.size(), styles.fills.size());
-        auto drawFills = [&](QPainter &p, const QTransform &to) {
+        {
+            QPainter &p = p_;
+            const QTransform &to = world;
             for (size_t i = 0; i < fills; ++i) {
                 if (paths.fills[i].isEmpty())
                     continue;
@@ -700,20 +730,24 @@ void Renderer::drawShape(const ShapeData &data, const BuiltShape &built, const Q
                     p.restore();
                     continue;
                 }
-                const QBrush brush = brushFor(f, cx, to);
-                p.fillPath(paths.fills[i], brush);
+                const bool shaded = shade(paths.fills[i], nullptr, f, cx);
+                const QBrush brush = shaded ? QBrush() : brushFor(f, cx, to);
+                if (!shaded)
+                    p.fillPath(paths.fills[i], brush);
                 // Where a later fill meets this one, each edge pixel would
                 // get both only in part and let what is below show through
                 // (a seam). An opaque fill reaches a little under the later
                 // one, whose own edge then decides the pixel.
                 if (i < paths.seams.size() && !paths.seams[i].isEmpty() && p.testRenderHint(QPainter::Antialiasing) && opaque(f, cx)) {
-                    QPen pen(brush, 1.0);
+                    QPen pen(shaded ? QBrush(Qt::white) : brush, 1.0);
                     pen.setCosmetic(true);
-                    p.strokePath(paths.seams[i], pen);
+                    if (!shaded || !shade(paths.seams[i], &pen, f, cx)) {
+                        pen.setBrush(brushFor(f, cx, to));
+                        p.strokePath(paths.seams[i], pen);
+                    }
                 }
             }
-        };
-        drawFills(p_, world);
+        }
         for (size_t i = 0; i < paths.lines.size() && i < styles.lines.size(); ++i) {
             if (paths.lines[i].isEmpty())
                 continue;
@@ -762,7 +796,8 @@ void Renderer::drawShape(const ShapeData &data, const BuiltShape &built, const Q
                     outline.setFillRule(Qt::WindingFill);
                     it = cache.insert(d.h, outline);
                 }
-                p_.fillPath(it.value(), pen.brush());
+                if (!(l.hasFill && shade(it.value(), nullptr, l.fill, cx)))
+                    p_.fillPath(it.value(), pen.brush());
             } else {
                 p_.strokePath(paths.lines[i], pen);
             }
@@ -1262,10 +1297,14 @@ bool Renderer::drawKept(DisplayObject *o, const QTransform &world, const ColorTr
     d.add(quint64(area->width()) << 32 | quint64(area->height()));
     const quint64 key = d.h | 1;
     RenderCache &kept = cacheOf(o);
-    if (kept.key != key) {
-        // Seen like this for the first time: drawn as usual, kept if it
-        // shows again the same way. One that changes frame after frame
-        // (a tween turning or moving it) is drawn from its unturned picture.
+    if (kept.key == 0) {
+        // Seen for the first time: kept straight away, as most objects stay
+        // a while and drawing into the picture costs about what drawing does.
+        kept.key = key;
+    } else if (kept.key != key) {
+        // Seen in a new way: drawn as usual, kept if it shows again the same
+        // way. One that changes frame after frame (a tween turning or moving
+        // it) is drawn from its unturned picture.
         kept.key = key;
         kept.drop();
         return ++kept.changes >= 2 && drawMoving(o, localBounds, world, cx, kept);

@@ -1,0 +1,136 @@
+#include "flash/gradientfill.h"
+
+#include <QImage>
+#include <QPaintEngine>
+#include <cmath>
+#include <cstring>
+
+namespace orv::flash {
+
+namespace {
+
+// (c * a + 127) / 255 for the four 8-bit channels of v at once.
+inline uint32_t scale(uint32_t v, uint32_t a)
+{
+    uint32_t rb = (v & 0xFF00FF) * a;
+    rb = ((rb + ((rb >> 8) & 0xFF00FF) + 0x800080) >> 8) & 0xFF00FF;
+    uint32_t ag = ((v >> 8) & 0xFF00FF) * a;
+    ag = (ag + ((ag >> 8) & 0xFF00FF) + 0x800080) & 0xFF00FF00;
+    return rb | ag;
+}
+
+// The ramp entry for a position along the gradient (0..1 spans it).
+inline int entry(float t, int spread)
+{
+    if (spread == 1) {
+        t = std::fabs(t);
+        t -= 2 * std::floor(t * 0.5f);
+        if (t > 1)
+            t = 2 - t;
+    } else if (spread == 2) {
+        t -= std::floor(t);
+    }
+    const float i = t * 256;
+    return i <= 0 ? 0 : i >= 255 ? 255 : int(i);
+}
+
+// A coverage picture reused from shape to shape, per drawing thread.
+QImage &scratch(QSize need)
+{
+    thread_local QImage img;
+    if (img.width() < need.width() || img.height() < need.height())
+        img = QImage(std::max(img.width(), need.width()), std::max(img.height(), need.height()),
+                     QImage::Format_ARGB32_Premultiplied);
+    return img;
+}
+
+} // namespace
+
+bool shadeGradient(QPainter &p, const QPainterPath &path, const QPen *pen, const GradientShade &g)
+{
+    if (!g.ramp || !p.isActive() || !p.device() || p.device()->devType() != QInternal::Image || p.hasClipping()
+        || p.compositionMode() != QPainter::CompositionMode_SourceOver || p.paintEngine()->type() != QPaintEngine::Raster)
+        return false;
+    auto *dev = static_cast<QImage *>(p.device());
+    if (dev->format() != QImage::Format_ARGB32_Premultiplied || dev->devicePixelRatio() != 1)
+        return false;
+    const QTransform world = p.combinedTransform();
+    bool invertible = false;
+    const QTransform inv = (g.toShape * world).inverted(&invertible);
+    if (!invertible)
+        return false;
+    QRectF reach = world.mapRect(path.controlPointRect());
+    const double grow = pen ? (pen->isCosmetic() ? pen->widthF() : pen->widthF() * std::sqrt(std::fabs(world.determinant()))) + 2 : 1;
+    reach.adjust(-grow, -grow, grow, grow);
+    const QRect area = reach.toAlignedRect() & dev->rect();
+    if (area.isEmpty())
+        return true;
+    // Large areas gain little over Qt's own way (few edge spans for their
+    // size) and would keep a large scratch picture alive.
+    if (qint64(area.width()) * area.height() > 1536LL * 1024)
+        return false;
+
+    QImage &mask = scratch(area.size());
+    for (int y = 0; y < area.height(); ++y)
+        std::memset(mask.scanLine(y), 0, size_t(area.width()) * 4);
+    {
+        QPainter m(&mask);
+        m.setRenderHint(QPainter::Antialiasing, p.testRenderHint(QPainter::Antialiasing));
+        m.setTransform(world * QTransform::fromTranslate(-area.x(), -area.y()));
+        if (pen) {
+            QPen white(*pen);
+            white.setBrush(Qt::white);
+            m.strokePath(path, white);
+        } else {
+            m.fillPath(path, Qt::white);
+        }
+    }
+
+    const uint32_t opacity = uint32_t(std::lround(std::clamp(p.opacity(), 0.0, 1.0) * 255));
+    const uint32_t *ramp = g.ramp->data();
+    const float fx = float(std::clamp(g.focal, -0.98, 0.98) * 16384), r2 = 16384.0f * 16384.0f;
+    const float a = fx * fx - r2; // negative: the focal point lies inside the circle
+    const float dxx = float(inv.m11()), dxy = float(inv.m12());
+    for (int y = 0; y < area.height(); ++y) {
+        const auto *cover = reinterpret_cast<const uint32_t *>(mask.constScanLine(y));
+        int x0 = 0, x1 = area.width();
+        while (x0 < x1 && !cover[x0])
+            ++x0;
+        while (x1 > x0 && !cover[x1 - 1])
+            --x1;
+        if (x0 == x1)
+            continue;
+        auto *out = reinterpret_cast<uint32_t *>(dev->scanLine(area.y() + y)) + area.x();
+        // Pixel centres, mapped into the gradient square.
+        const double px = area.x() + x0 + 0.5, py = area.y() + y + 0.5;
+        float gx = float(inv.m11() * px + inv.m21() * py + inv.dx());
+        float gy = float(inv.m12() * px + inv.m22() * py + inv.dy());
+        for (int x = x0; x < x1; ++x, gx += dxx, gy += dxy) {
+            uint32_t c = cover[x] >> 24;
+            if (!c)
+                continue;
+            float t;
+            switch (g.kind) {
+            case GradientShade::Linear: t = (gx + 16384) * (1.0f / 32768); break;
+            case GradientShade::Radial: t = std::sqrt(gx * gx + gy * gy) * (1.0f / 16384); break;
+            default: {
+                // Circles grow from the focal point to the outer circle:
+                // solve |g - f + t f| = t r for t.
+                const float dx = gx - fx, b = -dx * fx, cc = dx * dx + gy * gy;
+                t = (b - std::sqrt(std::max(0.0f, b * b - a * cc))) / a;
+                break;
+            }
+            }
+            uint32_t s = ramp[entry(t, g.spread)];
+            if (opacity != 255)
+                c = (c * opacity + 127) / 255;
+            if (c != 255)
+                s = scale(s, c);
+            const uint32_t back = 255 - (s >> 24);
+            out[x] = back ? s + scale(out[x], back) : s;
+        }
+    }
+    return true;
+}
+
+} // namespace orv::flash

@@ -1,0 +1,95 @@
+#include "flash/gradientfill.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+using namespace orv::flash;
+
+namespace {
+
+// A ramp whose colour and alpha change along it, so a wrong entry shows.
+std::array<uint32_t, 256> testRamp()
+{
+    std::array<uint32_t, 256> r{};
+    for (int i = 0; i < 256; ++i)
+        r[size_t(i)] = qPremultiply(qRgba(i, 255 - i, (i * 5) & 255, 255 - i / 2));
+    return r;
+}
+
+// The same ramp as Qt's banded gradient, each entry a band of its own.
+QBrush qtBrush(const GradientShade &g)
+{
+    QGradientStops stops;
+    for (int i = 0; i < 256; ++i) {
+        const QColor c = QColor::fromRgba(qUnpremultiply((*g.ramp)[size_t(i)]));
+        stops.append({i / 256.0, c});
+        stops.append({(i + 1) / 256.0 - 1e-6, c});
+    }
+    const QGradient::Spread spread = g.spread == 1 ? QGradient::ReflectSpread : g.spread == 2 ? QGradient::RepeatSpread : QGradient::PadSpread;
+    QGradient grad;
+    if (g.kind == GradientShade::Linear)
+        grad = QLinearGradient(-16384, 0, 16384, 0);
+    else
+        grad = QRadialGradient(QPointF(0, 0), 16384, QPointF(g.focal * 16384, 0));
+    grad.setStops(stops);
+    grad.setSpread(spread);
+    grad.setInterpolationMode(QGradient::ComponentInterpolation);
+    QBrush b(grad);
+    b.setTransform(g.toShape);
+    return b;
+}
+
+} // namespace
+
+// Shading through the coverage mask gives what Qt's own gradient fill gives,
+// for every kind and spread, under a turn, over a background, and stops where
+// the painter clips (it steps aside for Qt then).
+TEST(GradientFill, MatchesQtGradientsForEveryKindAndSpread)
+{
+    const auto ramp = testRamp();
+    QPainterPath path;
+    path.addEllipse(QPointF(100, 90), 85, 60);
+    path.addRect(30, 120, 140, 60); // overlapping: odd-even leaves a hole
+    for (auto kind : {GradientShade::Linear, GradientShade::Radial, GradientShade::Focal})
+        for (uint8_t spread : {0, 1, 2}) {
+            GradientShade g;
+            g.kind = kind;
+            g.spread = spread;
+            g.focal = kind == GradientShade::Focal ? -0.6 : 0;
+            g.ramp = &ramp;
+            // A gradient square of 60 pixels, turned, so spreads repeat inside the shape.
+            g.toShape = QTransform::fromScale(60 / 32768.0, 40 / 32768.0) * QTransform().rotate(25) * QTransform::fromTranslate(100, 100);
+            QImage mine(200, 200, QImage::Format_ARGB32_Premultiplied), theirs(mine.size(), mine.format());
+            mine.fill(qRgb(20, 200, 90));
+            theirs.fill(qRgb(20, 200, 90));
+            {
+                QPainter p(&mine);
+                p.setRenderHint(QPainter::Antialiasing);
+                ASSERT_TRUE(shadeGradient(p, path, nullptr, g));
+                QPainter q(&theirs);
+                q.setRenderHint(QPainter::Antialiasing);
+                q.fillPath(path, qtBrush(g));
+            }
+            // Band edges may fall a pixel apart (scattered single pixels);
+            // beyond that, colours agree.
+            int differ = 0, drawn = 0;
+            for (int y = 0; y < 200; ++y)
+                for (int x = 0; x < 200; ++x) {
+                    const QRgb a = mine.pixel(x, y), b = theirs.pixel(x, y);
+                    drawn += b != qRgb(20, 200, 90);
+                            differ += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))}) > 12;
+                }
+            EXPECT_GT(drawn, 10000);
+            EXPECT_LT(differ, drawn / 50) << "kind " << int(kind) << " spread " << int(spread);
+        }
+
+    QImage img(50, 50, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&img);
+    GradientShade g;
+    g.ramp = &ramp;
+    p.setClipRect(0, 0, 10, 10);
+    EXPECT_FALSE(shadeGradient(p, path, nullptr, g));
+    p.setClipping(false);
+    p.setCompositionMode(QPainter::CompositionMode_Multiply);
+    EXPECT_FALSE(shadeGradient(p, path, nullptr, g));
+}
