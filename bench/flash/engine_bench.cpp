@@ -1,6 +1,7 @@
 // Plays and draws every sample movie (or the files given), and heavy movies
-// of our own, at native size; prints how many times faster than real time
-// each one runs, and the minimum and median of each set.
+// of our own, at native size, for at least ten seconds of each movie's time;
+// prints how many times faster than real time each one runs, and the
+// minimum and median of each set.
 #include "flash/player.h"
 #include "swfwriter.h"
 
@@ -232,6 +233,11 @@ QByteArray bitmapMovie()
     return w.cws();
 }
 
+// Seconds of its own time each movie plays at least: long enough that the
+// ratio is that of a playing movie, not of its first frames alone (whose
+// cost is printed apart).
+double g_seconds = 10;
+
 double measure(const QString &name, const QByteArray &bytes)
 {
     QString error;
@@ -242,19 +248,25 @@ double measure(const QString &name, const QByteArray &bytes)
     const QRectF stage = movie->frameRect();
     const QSize size(std::clamp(int(stage.width() / 20), 1, 4096), std::clamp(int(stage.height() / 20), 1, 4096));
     QImage img(size, QImage::Format_ARGB32_Premultiplied);
-    const int frames = qEnvironmentVariableIntValue("BENCH_FRAMES") ? qEnvironmentVariableIntValue("BENCH_FRAMES") : std::max(60, p.totalFrames());
+    const double rate = movie->header.frameRate > 0 ? movie->header.frameRate : 12;
+    const int frames = std::max({p.totalFrames(), int(std::ceil(g_seconds * rate)), 1});
+    double first = 0, slowest = 0;
     const auto t0 = std::chrono::steady_clock::now();
+    auto last = t0;
     for (int i = 0; i < frames; ++i) {
         p.tick();
         img.fill(Qt::white);
         QPainter painter(&img);
         p.render(painter, QTransform::fromTranslate(-stage.x(), -stage.y()) * QTransform::fromScale(size.width() / stage.width(), size.height() / stage.height()), Quality::High);
-        if (qEnvironmentVariableIsSet("BENCH_TRACE") && i < 12) std::printf("frame %d: %.1f ms\n", i, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() * 1000);
+        const auto now = std::chrono::steady_clock::now();
+        const double ms = std::chrono::duration<double, std::milli>(now - last).count();
+        last = now;
+        (i ? slowest : first) = std::max(i ? slowest : first, ms);
     }
-    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const double rate = movie->header.frameRate > 0 ? movie->header.frameRate : 12;
+    const double secs = std::chrono::duration<double>(last - t0).count();
     const double ratio = frames / std::max(secs, 1e-9) / rate;
-    std::printf("%-60s %8.1f fps  %7.2fx real time\n", qPrintable(name), frames / secs, ratio);
+    std::printf("%-56s %5d frames %8.1f fps %7.2fx real time  (first frame %6.1f ms, slowest after %6.1f ms)\n", qPrintable(name), frames,
+                frames / secs, ratio, first, slowest);
     return ratio;
 }
 
@@ -277,6 +289,11 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QStringList files = app.arguments().mid(1);
+    // --seconds S: how long each movie plays at least (of its own time).
+    if (const qsizetype at = files.indexOf(QStringLiteral("--seconds")); at >= 0 && at + 1 < files.size()) {
+        g_seconds = std::clamp(files.at(at + 1).toDouble(), 0.0, 600.0);
+        files.remove(at, 2);
+    }
     // --heavy [WORD]: only our own movies (those named with WORD), as for profiling.
     QString only;
     if (const qsizetype at = files.indexOf(QStringLiteral("--heavy")); at >= 0 && at + 1 < files.size())
