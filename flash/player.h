@@ -229,8 +229,9 @@ public:
     // Gradient brushes by what they show, and the bytes the objects' kept
     // pictures take (shared, so a picture freed late still finds the sum).
     struct Gradient {
-        QBrush brush;
-        std::array<uint32_t, 256> ramp{}; // premultiplied ARGB, one entry per band
+        std::array<QRgb, 256> colours{};  // one per band
+        std::array<uint32_t, 256> ramp{}; // the same, premultiplied
+        QBrush brush;                     // made when first asked for
     };
     QHash<quint64, Gradient> &gradientCache() { return gradientCache_; }
     // Morph shapes built at a ratio, shared by the instances showing them.

@@ -44,7 +44,7 @@ private:
     void drawEditText(DisplayObject *o, const EditTextChar *t, const QTransform &world, const ColorTransform &cx);
     bool drawEmbeddedText(const EditTextChar *t, const QString &text, const QTransform &world, const ColorTransform &cx);
     QBrush brushFor(const FillStyle &f, const ColorTransform &cx, const QTransform &world);
-    const Player::Gradient &gradientFor(const FillStyle &f, const ColorTransform &cx);
+    const Player::Gradient &gradientFor(const FillStyle &f, const ColorTransform &cx, bool withBrush);
     // Fills (or with `pen` strokes) a path with a gradient through a
     // coverage mask on p_; false when Qt's way is to be taken.
     bool shade(const QPainterPath &path, const QPen *pen, const FillStyle &f, const ColorTransform &cx);
@@ -439,15 +439,12 @@ QImage blendOnto(const QImage &below, const QImage &layer, int mode)
 // The colour ramp the player samples a gradient from: 256 entries, each
 // between the two stops around it, the ends padded with the outer stops,
 // mixed in linear light when the gradient asks for it.
-QGradientStops gradientRamp(const FillStyle &f, const ColorTransform &cx)
+std::array<QRgb, 256> gradientRamp(const FillStyle &f, const ColorTransform &cx)
 {
-    QGradientStops out;
+    std::array<QRgb, 256> out{};
     const QGradientStops &st = f.stops;
-    if (st.isEmpty()) {
-        out.append({0.0, QColor(0, 0, 0, 0)});
-        out.append({1.0, QColor(0, 0, 0, 0)});
+    if (st.isEmpty())
         return out;
-    }
     std::vector<int> ratio(size_t(st.size()));
     for (qsizetype i = 0; i < st.size(); ++i)
         ratio[size_t(i)] = std::clamp(int(std::lround(st[i].first * 255)), 0, 255);
@@ -475,7 +472,6 @@ QGradientStops gradientRamp(const FillStyle &f, const ColorTransform &cx)
         return QColor(ch(a.red(), b.red()), ch(a.green(), b.green()), ch(a.blue(), b.blue()),
                       int(std::lround(a.alpha() + (b.alpha() - a.alpha()) * t)));
     };
-    out.reserve(512);
     const size_t n = ratio.size();
     size_t seg = 0; // the pair (seg, seg + 1) in use
     for (int i = 0; i < 256; ++i) {
@@ -495,18 +491,22 @@ QGradientStops gradientRamp(const FillStyle &f, const ColorTransform &cx)
                 c = mix(st[qsizetype(seg)].second, st[qsizetype(seg + 1)].second,
                         double(i - ratio[seg]) / double(ratio[seg + 1] - ratio[seg]));
         }
-        // Each entry is a band of its own, as the player looks entries up
-        // rather than mixing neighbours.
-        const QColor shown = cx.isIdentity() ? c : cx.apply(c);
-        out.append({i / 256.0, shown});
-        out.append({(i + 1) / 256.0 - 1e-6, shown});
+        out[size_t(i)] = (cx.isIdentity() ? c : cx.apply(c)).rgba();
     }
     return out;
 }
 
-QBrush gradientBrush(const FillStyle &f, const ColorTransform &cx)
+QBrush gradientBrush(const FillStyle &f, const std::array<QRgb, 256> &ramp)
 {
-    const QGradientStops stops = gradientRamp(f, cx);
+    // Each entry is a band of its own, as the player looks entries up
+    // rather than mixing neighbours.
+    QGradientStops stops;
+    stops.reserve(512);
+    for (int i = 0; i < 256; ++i) {
+        const QColor c = QColor::fromRgba(ramp[size_t(i)]);
+        stops.append({i / 256.0, c});
+        stops.append({(i + 1) / 256.0 - 1e-6, c});
+    }
     const QGradient::Spread spread = f.spread == 1 ? QGradient::ReflectSpread : f.spread == 2 ? QGradient::RepeatSpread : QGradient::PadSpread;
     // Stops blend channel by channel, alpha apart, so a transparent stop
     // still lends its colour to the way there.
@@ -644,7 +644,7 @@ const QImage *Renderer::bitmap(uint16_t id, const ColorTransform &cx)
     return &cache.insert(k, tinted(img, cx)).value();
 }
 
-const Player::Gradient &Renderer::gradientFor(const FillStyle &f, const ColorTransform &cx)
+const Player::Gradient &Renderer::gradientFor(const FillStyle &f, const ColorTransform &cx, bool withBrush)
 {
     Digest d;
     d.add(int(f.type) | int(f.spread) << 8 | int(f.interpolation) << 16);
@@ -659,13 +659,15 @@ const Player::Gradient &Renderer::gradientFor(const FillStyle &f, const ColorTra
     if (it == cache.end()) {
         if (cache.size() > 512)
             cache.clear();
-        Player::Gradient g{gradientBrush(f, cx), {}};
-        // The ramp's bands, as the brush has them.
-        const QGradientStops stops = g.brush.gradient()->stops();
+        Player::Gradient g;
+        g.colours = gradientRamp(f, cx);
         for (size_t i = 0; i < 256; ++i)
-            g.ramp[i] = qPremultiply(stops[qsizetype(i * 2)].second.rgba());
+            g.ramp[i] = qPremultiply(g.colours[i]);
         it = cache.insert(d.h, g);
     }
+    // Qt's brush only when a painter needs it: most fills are shaded from the ramp.
+    if (withBrush && it->brush.style() == Qt::NoBrush)
+        it->brush = gradientBrush(f, it->colours);
     return it.value();
 }
 
@@ -678,7 +680,7 @@ bool Renderer::shade(const QPainterPath &path, const QPen *pen, const FillStyle 
     g.spread = f.spread;
     g.focal = f.type == FillStyle::Focal ? f.focal : 0;
     g.toShape = f.matrix;
-    g.ramp = &gradientFor(f, cx).ramp;
+    g.ramp = &gradientFor(f, cx, false).ramp;
     return shadeGradient(p_, path, pen, g);
 }
 
@@ -687,7 +689,7 @@ QBrush Renderer::brushFor(const FillStyle &f, const ColorTransform &cx, const QT
     if (f.type == FillStyle::Solid)
         return QBrush(cx.apply(f.color));
     if (f.isGradient()) {
-        QBrush b = gradientFor(f, cx).brush;
+        QBrush b = gradientFor(f, cx, true).brush;
         b.setTransform(f.matrix);
         return b;
     }
