@@ -31,7 +31,8 @@ inline int entry(float t, int spread)
         t -= std::floor(t);
     }
     const float i = t * 256;
-    return i <= 0 ? 0 : i >= 255 ? 255 : int(i);
+    // Written so that NaN (from a degenerate matrix) lands on the first entry.
+    return !(i > 0) ? 0 : i >= 255 ? 255 : int(i);
 }
 
 // A coverage picture reused from shape to shape, per drawing thread.
@@ -62,6 +63,9 @@ bool shadeGradient(QPainter &p, const QPainterPath &path, const QPen *pen, const
     QRectF reach = world.mapRect(path.controlPointRect());
     const double grow = pen ? (pen->isCosmetic() ? pen->widthF() : pen->widthF() * std::sqrt(std::fabs(world.determinant()))) + 2 : 1;
     reach.adjust(-grow, -grow, grow, grow);
+    if (!std::isfinite(reach.left()) || !std::isfinite(reach.right()) || !std::isfinite(reach.top()) || !std::isfinite(reach.bottom())
+        || !(reach.width() < 1e6 && reach.height() < 1e6))
+        return false;
     const QRect area = reach.toAlignedRect() & dev->rect();
     if (area.isEmpty())
         return true;

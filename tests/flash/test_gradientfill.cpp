@@ -1,6 +1,7 @@
 #include "flash/gradientfill.h"
 
 #include <QImage>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace orv::flash;
@@ -92,4 +93,14 @@ TEST(GradientFill, MatchesQtGradientsForEveryKindAndSpread)
     p.setClipping(false);
     p.setCompositionMode(QPainter::CompositionMode_Multiply);
     EXPECT_FALSE(shadeGradient(p, path, nullptr, g));
+    // Damaged matrices (NaN, a huge scale) neither crash nor read past the ramp.
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    for (double v : {std::nan(""), 1e30, 0.0}) {
+        g.toShape = QTransform(v, 0, 0, v, 0, 0);
+        for (auto kind : {GradientShade::Linear, GradientShade::Radial, GradientShade::Focal}) {
+            g.kind = kind;
+            g.spread = 1;
+            shadeGradient(p, path, nullptr, g);
+        }
+    }
 }
