@@ -608,7 +608,6 @@ struct RenderCache {
     std::shared_ptr<qint64> counter;
     // While an object turns or moves from frame to frame: its picture
     // unturned at its own scale, and where that picture's origin lies.
-    int changes = 0;
     quint64 movingKey = 0;
     QImage moving;
     QPointF movingAt;
@@ -1304,14 +1303,13 @@ bool Renderer::drawKept(DisplayObject *o, const QTransform &world, const ColorTr
         // a while and drawing into the picture costs about what drawing does.
         kept.key = key;
     } else if (kept.key != key) {
-        // Seen in a new way: drawn as usual, kept if it shows again the same
-        // way. One that changes frame after frame (a tween turning or moving
-        // it) is drawn from its unturned picture.
+        // Seen in a new way: drawn from its unturned picture while it
+        // changes (a tween turning or moving it), kept again once it shows
+        // the same way twice.
         kept.key = key;
         kept.drop();
-        return ++kept.changes >= 2 && drawMoving(o, localBounds, world, cx, kept);
+        return drawMoving(o, localBounds, world, cx, kept);
     }
-    kept.changes = 0;
     kept.dropMoving();
     if (kept.picture.isNull()) {
         if (*player_.renderCacheBytes() + qint64(area->width()) * area->height() * 4 > kCacheBudget)
@@ -1360,10 +1358,13 @@ bool Renderer::drawMoving(DisplayObject *o, const QRectF &localBounds, const QTr
     d.add(int(quality_) | int(p_.testRenderHint(QPainter::Antialiasing)) << 4);
     const quint64 key = d.h | 1;
     if (kept.movingKey != key) {
-        // A new scale: drawn as usual this once.
+        // The first picture is made at once; a new scale is drawn as usual
+        // this once, so an object that scales every frame is not drawn twice.
+        const bool first = kept.movingKey == 0;
         kept.movingKey = key;
         kept.dropMoving();
-        return false;
+        if (!first)
+            return false;
     }
     if (kept.moving.isNull()) {
         if (*player_.renderCacheBytes() + qint64(area.width()) * area.height() * 4 > kCacheBudget)
