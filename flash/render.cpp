@@ -1,6 +1,6 @@
 // Drawing the display list with QPainter.
 #include "flash/drawing.h"
-#include "flash/gradientfill.h"
+#include "flash/directdraw.h"
 #include "flash/player.h"
 #include "flash/video.h"
 
@@ -1382,10 +1382,14 @@ bool Renderer::drawMoving(DisplayObject *o, const QRectF &localBounds, const QTr
         kept.keepMoving(std::move(img), player_.renderCacheBytes());
         kept.movingAt = area.topLeft();
     }
+    const QTransform to = QTransform::fromTranslate(kept.movingAt.x(), kept.movingAt.y()) * scaleOnly.inverted() * world;
     p_.save();
-    p_.setTransform(QTransform::fromTranslate(kept.movingAt.x(), kept.movingAt.y()) * scaleOnly.inverted() * world);
-    p_.setRenderHint(QPainter::SmoothPixmapTransform, quality_ != Quality::Low);
-    p_.drawImage(QPointF(0, 0), kept.moving);
+    p_.resetTransform();
+    if (quality_ == Quality::Low || !drawTurned(p_, kept.moving, to)) {
+        p_.setTransform(to);
+        p_.setRenderHint(QPainter::SmoothPixmapTransform, quality_ != Quality::Low);
+        p_.drawImage(QPointF(0, 0), kept.moving);
+    }
     p_.restore();
     return true;
 }

@@ -1,4 +1,4 @@
-#include "flash/gradientfill.h"
+#include "flash/directdraw.h"
 
 #include <QImage>
 #include <QPaintEngine>
@@ -45,15 +45,39 @@ QImage &scratch(QSize need)
     return img;
 }
 
+// The picture p draws on, when this file may draw there itself.
+QImage *target(QPainter &p)
+{
+    if (!p.isActive() || !p.device() || p.device()->devType() != QInternal::Image || p.hasClipping()
+        || p.compositionMode() != QPainter::CompositionMode_SourceOver || p.paintEngine()->type() != QPaintEngine::Raster)
+        return nullptr;
+    auto *dev = static_cast<QImage *>(p.device());
+    if (dev->format() != QImage::Format_ARGB32_Premultiplied || dev->devicePixelRatio() != 1)
+        return nullptr;
+    return dev;
+}
+
+bool finite(const QRectF &r)
+{
+    return std::isfinite(r.left()) && std::isfinite(r.right()) && std::isfinite(r.top()) && std::isfinite(r.bottom())
+        && r.width() < 1e6 && r.height() < 1e6;
+}
+
+// a * (256 - f) + b * f, per channel, f in 0..256.
+inline uint32_t mix(uint32_t a, uint32_t b, uint32_t f)
+{
+    const uint32_t g = 256 - f;
+    const uint32_t rb = (((a & 0xFF00FF) * g + (b & 0xFF00FF) * f) >> 8) & 0xFF00FF;
+    const uint32_t ag = (((a >> 8) & 0xFF00FF) * g + ((b >> 8) & 0xFF00FF) * f) & 0xFF00FF00;
+    return rb | ag;
+}
+
 } // namespace
 
 bool shadeGradient(QPainter &p, const QPainterPath &path, const QPen *pen, const GradientShade &g)
 {
-    if (!g.ramp || !p.isActive() || !p.device() || p.device()->devType() != QInternal::Image || p.hasClipping()
-        || p.compositionMode() != QPainter::CompositionMode_SourceOver || p.paintEngine()->type() != QPaintEngine::Raster)
-        return false;
-    auto *dev = static_cast<QImage *>(p.device());
-    if (dev->format() != QImage::Format_ARGB32_Premultiplied || dev->devicePixelRatio() != 1)
+    QImage *dev = g.ramp ? target(p) : nullptr;
+    if (!dev)
         return false;
     const QTransform world = p.combinedTransform();
     bool invertible = false;
@@ -63,8 +87,7 @@ bool shadeGradient(QPainter &p, const QPainterPath &path, const QPen *pen, const
     QRectF reach = world.mapRect(path.controlPointRect());
     const double grow = pen ? (pen->isCosmetic() ? pen->widthF() : pen->widthF() * std::sqrt(std::fabs(world.determinant()))) + 2 : 1;
     reach.adjust(-grow, -grow, grow, grow);
-    if (!std::isfinite(reach.left()) || !std::isfinite(reach.right()) || !std::isfinite(reach.top()) || !std::isfinite(reach.bottom())
-        || !(reach.width() < 1e6 && reach.height() < 1e6))
+    if (!finite(reach))
         return false;
     const QRect area = reach.toAlignedRect() & dev->rect();
     if (area.isEmpty())
@@ -130,6 +153,60 @@ bool shadeGradient(QPainter &p, const QPainterPath &path, const QPen *pen, const
                 c = (c * opacity + 127) / 255;
             if (c != 255)
                 s = scale(s, c);
+            const uint32_t back = 255 - (s >> 24);
+            out[x] = back ? s + scale(out[x], back) : s;
+        }
+    }
+    return true;
+}
+
+bool drawTurned(QPainter &p, const QImage &picture, const QTransform &to)
+{
+    QImage *dev = target(p);
+    if (!dev || picture.format() != QImage::Format_ARGB32_Premultiplied || picture.isNull())
+        return false;
+    const QTransform t = to * p.combinedTransform();
+    bool invertible = false;
+    const QTransform inv = t.inverted(&invertible);
+    const QRectF reach = t.mapRect(QRectF(picture.rect())).adjusted(-1, -1, 1, 1);
+    // A picture shrunk to nearly nothing steps far through itself per pixel.
+    const double step = std::max({std::fabs(inv.m11()), std::fabs(inv.m12()), std::fabs(inv.m21()), std::fabs(inv.m22())});
+    if (!invertible || !finite(reach) || !(step < 4096) || !std::isfinite(inv.dx()) || !std::isfinite(inv.dy())
+        || std::fabs(inv.dx()) + std::fabs(inv.dy()) > 1e9)
+        return false;
+    const QRect area = reach.toAlignedRect() & dev->rect();
+    if (area.isEmpty())
+        return true;
+    const uint32_t opacity = uint32_t(std::lround(std::clamp(p.opacity(), 0.0, 1.0) * 255));
+    const int w = picture.width(), h = picture.height();
+    const qsizetype stride = picture.bytesPerLine() / 4;
+    const auto *src = reinterpret_cast<const uint32_t *>(picture.constBits());
+    auto at = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h ? src[y * stride + x] : 0u; };
+    // Positions in the picture in 16.16 fixed point, taps at the pixel
+    // centres around each one.
+    const int64_t du = std::llround(inv.m11() * 65536), dv = std::llround(inv.m12() * 65536);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto *out = reinterpret_cast<uint32_t *>(dev->scanLine(y));
+        const double px = area.left() + 0.5, py = y + 0.5;
+        int64_t u = std::llround((inv.m11() * px + inv.m21() * py + inv.dx() - 0.5) * 65536);
+        int64_t v = std::llround((inv.m12() * px + inv.m22() * py + inv.dy() - 0.5) * 65536);
+        for (int x = area.left(); x <= area.right(); ++x, u += du, v += dv) {
+            const int64_t ix = u >> 16, iy = v >> 16;
+            uint32_t a, b, c, d;
+            if (ix >= 0 && iy >= 0 && ix < w - 1 && iy < h - 1) {
+                const uint32_t *r0 = src + iy * stride + ix, *r1 = r0 + stride;
+                a = r0[0], b = r0[1], c = r1[0], d = r1[1];
+            } else if (ix >= -1 && iy >= -1 && ix < w && iy < h) {
+                a = at(int(ix), int(iy)), b = at(int(ix) + 1, int(iy)), c = at(int(ix), int(iy) + 1), d = at(int(ix) + 1, int(iy) + 1);
+            } else {
+                continue;
+            }
+            if (!(a | b | c | d))
+                continue;
+            const uint32_t fx = (uint32_t(u) >> 8) & 0xFF, fy = (uint32_t(v) >> 8) & 0xFF;
+            uint32_t s = mix(mix(a, b, fx), mix(c, d, fx), fy);
+            if (opacity != 255)
+                s = scale(s, opacity);
             const uint32_t back = 255 - (s >> 24);
             out[x] = back ? s + scale(out[x], back) : s;
         }

@@ -1,4 +1,4 @@
-#include "flash/gradientfill.h"
+#include "flash/directdraw.h"
 
 #include <QImage>
 #include <cmath>
@@ -45,7 +45,7 @@ QBrush qtBrush(const GradientShade &g)
 // Shading through the coverage mask gives what Qt's own gradient fill gives,
 // for every kind and spread, under a turn, over a background, and stops where
 // the painter clips (it steps aside for Qt then).
-TEST(GradientFill, MatchesQtGradientsForEveryKindAndSpread)
+TEST(DirectDraw, GradientsMatchQtForEveryKindAndSpread)
 {
     const auto ramp = testRamp();
     QPainterPath path;
@@ -103,4 +103,62 @@ TEST(GradientFill, MatchesQtGradientsForEveryKindAndSpread)
             shadeGradient(p, path, nullptr, g);
         }
     }
+}
+
+// A kept picture turned into place looks as Qt's filtered drawing makes it,
+// half transparent too, partly off the target, and damaged matrices are
+// refused or harmless.
+TEST(DirectDraw, TurnedPicturesMatchQtFilteredDrawing)
+{
+    QImage picture(60, 40, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(200, 40, 90, 220));
+        p.setPen(QPen(QColor(10, 120, 250), 3));
+        p.drawEllipse(QRectF(4, 4, 52, 32));
+    }
+    const struct {
+        QTransform to;
+        double opacity;
+    } cases[] = {
+        {QTransform().translate(80, 70).rotate(33).scale(1.5, 1.5).translate(-30, -20), 1.0},
+        {QTransform().translate(100, 100).rotate(-120).translate(-30, -20), 0.5},
+        {QTransform().translate(-20, 130).rotate(10), 1.0}, // partly off the left and bottom edges
+    };
+    for (const auto &c : cases) {
+        QImage mine(160, 160, QImage::Format_ARGB32_Premultiplied), theirs(mine.size(), mine.format());
+        mine.fill(qRgb(240, 230, 200));
+        theirs.fill(qRgb(240, 230, 200));
+        {
+            QPainter p(&mine);
+            p.setOpacity(c.opacity);
+            ASSERT_TRUE(drawTurned(p, picture, c.to));
+            QPainter q(&theirs);
+            q.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            q.setOpacity(c.opacity);
+            q.setTransform(c.to);
+            q.drawImage(0, 0, picture);
+        }
+        int differ = 0, drawn = 0;
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 160; ++x) {
+                const QRgb a = mine.pixel(x, y), b = theirs.pixel(x, y);
+                drawn += b != qRgb(240, 230, 200);
+                differ += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))}) > 6;
+            }
+        EXPECT_GT(drawn, 500);
+        EXPECT_LT(differ, drawn / 50);
+    }
+
+    QImage img(50, 50, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    EXPECT_FALSE(drawTurned(p, picture, QTransform(0, 0, 0, 0, 0, 0)));
+    EXPECT_FALSE(drawTurned(p, picture, QTransform(1e-9, 0, 0, 1e-9, 0, 0)));
+    EXPECT_FALSE(drawTurned(p, picture, QTransform(std::nan(""), 0, 0, 1, 0, 0)));
+    EXPECT_TRUE(drawTurned(p, picture, QTransform::fromTranslate(1e5, 1e5))); // wholly outside: nothing to do
+    p.setClipRect(0, 0, 10, 10);
+    EXPECT_FALSE(drawTurned(p, picture, QTransform()));
 }
