@@ -37,9 +37,11 @@ private:
     bool keepPictures_ = true; // off while drawing a picture to keep
     QTransform rootView_; // the view of the stage, for masks set by scripts
     DisplayObject *filtering_ = nullptr; // drawn without its filters (they come after)
-    // lasting: the paths live as long as the movie (a shape character's own).
+    // identity: when not 0, names what the paths show for the movie's
+    // life (a shape character, a morph at one ratio), so their line
+    // outlines are kept.
     void drawShape(const ShapeData &data, const BuiltShape &built, const QTransform &world, const ColorTransform &cx,
-                   bool lasting = false);
+                   quint64 identity = 0);
     void drawText(const TextChar *t, const QTransform &world, const ColorTransform &cx);
     void drawEditText(DisplayObject *o, const EditTextChar *t, const QTransform &world, const ColorTransform &cx);
     bool drawEmbeddedText(const EditTextChar *t, const QString &text, const QTransform &world, const ColorTransform &cx);
@@ -704,7 +706,7 @@ QBrush Renderer::brushFor(const FillStyle &f, const ColorTransform &cx, const QT
 }
 
 void Renderer::drawShape(const ShapeData &data, const BuiltShape &built, const QTransform &world, const ColorTransform &cx,
-                         bool lasting)
+                         quint64 identity)
 {
     p_.setTransform(world);
     const double scale = std::sqrt(std::fabs(world.determinant()));
@@ -776,29 +778,41 @@ void Renderer::drawShape(const ShapeData &data, const BuiltShape &built, const Q
                 pen.setCosmetic(true);
                 pen.setWidthF(1.0);
             }
-            if (lasting && !pen.isCosmetic()) {
-                // The outline of a movie's own shape is made once per line
-                // and zoom level, then filled like any area.
+            if (!pen.isCosmetic()) {
+                // The outline is made with curves as fine as a quarter pixel
+                // at this zoom level (Qt's own stroking is far finer and
+                // slower), then filled like any area. Shapes that stay the
+                // same (a character's own, a morph at one ratio) keep it.
                 const int level = std::clamp(int(std::floor(std::log2(std::max(scale, 1e-6)))), -30, 30);
-                Digest d;
-                d.add(quint64(quintptr(&paths.lines[i])));
-                d.add(l.width);
-                d.add(l.miterLimit);
-                d.add(int(pen.capStyle()) | int(pen.joinStyle()) << 8 | level << 16);
-                auto &cache = player_.strokeCache();
-                auto it = cache.find(d.h);
-                if (it == cache.end()) {
-                    if (cache.size() > 4096)
-                        cache.clear();
+                auto outlineOf = [&] {
                     QPainterPathStroker stroker(pen);
-                    // A quarter pixel at this zoom.
                     stroker.setCurveThreshold(0.25 / std::ldexp(1.0, level));
                     QPainterPath outline = stroker.createStroke(paths.lines[i]);
                     outline.setFillRule(Qt::WindingFill);
-                    it = cache.insert(d.h, outline);
+                    return outline;
+                };
+                QPainterPath made;
+                const QPainterPath *outline = &made;
+                if (identity) {
+                    Digest d;
+                    d.add(identity);
+                    d.add(quint64(g) << 32 | quint64(i));
+                    d.add(l.width);
+                    d.add(l.miterLimit);
+                    d.add(int(pen.capStyle()) | int(pen.joinStyle()) << 8 | level << 16);
+                    auto &cache = player_.strokeCache();
+                    auto it = cache.find(d.h);
+                    if (it == cache.end()) {
+                        if (cache.size() > 4096)
+                            cache.clear();
+                        it = cache.insert(d.h, outlineOf());
+                    }
+                    outline = &it.value();
+                } else {
+                    made = outlineOf();
                 }
-                if (!(l.hasFill && shade(it.value(), nullptr, l.fill, cx)))
-                    p_.fillPath(it.value(), pen.brush());
+                if (!(l.hasFill && shade(*outline, nullptr, l.fill, cx)))
+                    p_.fillPath(*outline, pen.brush());
             } else {
                 p_.strokePath(paths.lines[i], pen);
             }
@@ -1407,7 +1421,7 @@ void Renderer::drawContent(DisplayObject *o, const QTransform &world, const Colo
         if (drawKept(o, world, cx))
             break;
         const auto *s = static_cast<const ShapeChar *>(o->character);
-        drawShape(s->data, s->built, world, cx, true);
+        drawShape(s->data, s->built, world, cx, quint64(quintptr(&s->built)));
         break;
     }
     case CharKind::Morph: {
@@ -1415,7 +1429,10 @@ void Renderer::drawContent(DisplayObject *o, const QTransform &world, const Colo
             break;
         const ShapeData *d = nullptr;
         const BuiltShape *b = morph(o, &d);
-        drawShape(*d, *b, world, cx);
+        Digest at;
+        at.add(quint64(quintptr(o->character)));
+        at.add(o->ratio);
+        drawShape(*d, *b, world, cx, at.h | 1);
         break;
     }
     case CharKind::Text:

@@ -95,6 +95,74 @@ QByteArray flower(uint16_t id, int radius, int petals, const QByteArray &fill, u
     return b + e.bytes();
 }
 
+// Edge records of a flower whose control points lie `bulge` radii out: with
+// styles (fill 1, line 1) for a shape or a morph's start, without for its end.
+void flowerEdges(BitWriter &e, int radius, int petals, double bulge, bool styles)
+{
+    auto at = [&](int i, double r) {
+        const double a = 2 * M_PI * i / petals;
+        return std::pair<int, int>(int(std::lround(std::cos(a) * r)), int(std::lround(std::sin(a) * r)));
+    };
+    auto [x, y] = at(0, radius);
+    e.ub(1, 0).ub(5, styles ? 8 | 4 | 1 : 1);
+    const int n = std::max({BitWriter::sbits(x), BitWriter::sbits(y), 1});
+    e.ub(5, n).sb(n, x).sb(n, y);
+    if (styles)
+        e.ub(1, 1).ub(1, 1);
+    for (int i = 0; i < petals; ++i) {
+        const auto [nx, ny] = at(i + 1, radius);
+        const double a = 2 * M_PI * (i + 0.5) / petals;
+        const int px = int(std::lround(std::cos(a) * radius * bulge)), py = int(std::lround(std::sin(a) * radius * bulge));
+        const int d[4] = {px - x, py - y, nx - px, ny - py};
+        int bits = 2;
+        for (int v : d)
+            bits = std::max(bits, BitWriter::sbits(v));
+        e.ub(1, 1).ub(1, 0).ub(4, bits - 2);
+        for (int v : d)
+            e.sb(bits, v);
+        x = nx;
+        y = ny;
+    }
+    e.ub(1, 0).ub(5, 0);
+}
+
+// A DefineMorphShape body: a round flower that grows sharp petals, its
+// radial gradient and outline changing colour on the way.
+QByteArray morphFlower(uint16_t id, int radius, int petals, uint32_t c1, uint32_t c2, uint32_t line)
+{
+    const int reach = radius * 2 + 40;
+    QByteArray b = SwfWriter::u16(id) + SwfWriter::rect(-reach, reach, -reach, reach) + SwfWriter::rect(-reach, reach, -reach, reach);
+    QByteArray styles(1, char(1));
+    styles.append(char(0x12));
+    styles += matrix(radius * 2 / 32768.0, 0, 0, 0) + matrix(radius * 3 / 32768.0, 1, 0, 0);
+    styles.append(char(2));
+    styles.append(char(0)) += rgba(c1);
+    styles.append(char(0)) += rgba(c2);
+    styles.append(char(255)) += rgba(c2);
+    styles.append(char(255)) += rgba(c1);
+    styles.append(char(1));
+    styles += SwfWriter::u16(40) + SwfWriter::u16(60) + rgba(line) + rgba(c1 | 0xFF);
+    BitWriter start, end;
+    start.ub(4, 1).ub(4, 1);
+    flowerEdges(start, radius, petals, 1.1, true);
+    end.ub(4, 0).ub(4, 0);
+    flowerEdges(end, radius, petals, 2.0, false);
+    const QByteArray first = styles + start.bytes();
+    return b + SwfWriter::u32(uint32_t(first.size())) + first + end.bytes();
+}
+
+// PlaceObject3 of a morph at a ratio (0..65535), new or moved.
+QByteArray placeMorph(int depth, int charId, const QByteArray &m, int ratio)
+{
+    QByteArray b;
+    b.append(char(0x10 | 0x04 | (charId ? 0x02 : 0x01)));
+    b.append(char(0));
+    b += SwfWriter::u16(uint16_t(depth));
+    if (charId)
+        b += SwfWriter::u16(uint16_t(charId));
+    return b + m + SwfWriter::u16(uint16_t(ratio));
+}
+
 // PlaceObject3: a new character or a move, with an optional filter list.
 QByteArray place(int depth, int charId, const QByteArray &m, const QByteArray &filters = {}, int filterCount = 0, int blend = 0)
 {
@@ -187,6 +255,31 @@ QByteArray filtersMovie()
                 w.tag(70, place(i + 1, i + 1, matrix(1, 0, pos[size_t(i)].first, pos[size_t(i)].second), fl, n));
             else if (i % 4 == 0)
                 w.tag(70, place(i + 1, 0, matrix(1, f * 0.04, pos[size_t(i)].first + f * 10, pos[size_t(i)].second)));
+        }
+        w.showFrame();
+    }
+    return w.cws();
+}
+
+// Shape tweens, as cartoons are full of: 20 morphs shown 4 times each,
+// every one at a new ratio every frame.
+QByteArray morphsMovie()
+{
+    SwfWriter w(8, 550, 400, 24, kFrames);
+    w.background(250, 245, 230);
+    std::mt19937 rng(7);
+    for (int i = 0; i < 20; ++i)
+        w.tag(46, morphFlower(uint16_t(i + 1), 300 + int(rng() % 500), 8 + int(rng() % 16), uint32_t(rng() | 0xFF), uint32_t(rng() | 0xFF),
+                              uint32_t(rng() | 0xFF)));
+    std::vector<std::pair<double, double>> pos(80);
+    for (auto &p : pos)
+        p = {double(rng() % 11000), double(rng() % 8000)};
+    for (int f = 0; f < kFrames; ++f) {
+        for (int i = 0; i < 80; ++i) {
+            // There and back once a loop, each instance a little later.
+            const int step = (f + i * 3) % kFrames;
+            const int ratio = (step < kFrames / 2 ? step : kFrames - step) * 65535 / (kFrames / 2);
+            w.tag(70, placeMorph(i + 1, f ? 0 : i % 20 + 1, matrix(1, 0, pos[size_t(i)].first, pos[size_t(i)].second), ratio));
         }
         w.showFrame();
     }
@@ -320,6 +413,7 @@ int main(int argc, char **argv)
             {"heavy: 300 gradient flowers, a third moving", shapesMovie},
             {"heavy: 80 objects with blur, glow and shadow", filtersMovie},
             {"heavy: 1536x1536 bitmap turning under 20 shapes", bitmapMovie},
+            {"heavy: 80 shape tweens with gradients and outlines", morphsMovie},
         };
         for (const auto &[name, make] : fixtures)
             if (only.isEmpty() || QString::fromLatin1(name).contains(only))
