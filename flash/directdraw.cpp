@@ -4,6 +4,7 @@
 #include <QPaintEngine>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace orv::flash {
 
@@ -72,6 +73,62 @@ inline uint32_t mix(uint32_t a, uint32_t b, uint32_t f)
     return rb | ag;
 }
 
+struct Rows {
+    const QImage &mask;
+    QImage &dev;
+    QRect area;
+    QTransform inv; // device to gradient square
+    const GradientShade &g;
+    uint32_t opacity;
+};
+
+template <int Kind, int Spread>
+void shadeRows(const Rows &r)
+{
+    const uint32_t *ramp = r.g.ramp->data();
+    const float fx = float(std::clamp(r.g.focal, -0.98, 0.98) * 16384);
+    const float a = fx * fx - 16384.0f * 16384.0f; // negative: the focal point lies inside the circle
+    const float dxx = float(r.inv.m11()), dxy = float(r.inv.m12());
+    for (int y = 0; y < r.area.height(); ++y) {
+        const auto *cover = reinterpret_cast<const uint32_t *>(r.mask.constScanLine(y));
+        int x0 = 0, x1 = r.area.width();
+        while (x0 < x1 && !cover[x0])
+            ++x0;
+        while (x1 > x0 && !cover[x1 - 1])
+            --x1;
+        if (x0 == x1)
+            continue;
+        auto *out = reinterpret_cast<uint32_t *>(r.dev.scanLine(r.area.y() + y)) + r.area.x();
+        // Pixel centres, mapped into the gradient square.
+        const double px = r.area.x() + x0 + 0.5, py = r.area.y() + y + 0.5;
+        float gx = float(r.inv.m11() * px + r.inv.m21() * py + r.inv.dx());
+        float gy = float(r.inv.m12() * px + r.inv.m22() * py + r.inv.dy());
+        for (int x = x0; x < x1; ++x, gx += dxx, gy += dxy) {
+            uint32_t c = cover[x] >> 24;
+            if (!c)
+                continue;
+            float t;
+            if constexpr (Kind == GradientShade::Linear) {
+                t = (gx + 16384) * (1.0f / 32768);
+            } else if constexpr (Kind == GradientShade::Radial) {
+                t = std::sqrt(gx * gx + gy * gy) * (1.0f / 16384);
+            } else {
+                // Circles grow from the focal point to the outer circle:
+                // solve |g - f + t f| = t r for t.
+                const float dx = gx - fx, b = -dx * fx, cc = dx * dx + gy * gy;
+                t = (b - std::sqrt(std::max(0.0f, b * b - a * cc))) / a;
+            }
+            uint32_t s = ramp[entry(t, Spread)];
+            if (r.opacity != 255)
+                c = (c * r.opacity + 127) / 255;
+            if (c != 255)
+                s = scale(s, c);
+            const uint32_t back = 255 - (s >> 24);
+            out[x] = back ? s + scale(out[x], back) : s;
+        }
+    }
+}
+
 } // namespace
 
 bool shadeGradient(QPainter &p, const QPainterPath &path, const QPen *pen, const GradientShade &g)
@@ -114,48 +171,19 @@ bool shadeGradient(QPainter &p, const QPainterPath &path, const QPen *pen, const
     }
 
     const uint32_t opacity = uint32_t(std::lround(std::clamp(p.opacity(), 0.0, 1.0) * 255));
-    const uint32_t *ramp = g.ramp->data();
-    const float fx = float(std::clamp(g.focal, -0.98, 0.98) * 16384), r2 = 16384.0f * 16384.0f;
-    const float a = fx * fx - r2; // negative: the focal point lies inside the circle
-    const float dxx = float(inv.m11()), dxy = float(inv.m12());
-    for (int y = 0; y < area.height(); ++y) {
-        const auto *cover = reinterpret_cast<const uint32_t *>(mask.constScanLine(y));
-        int x0 = 0, x1 = area.width();
-        while (x0 < x1 && !cover[x0])
-            ++x0;
-        while (x1 > x0 && !cover[x1 - 1])
-            --x1;
-        if (x0 == x1)
-            continue;
-        auto *out = reinterpret_cast<uint32_t *>(dev->scanLine(area.y() + y)) + area.x();
-        // Pixel centres, mapped into the gradient square.
-        const double px = area.x() + x0 + 0.5, py = area.y() + y + 0.5;
-        float gx = float(inv.m11() * px + inv.m21() * py + inv.dx());
-        float gy = float(inv.m12() * px + inv.m22() * py + inv.dy());
-        for (int x = x0; x < x1; ++x, gx += dxx, gy += dxy) {
-            uint32_t c = cover[x] >> 24;
-            if (!c)
-                continue;
-            float t;
-            switch (g.kind) {
-            case GradientShade::Linear: t = (gx + 16384) * (1.0f / 32768); break;
-            case GradientShade::Radial: t = std::sqrt(gx * gx + gy * gy) * (1.0f / 16384); break;
-            default: {
-                // Circles grow from the focal point to the outer circle:
-                // solve |g - f + t f| = t r for t.
-                const float dx = gx - fx, b = -dx * fx, cc = dx * dx + gy * gy;
-                t = (b - std::sqrt(std::max(0.0f, b * b - a * cc))) / a;
-                break;
-            }
-            }
-            uint32_t s = ramp[entry(t, g.spread)];
-            if (opacity != 255)
-                c = (c * opacity + 127) / 255;
-            if (c != 255)
-                s = scale(s, c);
-            const uint32_t back = 255 - (s >> 24);
-            out[x] = back ? s + scale(out[x], back) : s;
+    const Rows rows{mask, *dev, area, inv, g, opacity};
+    // One loop per kind and spread, so the inner loop holds no choices.
+    auto bySpread = [&](auto kind) {
+        switch (g.spread) {
+        case 1: shadeRows<decltype(kind)::value, 1>(rows); break;
+        case 2: shadeRows<decltype(kind)::value, 2>(rows); break;
+        default: shadeRows<decltype(kind)::value, 0>(rows); break;
         }
+    };
+    switch (g.kind) {
+    case GradientShade::Linear: bySpread(std::integral_constant<int, GradientShade::Linear>()); break;
+    case GradientShade::Radial: bySpread(std::integral_constant<int, GradientShade::Radial>()); break;
+    default: bySpread(std::integral_constant<int, GradientShade::Focal>()); break;
     }
     return true;
 }
