@@ -472,15 +472,28 @@ void FlashPlayer::paintEvent(QPaintEvent *)
     QPainter p(this);
     const int bg = BackgroundColor();
     const QColor bgColor = bg >= 0 ? QColor((bg >> 16) & 0xFF, (bg >> 8) & 0xFF, bg & 0xFF) : QColor(Qt::white);
-    p.fillRect(rect(), bgColor);
-    if (!player_)
+    if (!player_) {
+        p.fillRect(rect(), bgColor);
         return;
+    }
     const flash::Quality q = quality_ == QLatin1String("low")      ? flash::Quality::Low
                            : quality_ == QLatin1String("medium")   ? flash::Quality::Medium
                                                                    : flash::Quality::High;
-    p.setClipRect(rect());
-    // The whole widget already has the background; the movie draws on it.
-    player_->render(p, viewTransform(), q, false);
+    // Drawn into a picture of our own first: the engine's fast ways of
+    // drawing need a 32-bit picture at device pixels, which the window's
+    // painter is not.
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (pixels.isEmpty())
+        return;
+    if (frame_.size() != pixels)
+        frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    frame_.fill(bgColor);
+    {
+        QPainter ip(&frame_);
+        player_->render(ip, viewTransform() * QTransform::fromScale(dpr, dpr), q, false);
+    }
+    p.drawImage(QRectF(rect()), frame_);
     emit framePainted();
 }
 

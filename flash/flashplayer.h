@@ -145,6 +145,7 @@ private:
     QNetworkAccessManager *net_ = nullptr;
     QPointer<QNetworkReply> reply_;
     std::unique_ptr<FlashAudio> audio_;
+    QImage frame_; // the movie drawn in device pixels, then shown
 };
 
 } // namespace orv

@@ -1,5 +1,6 @@
 // Drawing the display list with QPainter.
 #include "flash/drawing.h"
+#include "flash/directdraw.h"
 #include "flash/player.h"
 #include "flash/video.h"
 
@@ -37,13 +38,19 @@ private:
     bool keepPictures_ = true; // off while drawing a picture to keep
     QTransform rootView_; // the view of the stage, for masks set by scripts
     DisplayObject *filtering_ = nullptr; // drawn without its filters (they come after)
-    // lasting: the paths live as long as the movie (a shape character's own).
+    // identity: when not 0, names what the paths show for the movie's
+    // life (a shape character, a morph at one ratio), so their line
+    // outlines are kept.
     void drawShape(const ShapeData &data, const BuiltShape &built, const QTransform &world, const ColorTransform &cx,
-                   bool lasting = false);
+                   quint64 identity = 0);
     void drawText(const TextChar *t, const QTransform &world, const ColorTransform &cx);
     void drawEditText(DisplayObject *o, const EditTextChar *t, const QTransform &world, const ColorTransform &cx);
     bool drawEmbeddedText(const EditTextChar *t, const QString &text, const QTransform &world, const ColorTransform &cx);
     QBrush brushFor(const FillStyle &f, const ColorTransform &cx, const QTransform &world);
+    const Player::Gradient &gradientFor(const FillStyle &f, const ColorTransform &cx, bool withBrush);
+    // Fills (or with `pen` strokes) a path with a gradient through a
+    // coverage mask on p_; false when Qt's way is to be taken.
+    bool shade(const QPainterPath &path, const QPen *pen, const FillStyle &f, const ColorTransform &cx);
     const QImage *bitmap(uint16_t id, const ColorTransform &cx);
     const QImage *fillBitmap(const FillStyle &f, const ColorTransform &cx);
     QPainterPath clipPathOf(DisplayObject *o, const QTransform &world);
@@ -436,15 +443,12 @@ QImage blendOnto(const QImage &below, const QImage &layer, int mode)
 // The colour ramp the player samples a gradient from: 256 entries, each
 // between the two stops around it, the ends padded with the outer stops,
 // mixed in linear light when the gradient asks for it.
-QGradientStops gradientRamp(const FillStyle &f, const ColorTransform &cx)
+std::array<QRgb, 256> gradientRamp(const FillStyle &f, const ColorTransform &cx)
 {
-    QGradientStops out;
+    std::array<QRgb, 256> out{};
     const QGradientStops &st = f.stops;
-    if (st.isEmpty()) {
-        out.append({0.0, QColor(0, 0, 0, 0)});
-        out.append({1.0, QColor(0, 0, 0, 0)});
+    if (st.isEmpty())
         return out;
-    }
     std::vector<int> ratio(size_t(st.size()));
     for (qsizetype i = 0; i < st.size(); ++i)
         ratio[size_t(i)] = std::clamp(int(std::lround(st[i].first * 255)), 0, 255);
@@ -472,7 +476,6 @@ QGradientStops gradientRamp(const FillStyle &f, const ColorTransform &cx)
         return QColor(ch(a.red(), b.red()), ch(a.green(), b.green()), ch(a.blue(), b.blue()),
                       int(std::lround(a.alpha() + (b.alpha() - a.alpha()) * t)));
     };
-    out.reserve(512);
     const size_t n = ratio.size();
     size_t seg = 0; // the pair (seg, seg + 1) in use
     for (int i = 0; i < 256; ++i) {
@@ -492,18 +495,22 @@ QGradientStops gradientRamp(const FillStyle &f, const ColorTransform &cx)
                 c = mix(st[qsizetype(seg)].second, st[qsizetype(seg + 1)].second,
                         double(i - ratio[seg]) / double(ratio[seg + 1] - ratio[seg]));
         }
-        // Each entry is a band of its own, as the player looks entries up
-        // rather than mixing neighbours.
-        const QColor shown = cx.isIdentity() ? c : cx.apply(c);
-        out.append({i / 256.0, shown});
-        out.append({(i + 1) / 256.0 - 1e-6, shown});
+        out[size_t(i)] = (cx.isIdentity() ? c : cx.apply(c)).rgba();
     }
     return out;
 }
 
-QBrush gradientBrush(const FillStyle &f, const ColorTransform &cx)
+QBrush gradientBrush(const FillStyle &f, const std::array<QRgb, 256> &ramp)
 {
-    const QGradientStops stops = gradientRamp(f, cx);
+    // Each entry is a band of its own, as the player looks entries up
+    // rather than mixing neighbours.
+    QGradientStops stops;
+    stops.reserve(512);
+    for (int i = 0; i < 256; ++i) {
+        const QColor c = QColor::fromRgba(ramp[size_t(i)]);
+        stops.append({i / 256.0, c});
+        stops.append({(i + 1) / 256.0 - 1e-6, c});
+    }
     const QGradient::Spread spread = f.spread == 1 ? QGradient::ReflectSpread : f.spread == 2 ? QGradient::RepeatSpread : QGradient::PadSpread;
     // Stops blend channel by channel, alpha apart, so a transparent stop
     // still lends its colour to the way there.
@@ -533,13 +540,6 @@ bool opaque(const FillStyle &f, const ColorTransform &cx)
     if (!f.isGradient())
         return false;
     return std::all_of(f.stops.begin(), f.stops.end(), [](const auto &st) { return st.second.alpha() == 255; });
-}
-
-// How far past a shape's declared bounds a line may reach: mitred corners
-// stick out further than the bounds some tools write allow for.
-double lineReach(const LineStyle &l)
-{
-    return l.width * (l.join == 2 ? std::clamp(l.miterLimit, 1.0, 100.0) : 1.0);
 }
 
 quint64 cxKey(uint16_t id, const ColorTransform &c)
@@ -612,7 +612,6 @@ struct RenderCache {
     std::shared_ptr<qint64> counter;
     // While an object turns or moves from frame to frame: its picture
     // unturned at its own scale, and where that picture's origin lies.
-    int changes = 0;
     quint64 movingKey = 0;
     QImage moving;
     QPointF movingAt;
@@ -667,27 +666,52 @@ const QImage *Renderer::fillBitmap(const FillStyle &f, const ColorTransform &cx)
     return &cache.insert(d.h, tinted(*f.image, cx)).value();
 }
 
+const Player::Gradient &Renderer::gradientFor(const FillStyle &f, const ColorTransform &cx, bool withBrush)
+{
+    Digest d;
+    d.add(int(f.type) | int(f.spread) << 8 | int(f.interpolation) << 16);
+    d.add(f.focal);
+    for (const auto &st : f.stops) {
+        d.add(st.first);
+        d.add(quint64(st.second.rgba()));
+    }
+    d.add(cx);
+    auto &cache = player_.gradientCache();
+    auto it = cache.find(d.h);
+    if (it == cache.end()) {
+        if (cache.size() > 512)
+            cache.clear();
+        Player::Gradient g;
+        g.colours = gradientRamp(f, cx);
+        for (size_t i = 0; i < 256; ++i)
+            g.ramp[i] = qPremultiply(g.colours[i]);
+        it = cache.insert(d.h, g);
+    }
+    // Qt's brush only when a painter needs it: most fills are shaded from the ramp.
+    if (withBrush && it->brush.style() == Qt::NoBrush)
+        it->brush = gradientBrush(f, it->colours);
+    return it.value();
+}
+
+bool Renderer::shade(const QPainterPath &path, const QPen *pen, const FillStyle &f, const ColorTransform &cx)
+{
+    if (!f.isGradient())
+        return false;
+    GradientShade g;
+    g.kind = f.type == FillStyle::Linear ? GradientShade::Linear : f.type == FillStyle::Radial ? GradientShade::Radial : GradientShade::Focal;
+    g.spread = f.spread;
+    g.focal = f.type == FillStyle::Focal ? f.focal : 0;
+    g.toShape = f.matrix;
+    g.ramp = &gradientFor(f, cx, false).ramp;
+    return shadeGradient(p_, path, pen, g);
+}
+
 QBrush Renderer::brushFor(const FillStyle &f, const ColorTransform &cx, const QTransform &)
 {
     if (f.type == FillStyle::Solid)
         return QBrush(cx.apply(f.color));
     if (f.isGradient()) {
-        Digest d;
-        d.add(int(f.type) | int(f.spread) << 8 | int(f.interpolation) << 16);
-        d.add(f.focal);
-        for (const auto &st : f.stops) {
-            d.add(st.first);
-            d.add(quint64(st.second.rgba()));
-        }
-        d.add(cx);
-        auto &cache = player_.gradientCache();
-        auto it = cache.find(d.h);
-        if (it == cache.end()) {
-            if (cache.size() > 512)
-                cache.clear();
-            it = cache.insert(d.h, gradientBrush(f, cx));
-        }
-        QBrush b = it.value();
+        QBrush b = gradientFor(f, cx, true).brush;
         b.setTransform(f.matrix);
         return b;
     }
@@ -703,7 +727,7 @@ QBrush Renderer::brushFor(const FillStyle &f, const ColorTransform &cx, const QT
 }
 
 void Renderer::drawShape(const ShapeData &data, const BuiltShape &built, const QTransform &world, const ColorTransform &cx,
-                         bool lasting)
+                         quint64 identity)
 {
     p_.setTransform(world);
     const double scale = std::sqrt(std::fabs(world.determinant()));
@@ -711,7 +735,9 @@ void Renderer::drawShape(const ShapeData &data, const BuiltShape &built, const Q
         const StyleGroup &styles = data.groups[g];
         const BuiltGroup &paths = built.groups[g];
         const size_t fills = std::min(paths.fills.size(), styles.fills.size());
-        auto drawFills = [&](QPainter &p, const QTransform &to) {
+        {
+            QPainter &p = p_;
+            const QTransform &to = world;
             for (size_t i = 0; i < fills; ++i) {
                 if (paths.fills[i].isEmpty())
                     continue;
@@ -728,20 +754,24 @@ void Renderer::drawShape(const ShapeData &data, const BuiltShape &built, const Q
                     p.restore();
                     continue;
                 }
-                const QBrush brush = brushFor(f, cx, to);
-                p.fillPath(paths.fills[i], brush);
+                const bool shaded = shade(paths.fills[i], nullptr, f, cx);
+                const QBrush brush = shaded ? QBrush() : brushFor(f, cx, to);
+                if (!shaded)
+                    p.fillPath(paths.fills[i], brush);
                 // Where a later fill meets this one, each edge pixel would
                 // get both only in part and let what is below show through
                 // (a seam). An opaque fill reaches a little under the later
                 // one, whose own edge then decides the pixel.
                 if (i < paths.seams.size() && !paths.seams[i].isEmpty() && p.testRenderHint(QPainter::Antialiasing) && opaque(f, cx)) {
-                    QPen pen(brush, 1.0);
+                    QPen pen(shaded ? QBrush(Qt::white) : brush, 1.0);
                     pen.setCosmetic(true);
-                    p.strokePath(paths.seams[i], pen);
+                    if (!shaded || !shade(paths.seams[i], &pen, f, cx)) {
+                        pen.setBrush(brushFor(f, cx, to));
+                        p.strokePath(paths.seams[i], pen);
+                    }
                 }
             }
-        };
-        drawFills(p_, world);
+        }
         for (size_t i = 0; i < paths.lines.size() && i < styles.lines.size(); ++i) {
             if (paths.lines[i].isEmpty())
                 continue;
@@ -769,28 +799,41 @@ void Renderer::drawShape(const ShapeData &data, const BuiltShape &built, const Q
                 pen.setCosmetic(true);
                 pen.setWidthF(1.0);
             }
-            if (lasting && !pen.isCosmetic()) {
-                // The outline of a movie's own shape is made once per line
-                // and zoom level, then filled like any area.
+            if (!pen.isCosmetic()) {
+                // The outline is made with curves as fine as a quarter pixel
+                // at this zoom level (Qt's own stroking is far finer and
+                // slower), then filled like any area. Shapes that stay the
+                // same (a character's own, a morph at one ratio) keep it.
                 const int level = std::clamp(int(std::floor(std::log2(std::max(scale, 1e-6)))), -30, 30);
-                Digest d;
-                d.add(quint64(quintptr(&paths.lines[i])));
-                d.add(l.width);
-                d.add(l.miterLimit);
-                d.add(int(pen.capStyle()) | int(pen.joinStyle()) << 8 | level << 16);
-                auto &cache = player_.strokeCache();
-                auto it = cache.find(d.h);
-                if (it == cache.end()) {
-                    if (cache.size() > 4096)
-                        cache.clear();
+                auto outlineOf = [&] {
                     QPainterPathStroker stroker(pen);
-                    // A quarter pixel at this zoom.
                     stroker.setCurveThreshold(0.25 / std::ldexp(1.0, level));
                     QPainterPath outline = stroker.createStroke(paths.lines[i]);
                     outline.setFillRule(Qt::WindingFill);
-                    it = cache.insert(d.h, outline);
+                    return outline;
+                };
+                QPainterPath made;
+                const QPainterPath *outline = &made;
+                if (identity) {
+                    Digest d;
+                    d.add(identity);
+                    d.add(quint64(g) << 32 | quint64(i));
+                    d.add(l.width);
+                    d.add(l.miterLimit);
+                    d.add(int(pen.capStyle()) | int(pen.joinStyle()) << 8 | level << 16);
+                    auto &cache = player_.strokeCache();
+                    auto it = cache.find(d.h);
+                    if (it == cache.end()) {
+                        if (cache.size() > 4096)
+                            cache.clear();
+                        it = cache.insert(d.h, outlineOf());
+                    }
+                    outline = &it.value();
+                } else {
+                    made = outlineOf();
                 }
-                p_.fillPath(it.value(), pen.brush());
+                if (!(l.hasFill && shade(*outline, nullptr, l.fill, cx)))
+                    p_.fillPath(*outline, pen.brush());
             } else {
                 p_.strokePath(paths.lines[i], pen);
             }
@@ -1233,16 +1276,18 @@ bool Renderer::drawKept(DisplayObject *o, const QTransform &world, const ColorTr
         return false;
     QRectF bounds, localBounds;
     if (o->kind() == CharKind::Shape) {
-        const ShapeData &data = static_cast<const ShapeChar *>(o->character)->data;
+        const auto *s = static_cast<const ShapeChar *>(o->character);
         double reach = 0;
-        for (const StyleGroup &g : data.groups)
+        for (const StyleGroup &g : s->data.groups)
             for (const LineStyle &l : g.lines) {
                 // Strokes that keep their width at any zoom may reach past the bounds.
                 if (l.noHScale || l.noVScale)
                     return false;
-                reach = std::max(reach, lineReach(l));
+                reach = std::max(reach, l.reach());
             }
-        localBounds = data.bounds.adjusted(-reach, -reach, reach, reach);
+        // What the shape really covers: declared bounds are often loose,
+        // and every pixel of a kept picture costs when drawn.
+        localBounds = s->built.drawn.isNull() ? s->data.bounds.adjusted(-reach, -reach, reach, reach) : s->built.drawn;
         bounds = world.mapRect(localBounds);
     } else if (o->kind() == CharKind::Morph) {
         const auto *m = static_cast<const MorphChar *>(o->character);
@@ -1251,7 +1296,7 @@ bool Renderer::drawKept(DisplayObject *o, const QTransform &world, const ColorTr
             for (const LineStyle &l : *lines) {
                 if (l.noHScale || l.noVScale)
                     return false;
-                reach = std::max(reach, lineReach(l));
+                reach = std::max(reach, l.reach());
             }
         localBounds = (m->data.startBounds | m->data.endBounds).adjusted(-reach, -reach, reach, reach);
         bounds = world.mapRect(localBounds);
@@ -1288,15 +1333,18 @@ bool Renderer::drawKept(DisplayObject *o, const QTransform &world, const ColorTr
     d.add(quint64(area->width()) << 32 | quint64(area->height()));
     const quint64 key = d.h | 1;
     RenderCache &kept = cacheOf(o);
-    if (kept.key != key) {
-        // Seen like this for the first time: drawn as usual, kept if it
-        // shows again the same way. One that changes frame after frame
-        // (a tween turning or moving it) is drawn from its unturned picture.
+    if (kept.key == 0) {
+        // Seen for the first time: kept straight away, as most objects stay
+        // a while and drawing into the picture costs about what drawing does.
+        kept.key = key;
+    } else if (kept.key != key) {
+        // Seen in a new way: drawn from its unturned picture while it
+        // changes (a tween turning or moving it), kept again once it shows
+        // the same way twice.
         kept.key = key;
         kept.drop();
-        return ++kept.changes >= 2 && drawMoving(o, localBounds, world, cx, kept);
+        return drawMoving(o, localBounds, world, cx, kept);
     }
-    kept.changes = 0;
     kept.dropMoving();
     if (kept.picture.isNull()) {
         if (*player_.renderCacheBytes() + qint64(area->width()) * area->height() * 4 > kCacheBudget)
@@ -1345,10 +1393,13 @@ bool Renderer::drawMoving(DisplayObject *o, const QRectF &localBounds, const QTr
     d.add(int(quality_) | int(p_.testRenderHint(QPainter::Antialiasing)) << 4);
     const quint64 key = d.h | 1;
     if (kept.movingKey != key) {
-        // A new scale: drawn as usual this once.
+        // The first picture is made at once; a new scale is drawn as usual
+        // this once, so an object that scales every frame is not drawn twice.
+        const bool first = kept.movingKey == 0;
         kept.movingKey = key;
         kept.dropMoving();
-        return false;
+        if (!first)
+            return false;
     }
     if (kept.moving.isNull()) {
         if (*player_.renderCacheBytes() + qint64(area.width()) * area.height() * 4 > kCacheBudget)
@@ -1366,10 +1417,14 @@ bool Renderer::drawMoving(DisplayObject *o, const QRectF &localBounds, const QTr
         kept.keepMoving(std::move(img), player_.renderCacheBytes());
         kept.movingAt = area.topLeft();
     }
+    const QTransform to = QTransform::fromTranslate(kept.movingAt.x(), kept.movingAt.y()) * scaleOnly.inverted() * world;
     p_.save();
-    p_.setTransform(QTransform::fromTranslate(kept.movingAt.x(), kept.movingAt.y()) * scaleOnly.inverted() * world);
-    p_.setRenderHint(QPainter::SmoothPixmapTransform, quality_ != Quality::Low);
-    p_.drawImage(QPointF(0, 0), kept.moving);
+    p_.resetTransform();
+    if (quality_ == Quality::Low || !drawTurned(p_, kept.moving, to)) {
+        p_.setTransform(to);
+        p_.setRenderHint(QPainter::SmoothPixmapTransform, quality_ != Quality::Low);
+        p_.drawImage(QPointF(0, 0), kept.moving);
+    }
     p_.restore();
     return true;
 }
@@ -1387,7 +1442,7 @@ void Renderer::drawContent(DisplayObject *o, const QTransform &world, const Colo
         if (drawKept(o, world, cx))
             break;
         const auto *s = static_cast<const ShapeChar *>(o->character);
-        drawShape(s->data, s->built, world, cx, true);
+        drawShape(s->data, s->built, world, cx, quint64(quintptr(&s->built)));
         break;
     }
     case CharKind::Morph: {
@@ -1395,7 +1450,10 @@ void Renderer::drawContent(DisplayObject *o, const QTransform &world, const Colo
             break;
         const ShapeData *d = nullptr;
         const BuiltShape *b = morph(o, &d);
-        drawShape(*d, *b, world, cx);
+        Digest at;
+        at.add(quint64(quintptr(o->character)));
+        at.add(o->ratio);
+        drawShape(*d, *b, world, cx, at.h | 1);
         break;
     }
     case CharKind::Text:

@@ -311,6 +311,20 @@ BuiltShape buildShape(const ShapeData &s)
     for (size_t g = 0; g < s.groups.size(); ++g)
         for (const auto &edges : fillEdges[g])
             out.groups[g].fills.push_back(joinContours(edges));
+    for (size_t g = 0; g < s.groups.size(); ++g) {
+        for (const QPainterPath &f : out.groups[g].fills)
+            if (!f.isEmpty())
+                out.drawn |= f.boundingRect();
+        for (size_t i = 0; i < out.groups[g].lines.size(); ++i) {
+            const QPainterPath &l = out.groups[g].lines[i];
+            if (l.isEmpty())
+                continue;
+            const double r = s.groups[g].lines[i].reach();
+            // A path along one axis has an empty but meaningful rectangle.
+            QRectF b = l.boundingRect().adjusted(-r, -r, r, r);
+            out.drawn = out.drawn.isNull() ? b : out.drawn.united(b);
+        }
+    }
     return out;
 }
 

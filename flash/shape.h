@@ -6,6 +6,7 @@
 #include <QGradient>
 #include <QImage>
 #include <QPainterPath>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,10 @@ struct LineStyle {
     bool noHScale = false, noVScale = false;
     bool hasFill = false;
     FillStyle fill;
+
+    // How far past its path a line may reach: mitred corners stick out
+    // further than half the width.
+    double reach() const { return width * (join == 2 ? std::clamp(miterLimit, 1.0, 100.0) : 1.0); }
 };
 
 struct StyleGroup {
@@ -69,6 +74,9 @@ struct BuiltGroup {
 };
 struct BuiltShape {
     std::vector<BuiltGroup> groups;
+    // What the fills and lines cover, lines' reach included; tighter than
+    // the bounds some tools declare.
+    QRectF drawn;
 };
 
 // Parses the body of DefineShape 1-4 (after the character id).

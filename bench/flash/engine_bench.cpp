@@ -1,6 +1,7 @@
 // Plays and draws every sample movie (or the files given), and heavy movies
-// of our own, at native size; prints how many times faster than real time
-// each one runs, and the minimum and median of each set.
+// of our own, at native size, for at least ten seconds of each movie's time;
+// prints how many times faster than real time each one runs, and the
+// minimum and median of each set.
 #include "flash/player.h"
 #include "swfwriter.h"
 
@@ -55,10 +56,13 @@ QByteArray gradientFill(uint8_t type, double size, double angle, const std::vect
 }
 
 // A DefineShape3 body: a flower of `petals` curved edges around the origin
-// with one fill and an outline.
+// with one fill and an outline, its bounds as tight as authoring tools write
+// them.
 QByteArray flower(uint16_t id, int radius, int petals, const QByteArray &fill, uint32_t line)
 {
-    QByteArray b = SwfWriter::u16(id) + SwfWriter::rect(-radius * 2, radius * 2, -radius * 2, radius * 2);
+    // The petals' curves reach out to 1.3 radii; the 2-pixel outline one more pixel.
+    const int reach = int(std::lround(radius * (0.8 + 0.5 * std::cos(M_PI / petals)))) + 20;
+    QByteArray b = SwfWriter::u16(id) + SwfWriter::rect(-reach, reach, -reach, reach);
     b.append(char(1)) += fill;
     b.append(char(1)) += SwfWriter::u16(40) + rgba(line);
     BitWriter e;
@@ -89,6 +93,74 @@ QByteArray flower(uint16_t id, int radius, int petals, const QByteArray &fill, u
     }
     e.ub(1, 0).ub(5, 0);
     return b + e.bytes();
+}
+
+// Edge records of a flower whose control points lie `bulge` radii out: with
+// styles (fill 1, line 1) for a shape or a morph's start, without for its end.
+void flowerEdges(BitWriter &e, int radius, int petals, double bulge, bool styles)
+{
+    auto at = [&](int i, double r) {
+        const double a = 2 * M_PI * i / petals;
+        return std::pair<int, int>(int(std::lround(std::cos(a) * r)), int(std::lround(std::sin(a) * r)));
+    };
+    auto [x, y] = at(0, radius);
+    e.ub(1, 0).ub(5, styles ? 8 | 4 | 1 : 1);
+    const int n = std::max({BitWriter::sbits(x), BitWriter::sbits(y), 1});
+    e.ub(5, n).sb(n, x).sb(n, y);
+    if (styles)
+        e.ub(1, 1).ub(1, 1);
+    for (int i = 0; i < petals; ++i) {
+        const auto [nx, ny] = at(i + 1, radius);
+        const double a = 2 * M_PI * (i + 0.5) / petals;
+        const int px = int(std::lround(std::cos(a) * radius * bulge)), py = int(std::lround(std::sin(a) * radius * bulge));
+        const int d[4] = {px - x, py - y, nx - px, ny - py};
+        int bits = 2;
+        for (int v : d)
+            bits = std::max(bits, BitWriter::sbits(v));
+        e.ub(1, 1).ub(1, 0).ub(4, bits - 2);
+        for (int v : d)
+            e.sb(bits, v);
+        x = nx;
+        y = ny;
+    }
+    e.ub(1, 0).ub(5, 0);
+}
+
+// A DefineMorphShape body: a round flower that grows sharp petals, its
+// radial gradient and outline changing colour on the way.
+QByteArray morphFlower(uint16_t id, int radius, int petals, uint32_t c1, uint32_t c2, uint32_t line)
+{
+    const int reach = radius * 2 + 40;
+    QByteArray b = SwfWriter::u16(id) + SwfWriter::rect(-reach, reach, -reach, reach) + SwfWriter::rect(-reach, reach, -reach, reach);
+    QByteArray styles(1, char(1));
+    styles.append(char(0x12));
+    styles += matrix(radius * 2 / 32768.0, 0, 0, 0) + matrix(radius * 3 / 32768.0, 1, 0, 0);
+    styles.append(char(2));
+    styles.append(char(0)) += rgba(c1);
+    styles.append(char(0)) += rgba(c2);
+    styles.append(char(255)) += rgba(c2);
+    styles.append(char(255)) += rgba(c1);
+    styles.append(char(1));
+    styles += SwfWriter::u16(40) + SwfWriter::u16(60) + rgba(line) + rgba(c1 | 0xFF);
+    BitWriter start, end;
+    start.ub(4, 1).ub(4, 1);
+    flowerEdges(start, radius, petals, 1.1, true);
+    end.ub(4, 0).ub(4, 0);
+    flowerEdges(end, radius, petals, 2.0, false);
+    const QByteArray first = styles + start.bytes();
+    return b + SwfWriter::u32(uint32_t(first.size())) + first + end.bytes();
+}
+
+// PlaceObject3 of a morph at a ratio (0..65535), new or moved.
+QByteArray placeMorph(int depth, int charId, const QByteArray &m, int ratio)
+{
+    QByteArray b;
+    b.append(char(0x10 | 0x04 | (charId ? 0x02 : 0x01)));
+    b.append(char(0));
+    b += SwfWriter::u16(uint16_t(depth));
+    if (charId)
+        b += SwfWriter::u16(uint16_t(charId));
+    return b + m + SwfWriter::u16(uint16_t(ratio));
 }
 
 // PlaceObject3: a new character or a move, with an optional filter list.
@@ -189,6 +261,31 @@ QByteArray filtersMovie()
     return w.cws();
 }
 
+// Shape tweens, as cartoons are full of: 20 morphs shown 4 times each,
+// every one at a new ratio every frame.
+QByteArray morphsMovie()
+{
+    SwfWriter w(8, 550, 400, 24, kFrames);
+    w.background(250, 245, 230);
+    std::mt19937 rng(7);
+    for (int i = 0; i < 20; ++i)
+        w.tag(46, morphFlower(uint16_t(i + 1), 300 + int(rng() % 500), 8 + int(rng() % 16), uint32_t(rng() | 0xFF), uint32_t(rng() | 0xFF),
+                              uint32_t(rng() | 0xFF)));
+    std::vector<std::pair<double, double>> pos(80);
+    for (auto &p : pos)
+        p = {double(rng() % 11000), double(rng() % 8000)};
+    for (int f = 0; f < kFrames; ++f) {
+        for (int i = 0; i < 80; ++i) {
+            // There and back once a loop, each instance a little later.
+            const int step = (f + i * 3) % kFrames;
+            const int ratio = (step < kFrames / 2 ? step : kFrames - step) * 65535 / (kFrames / 2);
+            w.tag(70, placeMorph(i + 1, f ? 0 : i % 20 + 1, matrix(1, 0, pos[size_t(i)].first, pos[size_t(i)].second), ratio));
+        }
+        w.showFrame();
+    }
+    return w.cws();
+}
+
 // A photo-sized bitmap that slowly zooms and turns behind moving shapes.
 QByteArray bitmapMovie()
 {
@@ -229,6 +326,11 @@ QByteArray bitmapMovie()
     return w.cws();
 }
 
+// Seconds of its own time each movie plays at least: long enough that the
+// ratio is that of a playing movie, not of its first frames alone (whose
+// cost is printed apart).
+double g_seconds = 10;
+
 double measure(const QString &name, const QByteArray &bytes)
 {
     QString error;
@@ -239,18 +341,25 @@ double measure(const QString &name, const QByteArray &bytes)
     const QRectF stage = movie->frameRect();
     const QSize size(std::clamp(int(stage.width() / 20), 1, 4096), std::clamp(int(stage.height() / 20), 1, 4096));
     QImage img(size, QImage::Format_ARGB32_Premultiplied);
-    const int frames = std::max(60, p.totalFrames());
+    const double rate = movie->header.frameRate > 0 ? movie->header.frameRate : 12;
+    const int frames = std::max({p.totalFrames(), int(std::ceil(g_seconds * rate)), 1});
+    double first = 0, slowest = 0;
     const auto t0 = std::chrono::steady_clock::now();
+    auto last = t0;
     for (int i = 0; i < frames; ++i) {
         p.tick();
         img.fill(Qt::white);
         QPainter painter(&img);
         p.render(painter, QTransform::fromTranslate(-stage.x(), -stage.y()) * QTransform::fromScale(size.width() / stage.width(), size.height() / stage.height()), Quality::High);
+        const auto now = std::chrono::steady_clock::now();
+        const double ms = std::chrono::duration<double, std::milli>(now - last).count();
+        last = now;
+        (i ? slowest : first) = std::max(i ? slowest : first, ms);
     }
-    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const double rate = movie->header.frameRate > 0 ? movie->header.frameRate : 12;
+    const double secs = std::chrono::duration<double>(last - t0).count();
     const double ratio = frames / std::max(secs, 1e-9) / rate;
-    std::printf("%-60s %8.1f fps  %7.2fx real time\n", qPrintable(name), frames / secs, ratio);
+    std::printf("%-56s %5d frames %8.1f fps %7.2fx real time  (first frame %6.1f ms, slowest after %6.1f ms)\n", qPrintable(name), frames,
+                frames / secs, ratio, first, slowest);
     return ratio;
 }
 
@@ -273,6 +382,11 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QStringList files = app.arguments().mid(1);
+    // --seconds S: how long each movie plays at least (of its own time).
+    if (const qsizetype at = files.indexOf(QStringLiteral("--seconds")); at >= 0 && at + 1 < files.size()) {
+        g_seconds = std::clamp(files.at(at + 1).toDouble(), 0.0, 600.0);
+        files.remove(at, 2);
+    }
     // --heavy [WORD]: only our own movies (those named with WORD), as for profiling.
     QString only;
     if (const qsizetype at = files.indexOf(QStringLiteral("--heavy")); at >= 0 && at + 1 < files.size())
@@ -299,6 +413,7 @@ int main(int argc, char **argv)
             {"heavy: 300 gradient flowers, a third moving", shapesMovie},
             {"heavy: 80 objects with blur, glow and shadow", filtersMovie},
             {"heavy: 1536x1536 bitmap turning under 20 shapes", bitmapMovie},
+            {"heavy: 80 shape tweens with gradients and outlines", morphsMovie},
         };
         for (const auto &[name, make] : fixtures)
             if (only.isEmpty() || QString::fromLatin1(name).contains(only))
