@@ -1335,6 +1335,10 @@ struct Avm2::Impl {
                 if (o.type == Value::Obj) {
                     o.o->props.remove(name);
                     o.o->order.removeAll(name);
+                    // A Dictionary lets go of the object used as the key.
+                    if (name.startsWith(QLatin1String("$dict:")))
+                        if (const Value keys = o.o->props.value(QStringLiteral("$keys")); keys.type == Value::Obj)
+                            keys.o->props.remove(name);
                 }
                 push(Value(true));
                 break;
@@ -2665,6 +2669,62 @@ struct Avm2::Impl {
         // Typed vectors hold what arrays hold.
         global->props.insert(QStringLiteral("Vector"), global->props.value(QStringLiteral("Array")));
         nativeClass(QStringLiteral("Dictionary"), nullptr, nullptr);
+        // Classes of named constants that drawing, text and stage code pass on.
+        struct Constants {
+            const char *cls;
+            std::vector<std::pair<const char *, const char *>> values;
+        };
+        const Constants constants[] = {
+            {"GradientType", {{"LINEAR", "linear"}, {"RADIAL", "radial"}}},
+            {"SpreadMethod", {{"PAD", "pad"}, {"REFLECT", "reflect"}, {"REPEAT", "repeat"}}},
+            {"InterpolationMethod", {{"RGB", "rgb"}, {"LINEAR_RGB", "linearRGB"}}},
+            {"LineScaleMode", {{"NORMAL", "normal"}, {"NONE", "none"}, {"VERTICAL", "vertical"}, {"HORIZONTAL", "horizontal"}}},
+            {"CapsStyle", {{"ROUND", "round"}, {"NONE", "none"}, {"SQUARE", "square"}}},
+            {"JointStyle", {{"ROUND", "round"}, {"BEVEL", "bevel"}, {"MITER", "miter"}}},
+            {"BlendMode", {{"NORMAL", "normal"}, {"LAYER", "layer"}, {"MULTIPLY", "multiply"}, {"SCREEN", "screen"},
+                           {"LIGHTEN", "lighten"}, {"DARKEN", "darken"}, {"DIFFERENCE", "difference"}, {"ADD", "add"},
+                           {"SUBTRACT", "subtract"}, {"INVERT", "invert"}, {"ALPHA", "alpha"}, {"ERASE", "erase"},
+                           {"OVERLAY", "overlay"}, {"HARDLIGHT", "hardlight"}, {"SHADER", "shader"}}},
+            {"BitmapFilterQuality", {{"LOW", "1"}, {"MEDIUM", "2"}, {"HIGH", "3"}}},
+            {"BitmapFilterType", {{"INNER", "inner"}, {"OUTER", "outer"}, {"FULL", "full"}}},
+            {"PixelSnapping", {{"NEVER", "never"}, {"ALWAYS", "always"}, {"AUTO", "auto"}}},
+            {"StageScaleMode", {{"EXACT_FIT", "exactFit"}, {"NO_BORDER", "noBorder"}, {"NO_SCALE", "noScale"}, {"SHOW_ALL", "showAll"}}},
+            {"StageAlign", {{"TOP", "T"}, {"BOTTOM", "B"}, {"LEFT", "L"}, {"RIGHT", "R"}, {"TOP_LEFT", "TL"}, {"TOP_RIGHT", "TR"},
+                            {"BOTTOM_LEFT", "BL"}, {"BOTTOM_RIGHT", "BR"}}},
+            {"StageQuality", {{"LOW", "low"}, {"MEDIUM", "medium"}, {"HIGH", "high"}, {"BEST", "best"}}},
+            {"TextFieldAutoSize", {{"NONE", "none"}, {"LEFT", "left"}, {"CENTER", "center"}, {"RIGHT", "right"}}},
+            {"TextFormatAlign", {{"LEFT", "left"}, {"CENTER", "center"}, {"RIGHT", "right"}, {"JUSTIFY", "justify"}}},
+            {"TextFieldType", {{"DYNAMIC", "dynamic"}, {"INPUT", "input"}}},
+            {"AntiAliasType", {{"NORMAL", "normal"}, {"ADVANCED", "advanced"}}},
+        };
+        for (const Constants &k : constants) {
+            ObjectPtr cls = nativeClass(QLatin1String(k.cls), nullptr, nullptr);
+            for (const auto &[name, value] : k.values) {
+                const QString v = QLatin1String(value);
+                bool number = false;
+                const int n = v.toInt(&number);
+                cls->props.insert(QLatin1String(name), number ? Value(n) : Value(v));
+            }
+        }
+        // Key codes by name.
+        ObjectPtr keyboard = nativeClass(QStringLiteral("Keyboard"), nullptr, nullptr);
+        const std::pair<const char *, int> keys[] = {
+            {"BACKSPACE", 8}, {"TAB", 9}, {"ENTER", 13}, {"SHIFT", 16}, {"CONTROL", 17}, {"ALTERNATE", 18}, {"CAPS_LOCK", 20},
+            {"ESCAPE", 27}, {"SPACE", 32}, {"PAGE_UP", 33}, {"PAGE_DOWN", 34}, {"END", 35}, {"HOME", 36}, {"LEFT", 37}, {"UP", 38},
+            {"RIGHT", 39}, {"DOWN", 40}, {"INSERT", 45}, {"DELETE", 46}, {"NUMPAD_0", 96}, {"NUMPAD_MULTIPLY", 106},
+            {"NUMPAD_ADD", 107}, {"NUMPAD_ENTER", 108}, {"NUMPAD_SUBTRACT", 109}, {"NUMPAD_DECIMAL", 110}, {"NUMPAD_DIVIDE", 111},
+            {"SEMICOLON", 186}, {"EQUAL", 187}, {"COMMA", 188}, {"MINUS", 189}, {"PERIOD", 190}, {"SLASH", 191},
+            {"BACKQUOTE", 192}, {"LEFTBRACKET", 219}, {"BACKSLASH", 220}, {"RIGHTBRACKET", 221}, {"QUOTE", 222}};
+        for (const auto &[name, code] : keys)
+            keyboard->props.insert(QLatin1String(name), Value(code));
+        for (int i = 0; i < 26; ++i)
+            keyboard->props.insert(QString(QChar('A' + i)), Value(65 + i));
+        for (int i = 0; i < 10; ++i) {
+            keyboard->props.insert(QStringLiteral("NUMBER_%1").arg(i), Value(48 + i));
+            keyboard->props.insert(QStringLiteral("NUMPAD_%1").arg(i), Value(96 + i));
+        }
+        for (int i = 1; i <= 15; ++i)
+            keyboard->props.insert(QStringLiteral("F%1").arg(i), Value(111 + i));
         global->props.insert(QStringLiteral("getQualifiedClassName"), Value(function([this](as::Interpreter &, const Value &, std::vector<Value> &a) {
             const Value v = arg(a, 0);
             if (v.type == Value::Number)

@@ -711,3 +711,19 @@ TEST(As3, GraphicsPathsTrianglesAndCopies)
     for (const Probe &pr : probes)
         EXPECT_EQ(at(img, pr.x, pr.y), pr.colour) << pr.x << "," << pr.y;
 }
+
+TEST(As3, NamedConstantsAndTheStage)
+{
+    AbcWriter w;
+    AbcCode c = w.code();
+    const std::pair<const char *, const char *> constants[] = {
+        {"GradientType", "RADIAL"}, {"SpreadMethod", "REFLECT"}, {"BlendMode", "ADD"}, {"CapsStyle", "SQUARE"},
+        {"Keyboard", "LEFT"}, {"Keyboard", "A"}, {"Keyboard", "F1"}, {"StageScaleMode", "NO_SCALE"}};
+    for (const auto &[cls, name] : constants)
+        c.trace(c.more().lex(cls).get(name));
+    c.trace(c.more().self().get("stage").get("stageWidth"));
+    // The stage's width in a child made off the stage is out of reach.
+    c.make("Sprite", 1).trace(c.more().local(1).get("stage"));
+    Player p(load(w.documentMovie(c, 120, 80)));
+    EXPECT_EQ(p.takeTraces(), (QStringList{"radial", "reflect", "add", "square", "37", "65", "112", "noScale", "120", "null"}));
+}
