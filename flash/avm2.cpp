@@ -3421,14 +3421,14 @@ struct Avm2::Impl {
             const Pixels *src = pixelsOf(arg(a, 0));
             if (!p || !src || arg(a, 1).type != Value::Obj || arg(a, 2).type != Value::Obj)
                 return Value();
-            const QRect from = rectFrom(a[1]).toAlignedRect().intersected(src->image->rect());
+            const QRect from = rectFrom(a[1]).intersected(QRectF(-1e7, -1e7, 2e7, 2e7)).toAlignedRect().intersected(src->image->rect());
             const QPointF to = pointFrom(a[2]);
             if (from.isEmpty() || !std::isfinite(to.x()) || !std::isfinite(to.y()))
                 return Value();
             const QImage part = src->image->copy(from);
             QPainter painter(p->image.get());
             painter.setCompositionMode(in.toBool(arg(a, 5)) ? QPainter::CompositionMode_SourceOver : QPainter::CompositionMode_Source);
-            painter.drawImage(QPointF(std::floor(to.x()), std::floor(to.y())), part);
+            painter.drawImage(QPointF(std::floor(std::clamp(to.x(), -1e6, 1e6)), std::floor(std::clamp(to.y(), -1e6, 1e6))), part);
             painter.end();
             if (!p->transparent)
                 flatten(*p->image);
@@ -3448,7 +3448,7 @@ struct Avm2::Impl {
             Pixels *p = pixelsOf(self);
             if (!p || arg(a, 0).type != Value::Obj || arg(a, 1).type != Value::Obj)
                 return Value();
-            const QRect area = rectFrom(a[0]).toAlignedRect().intersected(p->image->rect());
+            const QRect area = rectFrom(a[0]).intersected(QRectF(-1e7, -1e7, 2e7, 2e7)).toAlignedRect().intersected(p->image->rect());
             const ColorTransform cx = colourTransformFrom(a[1]);
             if (!p->transparent) {
                 ColorTransform opaque = cx;
@@ -3478,7 +3478,7 @@ struct Avm2::Impl {
             const Pixels *src = pixelsOf(arg(a, 0));
             if (!p || !src || arg(a, 1).type != Value::Obj || arg(a, 3).type != Value::Obj)
                 return Value();
-            const QRect from = rectFrom(a[1]).toAlignedRect().intersected(src->image->rect());
+            const QRect from = rectFrom(a[1]).intersected(QRectF(-1e7, -1e7, 2e7, 2e7)).toAlignedRect().intersected(src->image->rect());
             const QPointF to = arg(a, 2).type == Value::Obj ? pointFrom(a[2]) : QPointF();
             if (from.isEmpty() || !std::isfinite(to.x()) || !std::isfinite(to.y()))
                 return Value();
@@ -3486,7 +3486,7 @@ struct Avm2::Impl {
             filterPicture(part, filtersFrom(Value(in.newArray({a[3]}))));
             QPainter painter(p->image.get());
             painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.drawImage(QPointF(std::floor(to.x()), std::floor(to.y())), part);
+            painter.drawImage(QPointF(std::floor(std::clamp(to.x(), -1e6, 1e6)), std::floor(std::clamp(to.y(), -1e6, 1e6))), part);
             painter.end();
             if (!p->transparent)
                 flatten(*p->image);

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace orv;
@@ -726,4 +727,29 @@ TEST(As3, NamedConstantsAndTheStage)
     c.make("Sprite", 1).trace(c.more().local(1).get("stage"));
     Player p(load(w.documentMovie(c, 120, 80)));
     EXPECT_EQ(p.takeTraces(), (QStringList{"radial", "reflect", "add", "square", "37", "65", "112", "noScale", "120", "null"}));
+}
+
+TEST(As3, PictureCallsWithAbsurdNumbersHarmNothing)
+{
+    // Rectangles and points far off every picture, and not numbers at all.
+    AbcWriter w;
+    AbcCode c = w.code();
+    c.find("BitmapData").pushInt(8).pushInt(8).construct("BitmapData", 2).setLocal(1);
+    const double absurd[] = {1e300, -1e300, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
+    for (double v : absurd) {
+        auto rect = [&] { return c.more().find("Rectangle").pushNumber(v).pushNumber(v).pushNumber(v).pushNumber(v).construct("Rectangle", 4); };
+        auto point = [&] { return c.more().find("Point").pushNumber(v).pushNumber(v).construct("Point", 2); };
+        c.callOn(1, "fillRect", {rect(), c.more().pushInt(0)});
+        c.callOn(1, "copyPixels", {c.more().local(1), rect(), point()});
+        c.callOn(1, "colorTransform", {rect(), c.more().find("ColorTransform").construct("ColorTransform", 0)});
+        c.callOn(1, "applyFilter", {c.more().local(1), rect(), point(), c.more().find("BlurFilter").construct("BlurFilter", 0)});
+        c.callOn(1, "scroll", {c.more().pushNumber(v), c.more().pushNumber(v)});
+        c.callOn(1, "draw", {c.more().self(), c.more().find("Matrix").pushNumber(v).pushNumber(v).pushNumber(v).pushNumber(v)
+                                                  .pushNumber(v).pushNumber(v).construct("Matrix", 6)});
+        c.callOn(1, "setPixel32", {c.more().pushNumber(v), c.more().pushNumber(v), c.more().pushNumber(v)});
+    }
+    c.trace(c.more().local(1).get("width"));
+    Player p(load(w.documentMovie(c)));
+    EXPECT_EQ(p.takeTraces(), QStringList{"8"});
+    draw(p);
 }
