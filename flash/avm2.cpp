@@ -579,6 +579,8 @@ struct Avm2::Impl {
                 return graphicsFor(o);
             if (name == QLatin1String("mask"))
                 return d->maskObject ? Value(d->maskObject) : Value::null();
+            if (name == QLatin1String("opaqueBackground"))
+                return d->opaqueBackground.isValid() ? Value(double(d->opaqueBackground.rgb() & 0xFFFFFF)) : Value::null();
             if (!o->props.contains(name))
                 for (const auto &[flag, on] : {std::pair{"mouseEnabled", true}, std::pair{"mouseChildren", true}, std::pair{"buttonMode", false},
                                                std::pair{"useHandCursor", true}, std::pair{"doubleClickEnabled", false},
@@ -651,6 +653,10 @@ struct Avm2::Impl {
             }
             if (name == QLatin1String("mask")) {
                 setMask(d, v);
+                return;
+            }
+            if (name == QLatin1String("opaqueBackground")) {
+                d->opaqueBackground = v.type == Value::Null || v.type == Value::Undefined ? QColor() : argbColour(num(v), false);
                 return;
             }
             if (name == QLatin1String("scrollRect")) {
@@ -1879,6 +1885,15 @@ struct Avm2::Impl {
         }
         if (name == QLatin1String("autoSize")) {
             ownText(d)->autoSize = str(v) != QLatin1String("none");
+            return true;
+        }
+        // A background is the field's opaque background while it is on.
+        if (name == QLatin1String("background") || name == QLatin1String("backgroundColor")) {
+            const ObjectPtr o = d->object();
+            o->props.insert(name, name == QLatin1String("background") ? Value(in.toBool(v)) : v);
+            const Value colour = o->props.value(QStringLiteral("backgroundColor"));
+            const double rgb = colour.type == Value::Undefined ? 0xFFFFFF : num(colour);
+            d->opaqueBackground = in.toBool(o->props.value(QStringLiteral("background"))) ? argbColour(rgb, false) : QColor();
             return true;
         }
         return in.setTextField(d, name, v);

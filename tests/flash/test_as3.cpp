@@ -753,3 +753,29 @@ TEST(As3, PictureCallsWithAbsurdNumbersHarmNothing)
     EXPECT_EQ(p.takeTraces(), QStringList{"8"});
     draw(p);
 }
+
+TEST(As3, TextFieldAndOpaqueBackgrounds)
+{
+    AbcWriter w;
+    AbcCode c = w.code();
+    // t at 10,10 (60 by 20), green behind its text; then a sprite whose
+    // drawn bounds (50..90) are backed in red under a blue corner.
+    c.make("TextField", 1).assign(1, "x", c.more().pushInt(10)).assign(1, "y", c.more().pushInt(10));
+    c.assign(1, "width", c.more().pushInt(60)).assign(1, "height", c.more().pushInt(20));
+    c.assign(1, "backgroundColor", c.more().pushUint(0x00FF00)).assign(1, "background", c.more().pushBool(true));
+    c.assign(1, "text", c.more().pushString("i")).addChild(1);
+    c.trace(c.more().local(1).get("background"));
+    newShape(c, 2, 3);
+    c.callOn(3, "beginFill", {c.more().pushUint(0x0000FF)});
+    c.callOn(3, "drawRect", {c.more().pushInt(50), c.more().pushInt(50), c.more().pushInt(10), c.more().pushInt(10)});
+    c.callOn(3, "drawRect", {c.more().pushInt(80), c.more().pushInt(80), c.more().pushInt(10), c.more().pushInt(10)});
+    c.assign(2, "opaqueBackground", c.more().pushUint(0xFF0000)).trace(c.more().local(2).get("opaqueBackground"));
+    Player p(load(w.documentMovie(c)));
+    EXPECT_EQ(p.takeTraces(), (QStringList{"true", QString::number(0xFF0000)}));
+    const QImage img = draw(p);
+    EXPECT_EQ(at(img, 60, 25), QColor(Qt::green));
+    EXPECT_EQ(at(img, 5, 5), QColor(Qt::white));
+    EXPECT_EQ(at(img, 55, 55), QColor(Qt::blue));
+    EXPECT_EQ(at(img, 70, 70), QColor(Qt::red));
+    EXPECT_EQ(at(img, 95, 95), QColor(Qt::white));
+}
