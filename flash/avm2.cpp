@@ -516,7 +516,7 @@ struct Avm2::Impl {
     static bool isDisplayName(const QString &name)
     {
         for (const char *n : {"graphics", "parent", "mask", "stage", "root", "numChildren", "transform", "filters", "blendMode",
-                              "scrollRect"})
+                              "scrollRect", "loaderInfo"})
             if (name == QLatin1String(n))
                 return true;
         return false;
@@ -581,6 +581,8 @@ struct Avm2::Impl {
                 return d->maskObject ? Value(d->maskObject) : Value::null();
             if (name == QLatin1String("opaqueBackground"))
                 return d->opaqueBackground.isValid() ? Value(double(d->opaqueBackground.rgb() & 0xFFFFFF)) : Value::null();
+            if (name == QLatin1String("loaderInfo") && movieInfo)
+                return Value(movieInfo);
             if (!o->props.contains(name))
                 for (const auto &[flag, on] : {std::pair{"mouseEnabled", true}, std::pair{"mouseChildren", true}, std::pair{"buttonMode", false},
                                                std::pair{"useHandCursor", true}, std::pair{"doubleClickEnabled", false},
@@ -3662,6 +3664,8 @@ struct Avm2::Impl {
             }
             return Value();
         });
+        ObjectPtr progress = nativeClass(QStringLiteral("ProgressEvent"), event, nullptr);
+        progress->props.insert(QStringLiteral("PROGRESS"), Value(QStringLiteral("progress")));
         ObjectPtr io = nativeClass(QStringLiteral("IOErrorEvent"), event, nullptr);
         io->props.insert(QStringLiteral("IO_ERROR"), Value(QStringLiteral("ioError")));
         ObjectPtr security = nativeClass(QStringLiteral("SecurityErrorEvent"), event, nullptr);
@@ -3875,6 +3879,7 @@ struct Avm2::Impl {
     void start()
     {
         setupNatives();
+        makeMovieInfo();
         const Movie &movie = player.movie();
         for (QByteArrayView block : movie.abcBlocks) {
             auto abc = std::make_shared<Abc>();
@@ -4079,8 +4084,35 @@ struct Avm2::Impl {
                 }
     }
 
+    // The movie's own LoaderInfo: all of it is there from the start, so
+    // its progress, init and complete come with the first frame.
+    ObjectPtr movieInfo;
+    bool movieInfoAnnounced = false;
+    void makeMovieInfo()
+    {
+        const Movie &movie = player.movie();
+        movieInfo = in.newObject(QStringLiteral("LoaderInfo"));
+        movieInfo->proto = classPrototype(global->props.value(QStringLiteral("LoaderInfo")));
+        const double bytes = double(movie.loadedBytes());
+        const QRectF frame = movie.frameRect();
+        const std::pair<const char *, Value> fields[] = {
+            {"bytesLoaded", Value(bytes)}, {"bytesTotal", Value(bytes)}, {"width", Value(frame.width() / 20)},
+            {"height", Value(frame.height() / 20)}, {"frameRate", Value(movie.header.frameRate)},
+            {"swfVersion", Value(movie.version())}, {"actionScriptVersion", Value(3)},
+            {"contentType", Value("application/x-shockwave-flash")}, {"url", Value("file:///movie.swf")},
+            {"loaderURL", Value("file:///movie.swf")}, {"parameters", Value(in.newObject())},
+            {"content", Value(player.root().object())}, {"sameDomain", Value(true)}, {"childAllowsParent", Value(true)}};
+        for (const auto &[k, v] : fields)
+            movieInfo->props.insert(QLatin1String(k), v);
+    }
+
     void enterFrame()
     {
+        if (movieInfo && !movieInfoAnnounced) {
+            movieInfoAnnounced = true;
+            for (const char *type : {"progress", "init", "complete"})
+                fire(movieInfo, QLatin1String(type));
+        }
         if (!loadedMovies.empty())
             advanceLoadedMovies();
         if (!pendingLoads.empty())

@@ -779,3 +779,20 @@ TEST(As3, TextFieldAndOpaqueBackgrounds)
     EXPECT_EQ(at(img, 70, 70), QColor(Qt::red));
     EXPECT_EQ(at(img, 95, 95), QColor(Qt::white));
 }
+
+TEST(As3, TheMovieAnnouncesItIsLoaded)
+{
+    // A preloader: the document waits for its loaderInfo's complete.
+    AbcWriter w;
+    const int done = w.method(w.code().find("trace").pushString("loaded ").self().get("bytesLoaded").self().get("bytesTotal")
+                                  .op(0xAB).add().callVoid("trace", 1).returnVoid(), 1);
+    AbcCode c = w.code();
+    c.self().get("loaderInfo").setLocal(1);
+    c.callOn(1, "addEventListener", {c.more().pushString("complete"), c.more().newFunction(done)});
+    c.trace(c.more().local(1).get("swfVersion"));
+    Player p(load(w.documentMovie(c)));
+    EXPECT_EQ(p.takeTraces(), QStringList{"10"});
+    p.tick();
+    p.tick();
+    EXPECT_EQ(p.takeTraces(), QStringList{"loaded true"});
+}
