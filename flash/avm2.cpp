@@ -2683,6 +2683,109 @@ struct Avm2::Impl {
 
     void setupUtilities()
     {
+        // What arrays and strings gained in this language.
+        auto protoOf = [this](const char *cls) -> ObjectPtr {
+            const Value c = in.get(in.global(), QLatin1String(cls));
+            if (c.type != Value::Obj)
+                return nullptr;
+            const Value p = in.get(c.o, QStringLiteral("prototype"));
+            return p.type == Value::Obj ? p.o : nullptr;
+        };
+        auto items = [this](const Value &array) {
+            std::vector<Value> out;
+            if (array.type != Value::Obj)
+                return out;
+            const double n = num(in.get(array.o, QStringLiteral("length")));
+            for (int i = 0; i < int(std::clamp(std::isfinite(n) ? n : 0.0, 0.0, 1e7)); ++i)
+                out.push_back(in.get(array.o, QString::number(i)));
+            return out;
+        };
+        if (const ObjectPtr array = protoOf("Array")) {
+            auto add = [this, array](const char *name, as::Native f) { in.set(array, QLatin1String(name), Value(function(std::move(f)))); };
+            add("indexOf", [this, items](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+                const std::vector<Value> v = items(self);
+                for (size_t i = size_t(std::clamp(argNum(a, 1, 0), 0.0, 1e7)); i < v.size(); ++i)
+                    if (strictEquals(v[i], arg(a, 0)))
+                        return Value(double(i));
+                return Value(-1);
+            });
+            add("lastIndexOf", [this, items](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+                const std::vector<Value> v = items(self);
+                for (double i = std::min(argNum(a, 1, 1e7), double(v.size()) - 1); i >= 0; --i)
+                    if (strictEquals(v[size_t(i)], arg(a, 0)))
+                        return Value(i);
+                return Value(-1);
+            });
+            // forEach, map, filter, some and every: callback(item, index, array).
+            enum Kind { Each, Map, Filter, Some, Every };
+            const std::pair<const char *, Kind> walks[] = {{"forEach", Each}, {"map", Map}, {"filter", Filter}, {"some", Some}, {"every", Every}};
+            for (const auto &[name, kind] : walks)
+                add(name, [this, items, kind = kind](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+                    const std::vector<Value> v = items(self);
+                    std::vector<Value> out;
+                    for (size_t i = 0; i < v.size(); ++i) {
+                        const Value r = in.call(arg(a, 0), arg(a, 1), {v[i], Value(double(i)), self});
+                        if (kind == Map)
+                            out.push_back(r);
+                        else if (kind == Filter && in.toBool(r))
+                            out.push_back(v[i]);
+                        else if (kind == Some && in.toBool(r))
+                            return Value(true);
+                        else if (kind == Every && !in.toBool(r))
+                            return Value(false);
+                    }
+                    if (kind == Map || kind == Filter)
+                        return Value(in.newArray(out));
+                    return kind == Each ? Value() : Value(kind == Every);
+                });
+        }
+        // Strings find their methods through String.prototype: the one the
+        // older interpreter gives its string objects.
+        if (const Value stringClass = in.get(in.global(), QStringLiteral("String")); stringClass.type == Value::Obj) {
+            const ObjectPtr wrapper = in.newObject();
+            in.call(stringClass, Value(wrapper), {Value("")});
+            if (wrapper->proto)
+                in.set(stringClass.o, QStringLiteral("prototype"), Value(wrapper->proto));
+        }
+        if (const ObjectPtr number = protoOf("Number")) {
+            auto digits = [this](const Value &self, std::vector<Value> &a, char format, double lo, double hi, double fallback) {
+                const double n = num(self), d = std::clamp(argNum(a, 0, fallback), lo, hi);
+                if (!std::isfinite(n))
+                    return Value(numberText(n));
+                if (format == 'f' && std::fabs(n) >= 1e21)
+                    return Value(numberText(n));
+                QString out = QString::number(n, format, int(d));
+                if (format == 'e')
+                    out.replace(QRegularExpression(QStringLiteral("e([+-])0*(\\d)")), QStringLiteral("e\\1\\2"));
+                return Value(out);
+            };
+            in.set(number, QStringLiteral("toFixed"), Value(function([digits](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+                return digits(self, a, 'f', 0, 20, 0);
+            })));
+            in.set(number, QStringLiteral("toExponential"), Value(function([digits](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+                return digits(self, a, 'e', 0, 20, 6);
+            })));
+            in.set(number, QStringLiteral("toPrecision"), Value(function([this, digits](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+                if (arg(a, 0).type == Value::Undefined)
+                    return Value(numberText(num(self)));
+                return digits(self, a, 'g', 1, 21, 6);
+            })));
+        }
+        if (const ObjectPtr string = protoOf("String")) {
+            // replace with a string pattern: its first occurrence.
+            in.set(string, QStringLiteral("replace"), Value(function([this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+                QString text = str(self);
+                const QString pattern = str(arg(a, 0));
+                const qsizetype at = text.indexOf(pattern);
+                if (at >= 0 && arg(a, 0).type == Value::String) {
+                    const Value with = arg(a, 1);
+                    const QString replacement = with.type == Value::Obj && with.o->isFunction() ? str(in.call(with, Value(), {Value(pattern)})) : str(with);
+                    if (text.size() + replacement.size() < (1 << 24))
+                        text.replace(at, pattern.size(), replacement);
+                }
+                return Value(text);
+            })));
+        }
         // Typed vectors hold what arrays hold.
         global->props.insert(QStringLiteral("Vector"), global->props.value(QStringLiteral("Array")));
         nativeClass(QStringLiteral("Dictionary"), nullptr, nullptr);

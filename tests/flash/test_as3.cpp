@@ -14,6 +14,14 @@
 #include <limits>
 #include <gtest/gtest.h>
 
+// Traces read as text when a check fails.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
 using namespace orv;
 using namespace orv::flash;
 using orv::test::AbcCode;
@@ -795,4 +803,24 @@ TEST(As3, TheMovieAnnouncesItIsLoaded)
     p.tick();
     p.tick();
     EXPECT_EQ(p.takeTraces(), QStringList{"loaded true"});
+}
+
+TEST(As3, ArrayAndStringAdditions)
+{
+    AbcWriter w;
+    // double(x) = x * 2; odd(x) = x % 2 == 1
+    const int twice = w.method(w.code().local(1).pushInt(2).multiply().returnValue(), 3);
+    const int odd = w.method(w.code().local(1).pushInt(2).op(0xA4).pushInt(1).op(0xAB).returnValue(), 3);
+    AbcCode c = w.code();
+    c.pushInt(1).pushInt(2).pushInt(3).pushInt(2).newArray(4).setLocal(1);
+    c.trace(c.more().local(1).pushInt(2).call("indexOf", 1)).trace(c.more().local(1).pushInt(2).call("lastIndexOf", 1));
+    c.trace(c.more().local(1).pushInt(9).call("indexOf", 1));
+    c.trace(c.more().local(1).newFunction(twice).call("map", 1)).trace(c.more().local(1).newFunction(odd).call("filter", 1));
+    c.trace(c.more().local(1).newFunction(odd).call("some", 1)).trace(c.more().local(1).newFunction(odd).call("every", 1));
+    c.trace(c.more().pushString("a-b-c").pushString("-").pushString("+").call("replace", 2));
+    c.trace(c.more().pushString("a-b-c").pushString("-").call("split", 1).get("length"));
+    c.trace(c.more().pushString("abc").pushInt(1).call("charAt", 1)).trace(c.more().pushString("abc").call("toUpperCase", 0));
+    c.trace(c.more().pushNumber(3.14159).pushInt(2).call("toFixed", 1)).trace(c.more().pushInt(5).pushInt(1).call("toFixed", 1));
+    Player p(load(w.documentMovie(c)));
+    EXPECT_EQ(p.takeTraces(), (QStringList{"1", "3", "-1", "2,4,6,4", "1,3", "true", "false", "a+b-c", "3", "b", "ABC", "3.14", "5.0"}));
 }
