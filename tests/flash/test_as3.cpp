@@ -824,3 +824,42 @@ TEST(As3, ArrayAndStringAdditions)
     Player p(load(w.documentMovie(c)));
     EXPECT_EQ(p.takeTraces(), (QStringList{"1", "3", "-1", "2,4,6,4", "1,3", "true", "false", "a+b-c", "3", "b", "ABC", "3.14", "5.0"}));
 }
+
+TEST(As3, EverydayLibraryCalls)
+{
+    AbcWriter w;
+    AbcCode c = w.code();
+    struct Case {
+        AbcCode code;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {c.more().lex("Math").pushNumber(2.7).call("floor", 1), "2"},
+        {c.more().lex("Math").get("PI").pushInt(3).op(0xAF), "true"},
+        {c.more().lex("Math").pushInt(1).pushInt(5).pushInt(3).call("max", 3), "5"},
+        {c.more().find("String").pushInt(5).call("String", 1), "5"},
+        {c.more().find("Number").pushString("3.5").call("Number", 1), "3.5"},
+        {c.more().find("int").pushString("7").call("int", 1), "7"},
+        {c.more().find("parseInt").pushString("ff").pushInt(16).call("parseInt", 2), "255"},
+        {c.more().pushInt(255).pushInt(16).call("toString", 1), "ff"},
+        {c.more().lex("String").pushInt(65).call("fromCharCode", 1), "A"},
+        {c.more().pushString("abc").get("length"), "3"},
+        {c.more().pushString("hello").pushInt(1).pushInt(3).call("substr", 2), "ell"},
+        {c.more().pushInt(3).pushInt(1).pushInt(2).newArray(3).call("sort", 0), "1,2,3"},
+        {c.more().pushInt(1).pushInt(2).newArray(2).pushString("-").call("join", 1), "1-2"},
+        {c.more().pushString("a").pushInt(1).newObject(1).pushString("a").call("hasOwnProperty", 1), "true"},
+        {c.more().find("isNaN").pushNumber(std::numeric_limits<double>::quiet_NaN()).call("isNaN", 1), "true"},
+        {c.more().make("Sprite", 1).local(1).lex("Sprite").op(0xB3), "true"},
+        {c.more().local(1).lex("Point").op(0xB3), "false"},
+        {c.more().pushNumber(0.1).pushNumber(0.2).add(), "0.30000000000000004"},
+        {c.more().pushInt(7).pushInt(2).op(0xA3), "3.5"},
+        {c.more().find("getQualifiedClassName").local(1).call("getQualifiedClassName", 1), "Sprite"},
+    };
+    QStringList expected;
+    for (const Case &k : cases) {
+        c.trace(k.code);
+        expected << k.expected;
+    }
+    Player p(load(w.documentMovie(c)));
+    EXPECT_EQ(p.takeTraces(), expected);
+}
