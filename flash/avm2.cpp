@@ -560,7 +560,9 @@ struct Avm2::Impl {
         return c.type == Value::Obj ? in.get(c.o, QStringLiteral("prototype")).o : nullptr;
     }
 
-    Value getProperty(const Value &target, const QString &name)
+    // bindMethods: a method of a script class read from an instance comes
+    // bound to it (the same closure each time), as handlers are passed.
+    Value getProperty(const Value &target, const QString &name, bool bindMethods = true)
     {
         if (target.type == Value::String && name == QLatin1String("length"))
             return Value(double(target.s.size()));
@@ -630,7 +632,30 @@ struct Avm2::Impl {
         }
         if (const Value getter = findAccessor(o, QStringLiteral("$get:"), name); getter.type == Value::Obj)
             return in.call(getter, target, {});
-        return in.get(o, name);
+        const Value v = in.get(o, name);
+        if (bindMethods && v.type == Value::Obj && v.o->host && dynamic_cast<const MethodMark *>(v.o->host.get())
+            && !o->props.contains(name))
+            return boundMethod(o, name, v);
+        return v;
+    }
+
+    // Marks the functions that are methods of script classes.
+    struct MethodMark : as::HostData {};
+
+    Value boundMethod(const ObjectPtr &o, const QString &name, const Value &method)
+    {
+        const QString key = QStringLiteral("$bound:") + name;
+        const Value kept = o->props.value(key);
+        if (kept.type == Value::Obj && kept.o->props.value(QStringLiteral("$of")).o == method.o)
+            return kept;
+        const std::weak_ptr<Object> self = o;
+        ObjectPtr bound = function([this, self, method](as::Interpreter &, const Value &given, std::vector<Value> &args) {
+            const ObjectPtr owner = self.lock();
+            return in.call(method, owner ? Value(owner) : given, args);
+        });
+        bound->props.insert(QStringLiteral("$of"), method);
+        o->props.insert(key, Value(bound));
+        return Value(bound);
     }
 
     void setProperty(const Value &target, const QString &name, const Value &v)
@@ -956,9 +981,12 @@ struct Avm2::Impl {
                      const ObjectPtr &ownerClass, const ObjectPtr &slotValues)
     {
         switch (t.kind) {
-        case 1:
-            holder->props.insert(t.name, makeMethod(abc, t.index, scope, ownerClass));
+        case 1: {
+            const Value m = makeMethod(abc, t.index, scope, ownerClass);
+            m.o->host = std::make_shared<MethodMark>();
+            holder->props.insert(t.name, m);
             break;
+        }
         case 2:
             holder->props.insert(QStringLiteral("$get:") + t.name, makeMethod(abc, t.index, scope, ownerClass));
             break;
@@ -1073,7 +1101,7 @@ struct Avm2::Impl {
             return Value(global);
         };
         auto callOn = [&](const Value &receiver, const QString &name, std::vector<Value> &a) {
-            const Value fn = getProperty(receiver, name);
+            const Value fn = getProperty(receiver, name, false);
             if (fn.type == Value::Obj && fn.o->props.contains(QStringLiteral("$class")))
                 return construct(fn, a); // a class called as a function converts
             return in.call(fn, receiver, a);

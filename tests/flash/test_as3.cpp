@@ -863,3 +863,26 @@ TEST(As3, EverydayLibraryCalls)
     Player p(load(w.documentMovie(c)));
     EXPECT_EQ(p.takeTraces(), expected);
 }
+
+TEST(As3, MethodsPassedAsHandlersKeepTheirObject)
+{
+    // class Ball extends Sprite { Ball() { name = "ball"; } function onFrame(e) { trace(this.name) } }
+    // The document listens with the ball's method: it runs as the ball's;
+    // and the same method read twice is the same closure, so it can be
+    // taken off again.
+    AbcWriter w;
+    const int onFrame = w.method(w.code().trace(w.code().self().get("name")).returnVoid(), 1);
+    w.addClass("Ball", "Sprite", w.code().self().pushString("ball").set("name"), {{"onFrame", onFrame}});
+    AbcCode c = w.code();
+    c.make("Ball", 1);
+    c.callOn(0, "addEventListener", {c.more().pushString("enterFrame"), c.more().local(1).get("onFrame")});
+    c.trace(c.more().local(1).get("onFrame").local(1).get("onFrame").op(0xAC));
+    c.callOn(0, "addEventListener", {c.more().pushString("click"), c.more().local(1).get("onFrame")});
+    c.callOn(0, "removeEventListener", {c.more().pushString("click"), c.more().local(1).get("onFrame")});
+    Player p(load(w.documentMovie(c)));
+    EXPECT_EQ(p.takeTraces(), QStringList{"true"});
+    p.tick();
+    p.mouseDown(QPointF(100, 100));
+    p.mouseUp(QPointF(100, 100));
+    EXPECT_EQ(p.takeTraces(), QStringList{"ball"});
+}
