@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -1883,7 +1884,7 @@ struct Avm2::Impl {
             t->height = std::clamp(num(*v), 1.0, 1000.0) * 20;
         if (const auto v = given("color")) {
             const double c = num(*v);
-            const uint32_t rgb = std::isfinite(c) ? uint32_t(int64_t(c)) : 0;
+            const uint32_t rgb = uint32_t(toInt32(c));
             t->color = QColor(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF));
         }
         if (const auto v = given("bold"))
@@ -2181,7 +2182,7 @@ struct Avm2::Impl {
             return true;
         };
         auto colour = [](double rgb, double alpha) {
-            const uint32_t v = std::isfinite(rgb) ? uint32_t(int64_t(rgb)) : 0;
+            const uint32_t v = uint32_t(toInt32(rgb));
             const double a = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0;
             return QColor(int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF), int(std::lround(a * 255)));
         };
@@ -2670,7 +2671,7 @@ struct Avm2::Impl {
             if (self.type != Value::Obj || a.empty())
                 return Value();
             const double c = num(a[0]);
-            const uint32_t rgb = std::isfinite(c) ? uint32_t(int64_t(c)) : 0;
+            const uint32_t rgb = uint32_t(toInt32(c));
             const std::pair<const char *, double> fields[] = {{"redMultiplier", 0}, {"greenMultiplier", 0}, {"blueMultiplier", 0},
                                                               {"redOffset", double(rgb >> 16 & 0xFF)}, {"greenOffset", double(rgb >> 8 & 0xFF)},
                                                               {"blueOffset", double(rgb & 0xFF)}};
@@ -3435,7 +3436,7 @@ struct Avm2::Impl {
 
     static QColor argbColour(double v, bool transparent)
     {
-        const uint32_t c = std::isfinite(v) ? uint32_t(int64_t(v)) : 0;
+        const uint32_t c = uint32_t(toInt32(v));
         return QColor(int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF), transparent ? int(c >> 24) : 255);
     }
 
@@ -3639,6 +3640,98 @@ struct Avm2::Impl {
             if (!p->transparent)
                 flatten(*p->image);
             return Value();
+        });
+        // noise(seed, low, high, channels, grayScale): random levels per pixel.
+        method(bitmapData, "noise", [this](as::Interpreter &, const Value &self, Args &a) {
+            Pixels *p = pixelsOf(self);
+            if (!p)
+                return Value();
+            uint32_t state = uint32_t(toInt32(argNum(a, 0, 0))) * 2654435761u + 1;
+            auto next = [&state] {
+                state ^= state << 13;
+                state ^= state >> 17;
+                state ^= state << 5;
+                return state;
+            };
+            const int low = int(std::clamp(argNum(a, 1, 0), 0.0, 255.0)), high = int(std::clamp(argNum(a, 2, 255), 0.0, 255.0));
+            const int channels = toInt32(argNum(a, 3, 7)) & 15;
+            const bool grey = in.toBool(arg(a, 4));
+            const int span = std::max(0, high - low) + 1;
+            QImage &img = *p->image;
+            for (int y = 0; y < img.height(); ++y) {
+                auto *row = reinterpret_cast<QRgb *>(img.scanLine(y));
+                for (int x = 0; x < img.width(); ++x) {
+                    auto level = [&] { return low + int(next() % uint32_t(span)); };
+                    int r = 0, g = 0, b = 0, al = 255;
+                    if (grey) {
+                        r = g = b = level();
+                    } else {
+                        r = channels & 1 ? level() : 0;
+                        g = channels & 2 ? level() : 0;
+                        b = channels & 4 ? level() : 0;
+                    }
+                    if (channels & 8 && p->transparent)
+                        al = level();
+                    row[x] = qPremultiply(qRgba(r, g, b, al));
+                }
+            }
+            return Value();
+        });
+        // floodFill(x, y, color): the area of the first pixel's colour.
+        method(bitmapData, "floodFill", [this](as::Interpreter &, const Value &self, Args &a) {
+            Pixels *p = pixelsOf(self);
+            const double x0 = argNum(a, 0, -1), y0 = argNum(a, 1, -1);
+            if (!p || !(x0 >= 0 && y0 >= 0 && x0 < p->image->width() && y0 < p->image->height()))
+                return Value();
+            QImage &img = *p->image;
+            const QRgb from = img.pixel(int(x0), int(y0));
+            const QRgb to = qPremultiply(argbColour(argNum(a, 2, 0), p->transparent).rgba());
+            if (from == to)
+                return Value();
+            // Row by row: each run filled whole, the runs above and below it
+            // waiting as one seed each.
+            auto at = [&img](int x, int y) -> QRgb & { return reinterpret_cast<QRgb *>(img.scanLine(y))[x]; };
+            std::vector<QPoint> todo{QPoint(int(x0), int(y0))};
+            while (!todo.empty()) {
+                const QPoint q = todo.back();
+                todo.pop_back();
+                if (at(q.x(), q.y()) != from)
+                    continue;
+                int left = q.x(), right = q.x();
+                while (left > 0 && at(left - 1, q.y()) == from)
+                    --left;
+                while (right + 1 < img.width() && at(right + 1, q.y()) == from)
+                    ++right;
+                for (int x = left; x <= right; ++x)
+                    at(x, q.y()) = to;
+                for (const int y : {q.y() - 1, q.y() + 1}) {
+                    if (y < 0 || y >= img.height())
+                        continue;
+                    for (int x = left; x <= right; ++x)
+                        if (at(x, y) == from && (x == left || at(x - 1, y) != from))
+                            todo.emplace_back(x, y);
+                }
+            }
+            return Value();
+        });
+        // getColorBoundsRect(mask, color, findColor): the bounds of the
+        // pixels whose masked colour is (or with false, is not) the one given.
+        method(bitmapData, "getColorBoundsRect", [this](as::Interpreter &, const Value &self, Args &a) {
+            const Pixels *p = pixelsOf(self);
+            if (!p)
+                return rectangle(QRectF());
+            const uint32_t mask = uint32_t(toInt32(argNum(a, 0, 0))), colour = uint32_t(toInt32(argNum(a, 1, 0)));
+            const bool find = a.size() < 3 || in.toBool(a[2]);
+            int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+            for (int y = 0; y < p->image->height(); ++y)
+                for (int x = 0; x < p->image->width(); ++x) {
+                    const uint32_t px = p->image->pixelColor(x, y).rgba();
+                    if (((px & mask) == (colour & mask)) == find) {
+                        left = std::min(left, x), right = std::max(right, x);
+                        top = std::min(top, y), bottom = std::max(bottom, y);
+                    }
+                }
+            return rectangle(right < 0 ? QRectF() : QRectF(left, top, right - left + 1, bottom - top + 1));
         });
         for (const char *n : {"lock", "unlock"})
             method(bitmapData, n, [](as::Interpreter &, const Value &, Args &) { return Value(); });
@@ -3968,7 +4061,7 @@ struct Avm2::Impl {
             double ratio = num(element(a[3], i));
             ratio = std::isfinite(ratio) ? std::clamp(ratio, last, 255.0) : last;
             last = ratio;
-            const uint32_t v = std::isfinite(rgb) ? uint32_t(int64_t(rgb)) : 0;
+            const uint32_t v = uint32_t(toInt32(rgb));
             const double al = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0;
             f.stops.append({ratio / 255.0, QColor(int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF), int(std::lround(al * 255)))});
         }

@@ -886,3 +886,23 @@ TEST(As3, MethodsPassedAsHandlersKeepTheirObject)
     p.mouseUp(QPointF(100, 100));
     EXPECT_EQ(p.takeTraces(), QStringList{"ball"});
 }
+
+TEST(As3, PictureFillsNoiseAndColourBounds)
+{
+    AbcWriter w;
+    AbcCode c = w.code();
+    // A white 10x10 picture with a black wall down column 5: a fill from
+    // the left stops at the wall; the bounds of the black pixels are the wall.
+    c.find("BitmapData").pushInt(10).pushInt(10).pushBool(false).pushUint(0xFFFFFF).construct("BitmapData", 4).setLocal(1);
+    c.callOn(1, "fillRect", {c.more().find("Rectangle").pushInt(5).pushInt(0).pushInt(1).pushInt(10).construct("Rectangle", 4),
+                             c.more().pushUint(0xFF000000)});
+    c.callOn(1, "floodFill", {c.more().pushInt(0), c.more().pushInt(0), c.more().pushUint(0xFFFF0000)});
+    c.trace(c.more().local(1).pushInt(4).pushInt(9).call("getPixel", 2)).trace(c.more().local(1).pushInt(6).pushInt(0).call("getPixel", 2));
+    c.trace(c.more().local(1).pushUint(0xFFFFFFFF).pushUint(0xFF000000).call("getColorBoundsRect", 2));
+    // Noise in grey: every pixel grey, not all the same.
+    c.find("BitmapData").pushInt(16).pushInt(16).construct("BitmapData", 2).setLocal(2);
+    c.callOn(2, "noise", {c.more().pushInt(7), c.more().pushInt(0), c.more().pushInt(255), c.more().pushInt(7), c.more().pushBool(true)});
+    c.trace(c.more().local(2).pushInt(3).pushInt(3).call("getPixel", 2).local(2).pushInt(9).pushInt(12).call("getPixel", 2).op(0xAB));
+    Player p(load(w.documentMovie(c)));
+    EXPECT_EQ(p.takeTraces(), (QStringList{QString::number(0xFF0000), QString::number(0xFFFFFF), "(x=5, y=0, w=1, h=10)", "false"}));
+}
