@@ -618,6 +618,9 @@ struct RenderCache {
 namespace {
 // Pictures kept for all objects of one player together stay under this.
 constexpr qint64 kCacheBudget = qint64(192) << 20;
+// Unturned pictures shared by what they show, and the largest one shared.
+constexpr qint64 kSharedBudget = qint64(64) << 20;
+constexpr qint64 kSharedPicture = qint64(1) << 20;
 
 RenderCache &cacheOf(DisplayObject *o)
 {
@@ -1369,16 +1372,48 @@ bool Renderer::drawMoving(DisplayObject *o, const QRectF &localBounds, const QTr
     d.add(qx);
     d.add(qy);
     d.add(cx);
-    d.add(int(quality_) | int(p_.testRenderHint(QPainter::Antialiasing)) << 4);
+    d.add(int(quality_) | int(p_.testRenderHint(QPainter::Antialiasing)) << 4 | int(inLayer_) << 8);
     const quint64 key = d.h | 1;
+    auto &shared = player_.sharedPictures();
+    const qint64 size = qint64(area.width()) * area.height() * 4;
+    // Whether a picture of this size may join the shared ones. Past the
+    // budget, none join (a loop longer than the budget would otherwise
+    // push out each picture before it comes again), until most lookups miss
+    // and the pictures are those of a scene gone by.
+    auto room = [&] {
+        if (size > kSharedPicture)
+            return false;
+        if (shared.bytes + size <= kSharedBudget)
+            return true;
+        if (shared.misses < 1000 || shared.misses < 4 * shared.hits)
+            return false;
+        shared = {};
+        return true;
+    };
     if (kept.movingKey != key) {
-        // The first picture is made at once; a new scale is drawn as usual
-        // this once, so an object that scales every frame is not drawn twice.
+        // The first picture is made at once; a new scale or ratio is drawn
+        // as usual the first time it is seen, so an object that changes
+        // every frame is not drawn twice, and kept when it comes again.
         const bool first = kept.movingKey == 0;
         kept.movingKey = key;
         kept.dropMoving();
-        if (!first)
-            return false;
+        if (const auto it = shared.pictures.constFind(key); it != shared.pictures.constEnd()) {
+            ++shared.hits;
+            kept.keepMoving(it->image, player_.renderCacheBytes());
+            kept.movingAt = it->at;
+        } else {
+            ++shared.misses;
+            if (!first) {
+                if (shared.seen.size() > 65536)
+                    shared.seen.clear();
+                if (!shared.seen.contains(key)) {
+                    shared.seen.insert(key);
+                    return false;
+                }
+                if (!room())
+                    return false;
+            }
+        }
     }
     if (kept.moving.isNull()) {
         if (*player_.renderCacheBytes() + qint64(area.width()) * area.height() * 4 > kCacheBudget)
@@ -1393,6 +1428,10 @@ bool Renderer::drawMoving(DisplayObject *o, const QRectF &localBounds, const QTr
         sub.keepPictures_ = false;
         sub.drawContent(o, scaleOnly * QTransform::fromTranslate(-area.x(), -area.y()), cx);
         lp.end();
+        if (!shared.pictures.contains(key) && room()) {
+            shared.pictures.insert(key, {img, area.topLeft()});
+            shared.bytes += size;
+        }
         kept.keepMoving(std::move(img), player_.renderCacheBytes());
         kept.movingAt = area.topLeft();
     }
