@@ -55,46 +55,6 @@ QByteArray gradientFill(uint8_t type, double size, double angle, const std::vect
     return b;
 }
 
-// A DefineShape3 body: a flower of `petals` curved edges around the origin
-// with one fill and an outline, its bounds as tight as authoring tools write
-// them.
-QByteArray flower(uint16_t id, int radius, int petals, const QByteArray &fill, uint32_t line)
-{
-    // The petals' curves reach out to 1.3 radii; the 2-pixel outline one more pixel.
-    const int reach = int(std::lround(radius * (0.8 + 0.5 * std::cos(M_PI / petals)))) + 20;
-    QByteArray b = SwfWriter::u16(id) + SwfWriter::rect(-reach, reach, -reach, reach);
-    b.append(char(1)) += fill;
-    b.append(char(1)) += SwfWriter::u16(40) + rgba(line);
-    BitWriter e;
-    e.ub(4, 1).ub(4, 1);
-    auto at = [&](int i, double r) {
-        const double a = 2 * M_PI * i / petals;
-        return std::pair<int, int>(int(std::lround(std::cos(a) * r)), int(std::lround(std::sin(a) * r)));
-    };
-    auto [x, y] = at(0, radius);
-    e.ub(1, 0).ub(5, 8 | 4 | 1);
-    const int n = std::max({BitWriter::sbits(x), BitWriter::sbits(y), 1});
-    e.ub(5, n).sb(n, x).sb(n, y);
-    e.ub(1, 1).ub(1, 1);
-    for (int i = 0; i < petals; ++i) {
-        const auto [nx, ny] = at(i + 1, radius);
-        // The control point sits between this point and the next, pushed out.
-        const double a = 2 * M_PI * (i + 0.5) / petals;
-        const int px = int(std::lround(std::cos(a) * radius * 1.6)), py = int(std::lround(std::sin(a) * radius * 1.6));
-        const int d[4] = {px - x, py - y, nx - px, ny - py};
-        int bits = 2;
-        for (int v : d)
-            bits = std::max(bits, BitWriter::sbits(v));
-        e.ub(1, 1).ub(1, 0).ub(4, bits - 2);
-        for (int v : d)
-            e.sb(bits, v);
-        x = nx;
-        y = ny;
-    }
-    e.ub(1, 0).ub(5, 0);
-    return b + e.bytes();
-}
-
 // Edge records of a flower whose control points lie `bulge` radii out: with
 // styles (fill 1, line 1) for a shape or a morph's start, without for its end.
 void flowerEdges(BitWriter &e, int radius, int petals, double bulge, bool styles)
@@ -111,6 +71,7 @@ void flowerEdges(BitWriter &e, int radius, int petals, double bulge, bool styles
         e.ub(1, 1).ub(1, 1);
     for (int i = 0; i < petals; ++i) {
         const auto [nx, ny] = at(i + 1, radius);
+        // The control point sits between this point and the next, pushed out.
         const double a = 2 * M_PI * (i + 0.5) / petals;
         const int px = int(std::lround(std::cos(a) * radius * bulge)), py = int(std::lround(std::sin(a) * radius * bulge));
         const int d[4] = {px - x, py - y, nx - px, ny - py};
@@ -124,6 +85,22 @@ void flowerEdges(BitWriter &e, int radius, int petals, double bulge, bool styles
         y = ny;
     }
     e.ub(1, 0).ub(5, 0);
+}
+
+// A DefineShape3 body: a flower of `petals` curved edges around the origin
+// with one fill and an outline, its bounds as tight as authoring tools write
+// them.
+QByteArray flower(uint16_t id, int radius, int petals, const QByteArray &fill, uint32_t line)
+{
+    // The petals' curves reach out to 1.3 radii; the 2-pixel outline one more pixel.
+    const int reach = int(std::lround(radius * (0.8 + 0.5 * std::cos(M_PI / petals)))) + 20;
+    QByteArray b = SwfWriter::u16(id) + SwfWriter::rect(-reach, reach, -reach, reach);
+    b.append(char(1)) += fill;
+    b.append(char(1)) += SwfWriter::u16(40) + rgba(line);
+    BitWriter e;
+    e.ub(4, 1).ub(4, 1);
+    flowerEdges(e, radius, petals, 1.6, true);
+    return b + e.bytes();
 }
 
 // A DefineMorphShape body: a round flower that grows sharp petals, its

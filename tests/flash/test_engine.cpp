@@ -1612,6 +1612,35 @@ TEST(Engine, KeptPicturesMatchFreshDrawing)
 }
 
 
+namespace {
+
+// Plays `frames` frames, each drawn as it plays (from kept and shared
+// pictures), and checks each against a fresh player drawing that frame
+// first: close on average, and at most `farPixels` pixels far apart.
+void expectPlaysAsDrawnFresh(Player &playing, const QByteArray &movie, int frames, int farPixels)
+{
+    for (int f = 0; f < frames; ++f) {
+        const QImage shown = draw(playing);
+        Player fresh(load(movie));
+        for (int i = 0; i < f; ++i)
+            fresh.tick();
+        const QImage direct = draw(fresh);
+        long total = 0;
+        int far = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const int gap = channelGap(shown.pixel(x, y), direct.pixel(x, y));
+                total += gap;
+                far += gap > 96;
+            }
+        EXPECT_LT(double(total) / (shown.width() * shown.height()), 2.0) << f;
+        EXPECT_LE(far, farPixels) << f;
+        playing.tick();
+    }
+}
+
+} // namespace
+
 TEST(Engine, TurningObjectsDrawnFromKeptPicturesStayInPlace)
 {
     // An outlined gradient square turning 7 degrees and moving each frame:
@@ -1631,26 +1660,8 @@ TEST(Engine, TurningObjectsDrawnFromKeptPicturesStayInPlace)
         w.tag(f == 0 ? 26 : 26, po);
         w.showFrame();
     }
-    const QByteArray movie = w.fws();
-    Player playing(load(movie));
-    for (int f = 0; f < frames; ++f) {
-        const QImage shown = draw(playing);
-        Player fresh(load(movie));
-        for (int i = 0; i < f; ++i)
-            fresh.tick();
-        const QImage direct = draw(fresh);
-        long total = 0;
-        int far = 0;
-        for (int y = 0; y < shown.height(); ++y)
-            for (int x = 0; x < shown.width(); ++x) {
-                const int gap = channelGap(shown.pixel(x, y), direct.pixel(x, y));
-                total += gap;
-                far += gap > 96;
-            }
-        EXPECT_LT(double(total) / (shown.width() * shown.height()), 2.0) << f;
-        EXPECT_LE(far, 6) << f;
-        playing.tick();
-    }
+    Player playing(load(w.fws()));
+    expectPlaysAsDrawnFresh(playing, w.fws(), frames, 6);
 }
 TEST(Engine, LoopingTweenSharesItsPicturesFaithfully)
 {
@@ -1675,26 +1686,8 @@ TEST(Engine, LoopingTweenSharesItsPicturesFaithfully)
         }
         w.showFrame();
     }
-    const QByteArray movie = w.fws();
-    Player playing(load(movie));
-    for (int f = 0; f < frames; ++f) {
-        const QImage shown = draw(playing);
-        Player fresh(load(movie));
-        for (int i = 0; i < f; ++i)
-            fresh.tick();
-        const QImage direct = draw(fresh);
-        long total = 0;
-        int far = 0;
-        for (int y = 0; y < shown.height(); ++y)
-            for (int x = 0; x < shown.width(); ++x) {
-                const int gap = channelGap(shown.pixel(x, y), direct.pixel(x, y));
-                total += gap;
-                far += gap > 96;
-            }
-        EXPECT_LT(double(total) / (shown.width() * shown.height()), 2.0) << f;
-        EXPECT_LE(far, 8) << f;
-        playing.tick();
-    }
+    Player playing(load(w.fws()));
+    expectPlaysAsDrawnFresh(playing, w.fws(), frames, 8);
     EXPECT_GE(playing.sharedPictures().hits, 8);
 }
 
