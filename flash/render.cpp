@@ -1111,7 +1111,9 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
             d.addFine(local.dy());
             d.add(parentCx);
             d.add(scale);
-            d.add(int(quality_) | int(p_.renderHints()) << 4);
+            // Only antialiasing counts: the other hints are whatever the
+            // last fill left, and the layer's drawing sets its own.
+            d.add(int(quality_) | int(p_.testRenderHint(QPainter::Antialiasing)) << 4);
             d.add(quint64(area.width()) << 32 | quint64(area.height()));
             key = d.h | 1;
         }
@@ -1253,7 +1255,8 @@ bool Renderer::drawKept(DisplayObject *o, const QTransform &world, const ColorTr
 {
     // Pictures are kept in device pixels; on a scaled (high density) device
     // they would lose sharpness.
-    if (!keepPictures_ || p_.compositionMode() != QPainter::CompositionMode_SourceOver || p_.opacity() < 1
+    // An object being filtered keeps its filtered picture in the same place.
+    if (!keepPictures_ || o == filtering_ || p_.compositionMode() != QPainter::CompositionMode_SourceOver || p_.opacity() < 1
         || p_.device()->devicePixelRatio() != 1)
         return false;
     QRectF bounds, localBounds;
@@ -1316,10 +1319,13 @@ bool Renderer::drawKept(DisplayObject *o, const QTransform &world, const ColorTr
     const quint64 key = d.h | 1;
     RenderCache &kept = cacheOf(o);
     if (kept.key == 0) {
-        // Seen for the first time: kept straight away, as most objects stay
-        // a while and drawing into the picture costs about what drawing does.
+        // Seen for the first time: drawn as usual. Making a picture costs
+        // more than drawing once, and hand-drawn animation shows most of
+        // its shapes for one frame only.
         kept.key = key;
-    } else if (kept.key != key) {
+        return false;
+    }
+    if (kept.key != key) {
         // Seen in a new way: drawn from its unturned picture while it
         // changes (a tween turning or moving it), kept again once it shows
         // the same way twice.
@@ -1358,10 +1364,13 @@ bool Renderer::drawMoving(DisplayObject *o, const QRectF &localBounds, const QTr
     const double wx = std::hypot(world.m11(), world.m12()), wy = std::hypot(world.m21(), world.m22());
     if (!(wx > 1e-6 && wy > 1e-6) || std::fabs(world.m11() * world.m21() + world.m12() * world.m22()) > 1e-3 * wx * wy)
         return false;
-    // Scales in steps of a fifth of a percent, so rounding in the movie's
-    // matrices does not make a new picture each frame.
-    const int qx = int(std::lround(std::log2(wx) * 512)), qy = int(std::lround(std::log2(wy) * 512));
-    const double sx = std::exp2(qx / 512.0), sy = std::exp2(qy / 512.0);
+    // Turned, the scale goes in steps of a fifth of a percent, so rounding
+    // in the movie's matrices does not make a new picture each frame (the
+    // turned picture is filtered anyway). Unturned, it is exact, so an
+    // object that only moves or changes colour shows as sharp as drawn.
+    const bool upright = std::fabs(world.m12()) < 1e-9 * wx && std::fabs(world.m21()) < 1e-9 * wy && world.m11() > 0 && world.m22() > 0;
+    const int qx = upright ? 0 : int(std::lround(std::log2(wx) * 512)), qy = upright ? 0 : int(std::lround(std::log2(wy) * 512));
+    const double sx = upright ? wx : std::exp2(qx / 512.0), sy = upright ? wy : std::exp2(qy / 512.0);
     const QTransform scaleOnly = QTransform::fromScale(sx, sy);
     const QRect area = scaleOnly.mapRect(localBounds).adjusted(-2, -2, 2, 2).toAlignedRect();
     if (area.isEmpty() || double(area.width()) * area.height() > 1e6)
@@ -1369,8 +1378,8 @@ bool Renderer::drawMoving(DisplayObject *o, const QRectF &localBounds, const QTr
     Digest d;
     d.add(quint64(quintptr(o->character)));
     d.add(o->kind() == CharKind::Morph ? o->ratio : 0);
-    d.add(qx);
-    d.add(qy);
+    d.add(sx);
+    d.add(sy);
     d.add(cx);
     d.add(int(quality_) | int(p_.testRenderHint(QPainter::Antialiasing)) << 4 | int(inLayer_) << 8);
     const quint64 key = d.h | 1;

@@ -263,6 +263,29 @@ QByteArray morphsMovie()
     return w.cws();
 }
 
+// Frame-by-frame drawing: every frame shows 40 shapes drawn for it alone,
+// as hand-drawn animation does.
+QByteArray drawnMovie()
+{
+    SwfWriter w(8, 550, 400, 24, kFrames);
+    w.background(255, 255, 255);
+    std::mt19937 rng(3);
+    const int each = 40;
+    for (int f = 0; f < kFrames; ++f) {
+        for (int i = 0; i < each; ++i) {
+            const uint16_t id = uint16_t(1 + f * each + i);
+            w.tag(32, flower(id, 300 + int(rng() % 500), 6 + int(rng() % 20),
+                             gradientFill(i % 2 ? 0x10 : 0x12, 1500, i * 0.2, {uint32_t(rng() | 0xFF), uint32_t(rng() | 0xFF)}, 0),
+                             uint32_t(rng() | 0xFF)));
+            if (f)
+                w.tag(28, SwfWriter::u16(uint16_t(i + 1)));
+            w.tag(70, place(i + 1, id, matrix(1, 0, double(rng() % 11000), double(rng() % 8000))));
+        }
+        w.showFrame();
+    }
+    return w.cws();
+}
+
 // A photo-sized bitmap that slowly zooms and turns behind moving shapes.
 QByteArray bitmapMovie()
 {
@@ -391,6 +414,7 @@ int main(int argc, char **argv)
             {"heavy: 80 objects with blur, glow and shadow", filtersMovie},
             {"heavy: 1536x1536 bitmap turning under 20 shapes", bitmapMovie},
             {"heavy: 80 shape tweens with gradients and outlines", morphsMovie},
+            {"heavy: 40 new shapes drawn every frame", drawnMovie},
         };
         for (const auto &[name, make] : fixtures)
             if (only.isEmpty() || QString::fromLatin1(name).contains(only))
