@@ -6,7 +6,9 @@
 #include "swfwriter.h"
 
 #include <QDirIterator>
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QGuiApplication>
 #include <QImage>
 #include <chrono>
@@ -387,6 +389,12 @@ int main(int argc, char **argv)
         g_seconds = std::clamp(files.at(at + 1).toDouble(), 0.0, 600.0);
         files.remove(at, 2);
     }
+    // --write DIR: also save our own movies there, to play them elsewhere.
+    QString writeTo;
+    if (const qsizetype at = files.indexOf(QStringLiteral("--write")); at >= 0 && at + 1 < files.size()) {
+        writeTo = files.at(at + 1);
+        files.remove(at, 2);
+    }
     // --heavy [WORD]: only our own movies (those named with WORD), as for profiling.
     QString only;
     if (const qsizetype at = files.indexOf(QStringLiteral("--heavy")); at >= 0 && at + 1 < files.size())
@@ -417,8 +425,17 @@ int main(int argc, char **argv)
             {"heavy: 40 new shapes drawn every frame", drawnMovie},
         };
         for (const auto &[name, make] : fixtures)
-            if (only.isEmpty() || QString::fromLatin1(name).contains(only))
-                heavy.push_back(measure(QString::fromLatin1(name), make()));
+            if (only.isEmpty() || QString::fromLatin1(name).contains(only)) {
+                const QByteArray movie = make();
+                if (!writeTo.isEmpty()) {
+                    QString file = QString::fromLatin1(name).mid(7);
+                    file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+                    QFile out(QDir(writeTo).filePath(file + QStringLiteral(".swf")));
+                    if (!out.open(QIODevice::WriteOnly) || out.write(movie) != movie.size())
+                        std::fprintf(stderr, "cannot write %s\n", qPrintable(out.fileName()));
+                }
+                heavy.push_back(measure(QString::fromLatin1(name), movie));
+            }
     }
     summary("movies given", samples, 4, 10);
     summary("heavy movies of our own", heavy, 4, 10);
