@@ -251,6 +251,20 @@ public:
     // Outlines of the movie's shape lines, by line, pen and zoom level.
     QHash<quint64, QPainterPath> &strokeCache() { return strokeCache_; }
     const std::shared_ptr<qint64> &renderCacheBytes() const { return renderCacheBytes_; }
+    // Unturned pictures of moving objects by what they show (character,
+    // ratio, scale, colour): a looping tween finds each of its steps again,
+    // and copies of one object share theirs. Kept once seen twice.
+    struct SharedPictures {
+        struct Picture {
+            QImage image;
+            QPointF at;
+        };
+        QHash<quint64, Picture> pictures;
+        QSet<quint64> seen;
+        qint64 bytes = 0;
+        qint64 hits = 0, misses = 0; // since the pictures were last cleared
+    };
+    SharedPictures &sharedPictures() { return sharedPictures_; }
     // Object.registerClass: sprites exported under a name become instances
     // of a script class.
     QHash<uint16_t, as::Value> &registeredClasses() { return classes_; }
@@ -299,6 +313,7 @@ private:
     QHash<quint64, QPainterPath> strokeCache_;
     QHash<quint64, BuiltMorph> morphCache_;
     std::shared_ptr<qint64> renderCacheBytes_ = std::make_shared<qint64>(0);
+    SharedPictures sharedPictures_;
     QHash<uint16_t, as::Value> classes_;
     std::vector<as::ObjectPtr> deferredLoads_;
     int instanceCounter_ = 0;

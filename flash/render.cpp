@@ -620,6 +620,9 @@ struct RenderCache {
 namespace {
 // Pictures kept for all objects of one player together stay under this.
 constexpr qint64 kCacheBudget = qint64(192) << 20;
+// Unturned pictures shared by what they show, and the largest one shared.
+constexpr qint64 kSharedBudget = qint64(64) << 20;
+constexpr qint64 kSharedPicture = qint64(1) << 20;
 
 RenderCache &cacheOf(DisplayObject *o)
 {
@@ -1129,7 +1132,9 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
             d.addFine(local.dy());
             d.add(parentCx);
             d.add(scale);
-            d.add(int(quality_) | int(p_.renderHints()) << 4);
+            // Only antialiasing counts: the other hints are whatever the
+            // last fill left, and the layer's drawing sets its own.
+            d.add(int(quality_) | int(p_.testRenderHint(QPainter::Antialiasing)) << 4);
             d.add(quint64(area.width()) << 32 | quint64(area.height()));
             key = d.h | 1;
         }
@@ -1271,7 +1276,8 @@ bool Renderer::drawKept(DisplayObject *o, const QTransform &world, const ColorTr
 {
     // Pictures are kept in device pixels; on a scaled (high density) device
     // they would lose sharpness.
-    if (!keepPictures_ || p_.compositionMode() != QPainter::CompositionMode_SourceOver || p_.opacity() < 1
+    // An object being filtered keeps its filtered picture in the same place.
+    if (!keepPictures_ || o == filtering_ || p_.compositionMode() != QPainter::CompositionMode_SourceOver || p_.opacity() < 1
         || p_.device()->devicePixelRatio() != 1)
         return false;
     QRectF bounds, localBounds;
@@ -1334,10 +1340,13 @@ bool Renderer::drawKept(DisplayObject *o, const QTransform &world, const ColorTr
     const quint64 key = d.h | 1;
     RenderCache &kept = cacheOf(o);
     if (kept.key == 0) {
-        // Seen for the first time: kept straight away, as most objects stay
-        // a while and drawing into the picture costs about what drawing does.
+        // Seen for the first time: drawn as usual. Making a picture costs
+        // more than drawing once, and hand-drawn animation shows most of
+        // its shapes for one frame only.
         kept.key = key;
-    } else if (kept.key != key) {
+        return false;
+    }
+    if (kept.key != key) {
         // Seen in a new way: drawn from its unturned picture while it
         // changes (a tween turning or moving it), kept again once it shows
         // the same way twice.
@@ -1376,10 +1385,13 @@ bool Renderer::drawMoving(DisplayObject *o, const QRectF &localBounds, const QTr
     const double wx = std::hypot(world.m11(), world.m12()), wy = std::hypot(world.m21(), world.m22());
     if (!(wx > 1e-6 && wy > 1e-6) || std::fabs(world.m11() * world.m21() + world.m12() * world.m22()) > 1e-3 * wx * wy)
         return false;
-    // Scales in steps of a fifth of a percent, so rounding in the movie's
-    // matrices does not make a new picture each frame.
-    const int qx = int(std::lround(std::log2(wx) * 512)), qy = int(std::lround(std::log2(wy) * 512));
-    const double sx = std::exp2(qx / 512.0), sy = std::exp2(qy / 512.0);
+    // Turned, the scale goes in steps of a fifth of a percent, so rounding
+    // in the movie's matrices does not make a new picture each frame (the
+    // turned picture is filtered anyway). Unturned, it is exact, so an
+    // object that only moves or changes colour shows as sharp as drawn.
+    const bool upright = std::fabs(world.m12()) < 1e-9 * wx && std::fabs(world.m21()) < 1e-9 * wy && world.m11() > 0 && world.m22() > 0;
+    const int qx = upright ? 0 : int(std::lround(std::log2(wx) * 512)), qy = upright ? 0 : int(std::lround(std::log2(wy) * 512));
+    const double sx = upright ? wx : std::exp2(qx / 512.0), sy = upright ? wy : std::exp2(qy / 512.0);
     const QTransform scaleOnly = QTransform::fromScale(sx, sy);
     const QRect area = scaleOnly.mapRect(localBounds).adjusted(-2, -2, 2, 2).toAlignedRect();
     if (area.isEmpty() || double(area.width()) * area.height() > 1e6)
@@ -1387,19 +1399,51 @@ bool Renderer::drawMoving(DisplayObject *o, const QRectF &localBounds, const QTr
     Digest d;
     d.add(quint64(quintptr(o->character)));
     d.add(o->kind() == CharKind::Morph ? o->ratio : 0);
-    d.add(qx);
-    d.add(qy);
+    d.add(sx);
+    d.add(sy);
     d.add(cx);
-    d.add(int(quality_) | int(p_.testRenderHint(QPainter::Antialiasing)) << 4);
+    d.add(int(quality_) | int(p_.testRenderHint(QPainter::Antialiasing)) << 4 | int(inLayer_) << 8);
     const quint64 key = d.h | 1;
+    auto &shared = player_.sharedPictures();
+    const qint64 size = qint64(area.width()) * area.height() * 4;
+    // Whether a picture of this size may join the shared ones. Past the
+    // budget, none join (a loop longer than the budget would otherwise
+    // push out each picture before it comes again), until most lookups miss
+    // and the pictures are those of a scene gone by.
+    auto room = [&] {
+        if (size > kSharedPicture)
+            return false;
+        if (shared.bytes + size <= kSharedBudget)
+            return true;
+        if (shared.misses < 1000 || shared.misses < 4 * shared.hits)
+            return false;
+        shared = {};
+        return true;
+    };
     if (kept.movingKey != key) {
-        // The first picture is made at once; a new scale is drawn as usual
-        // this once, so an object that scales every frame is not drawn twice.
+        // The first picture is made at once; a new scale or ratio is drawn
+        // as usual the first time it is seen, so an object that changes
+        // every frame is not drawn twice, and kept when it comes again.
         const bool first = kept.movingKey == 0;
         kept.movingKey = key;
         kept.dropMoving();
-        if (!first)
-            return false;
+        if (const auto it = shared.pictures.constFind(key); it != shared.pictures.constEnd()) {
+            ++shared.hits;
+            kept.keepMoving(it->image, player_.renderCacheBytes());
+            kept.movingAt = it->at;
+        } else {
+            ++shared.misses;
+            if (!first) {
+                if (shared.seen.size() > 65536)
+                    shared.seen.clear();
+                if (!shared.seen.contains(key)) {
+                    shared.seen.insert(key);
+                    return false;
+                }
+                if (!room())
+                    return false;
+            }
+        }
     }
     if (kept.moving.isNull()) {
         if (*player_.renderCacheBytes() + qint64(area.width()) * area.height() * 4 > kCacheBudget)
@@ -1414,6 +1458,10 @@ bool Renderer::drawMoving(DisplayObject *o, const QRectF &localBounds, const QTr
         sub.keepPictures_ = false;
         sub.drawContent(o, scaleOnly * QTransform::fromTranslate(-area.x(), -area.y()), cx);
         lp.end();
+        if (!shared.pictures.contains(key) && room()) {
+            shared.pictures.insert(key, {img, area.topLeft()});
+            shared.bytes += size;
+        }
         kept.keepMoving(std::move(img), player_.renderCacheBytes());
         kept.movingAt = area.topLeft();
     }

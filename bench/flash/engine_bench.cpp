@@ -6,7 +6,9 @@
 #include "swfwriter.h"
 
 #include <QDirIterator>
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QGuiApplication>
 #include <QImage>
 #include <chrono>
@@ -55,46 +57,6 @@ QByteArray gradientFill(uint8_t type, double size, double angle, const std::vect
     return b;
 }
 
-// A DefineShape3 body: a flower of `petals` curved edges around the origin
-// with one fill and an outline, its bounds as tight as authoring tools write
-// them.
-QByteArray flower(uint16_t id, int radius, int petals, const QByteArray &fill, uint32_t line)
-{
-    // The petals' curves reach out to 1.3 radii; the 2-pixel outline one more pixel.
-    const int reach = int(std::lround(radius * (0.8 + 0.5 * std::cos(M_PI / petals)))) + 20;
-    QByteArray b = SwfWriter::u16(id) + SwfWriter::rect(-reach, reach, -reach, reach);
-    b.append(char(1)) += fill;
-    b.append(char(1)) += SwfWriter::u16(40) + rgba(line);
-    BitWriter e;
-    e.ub(4, 1).ub(4, 1);
-    auto at = [&](int i, double r) {
-        const double a = 2 * M_PI * i / petals;
-        return std::pair<int, int>(int(std::lround(std::cos(a) * r)), int(std::lround(std::sin(a) * r)));
-    };
-    auto [x, y] = at(0, radius);
-    e.ub(1, 0).ub(5, 8 | 4 | 1);
-    const int n = std::max({BitWriter::sbits(x), BitWriter::sbits(y), 1});
-    e.ub(5, n).sb(n, x).sb(n, y);
-    e.ub(1, 1).ub(1, 1);
-    for (int i = 0; i < petals; ++i) {
-        const auto [nx, ny] = at(i + 1, radius);
-        // The control point sits between this point and the next, pushed out.
-        const double a = 2 * M_PI * (i + 0.5) / petals;
-        const int px = int(std::lround(std::cos(a) * radius * 1.6)), py = int(std::lround(std::sin(a) * radius * 1.6));
-        const int d[4] = {px - x, py - y, nx - px, ny - py};
-        int bits = 2;
-        for (int v : d)
-            bits = std::max(bits, BitWriter::sbits(v));
-        e.ub(1, 1).ub(1, 0).ub(4, bits - 2);
-        for (int v : d)
-            e.sb(bits, v);
-        x = nx;
-        y = ny;
-    }
-    e.ub(1, 0).ub(5, 0);
-    return b + e.bytes();
-}
-
 // Edge records of a flower whose control points lie `bulge` radii out: with
 // styles (fill 1, line 1) for a shape or a morph's start, without for its end.
 void flowerEdges(BitWriter &e, int radius, int petals, double bulge, bool styles)
@@ -111,6 +73,7 @@ void flowerEdges(BitWriter &e, int radius, int petals, double bulge, bool styles
         e.ub(1, 1).ub(1, 1);
     for (int i = 0; i < petals; ++i) {
         const auto [nx, ny] = at(i + 1, radius);
+        // The control point sits between this point and the next, pushed out.
         const double a = 2 * M_PI * (i + 0.5) / petals;
         const int px = int(std::lround(std::cos(a) * radius * bulge)), py = int(std::lround(std::sin(a) * radius * bulge));
         const int d[4] = {px - x, py - y, nx - px, ny - py};
@@ -124,6 +87,22 @@ void flowerEdges(BitWriter &e, int radius, int petals, double bulge, bool styles
         y = ny;
     }
     e.ub(1, 0).ub(5, 0);
+}
+
+// A DefineShape3 body: a flower of `petals` curved edges around the origin
+// with one fill and an outline, its bounds as tight as authoring tools write
+// them.
+QByteArray flower(uint16_t id, int radius, int petals, const QByteArray &fill, uint32_t line)
+{
+    // The petals' curves reach out to 1.3 radii; the 2-pixel outline one more pixel.
+    const int reach = int(std::lround(radius * (0.8 + 0.5 * std::cos(M_PI / petals)))) + 20;
+    QByteArray b = SwfWriter::u16(id) + SwfWriter::rect(-reach, reach, -reach, reach);
+    b.append(char(1)) += fill;
+    b.append(char(1)) += SwfWriter::u16(40) + rgba(line);
+    BitWriter e;
+    e.ub(4, 1).ub(4, 1);
+    flowerEdges(e, radius, petals, 1.6, true);
+    return b + e.bytes();
 }
 
 // A DefineMorphShape body: a round flower that grows sharp petals, its
@@ -286,6 +265,29 @@ QByteArray morphsMovie()
     return w.cws();
 }
 
+// Frame-by-frame drawing: every frame shows 40 shapes drawn for it alone,
+// as hand-drawn animation does.
+QByteArray drawnMovie()
+{
+    SwfWriter w(8, 550, 400, 24, kFrames);
+    w.background(255, 255, 255);
+    std::mt19937 rng(3);
+    const int each = 40;
+    for (int f = 0; f < kFrames; ++f) {
+        for (int i = 0; i < each; ++i) {
+            const uint16_t id = uint16_t(1 + f * each + i);
+            w.tag(32, flower(id, 300 + int(rng() % 500), 6 + int(rng() % 20),
+                             gradientFill(i % 2 ? 0x10 : 0x12, 1500, i * 0.2, {uint32_t(rng() | 0xFF), uint32_t(rng() | 0xFF)}, 0),
+                             uint32_t(rng() | 0xFF)));
+            if (f)
+                w.tag(28, SwfWriter::u16(uint16_t(i + 1)));
+            w.tag(70, place(i + 1, id, matrix(1, 0, double(rng() % 11000), double(rng() % 8000))));
+        }
+        w.showFrame();
+    }
+    return w.cws();
+}
+
 // A photo-sized bitmap that slowly zooms and turns behind moving shapes.
 QByteArray bitmapMovie()
 {
@@ -387,6 +389,12 @@ int main(int argc, char **argv)
         g_seconds = std::clamp(files.at(at + 1).toDouble(), 0.0, 600.0);
         files.remove(at, 2);
     }
+    // --write DIR: also save our own movies there, to play them elsewhere.
+    QString writeTo;
+    if (const qsizetype at = files.indexOf(QStringLiteral("--write")); at >= 0 && at + 1 < files.size()) {
+        writeTo = files.at(at + 1);
+        files.remove(at, 2);
+    }
     // --heavy [WORD]: only our own movies (those named with WORD), as for profiling.
     QString only;
     if (const qsizetype at = files.indexOf(QStringLiteral("--heavy")); at >= 0 && at + 1 < files.size())
@@ -414,10 +422,20 @@ int main(int argc, char **argv)
             {"heavy: 80 objects with blur, glow and shadow", filtersMovie},
             {"heavy: 1536x1536 bitmap turning under 20 shapes", bitmapMovie},
             {"heavy: 80 shape tweens with gradients and outlines", morphsMovie},
+            {"heavy: 40 new shapes drawn every frame", drawnMovie},
         };
         for (const auto &[name, make] : fixtures)
-            if (only.isEmpty() || QString::fromLatin1(name).contains(only))
-                heavy.push_back(measure(QString::fromLatin1(name), make()));
+            if (only.isEmpty() || QString::fromLatin1(name).contains(only)) {
+                const QByteArray movie = make();
+                if (!writeTo.isEmpty()) {
+                    QString file = QString::fromLatin1(name).mid(7);
+                    file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+                    QFile out(QDir(writeTo).filePath(file + QStringLiteral(".swf")));
+                    if (!out.open(QIODevice::WriteOnly) || out.write(movie) != movie.size())
+                        std::fprintf(stderr, "cannot write %s\n", qPrintable(out.fileName()));
+                }
+                heavy.push_back(measure(QString::fromLatin1(name), movie));
+            }
     }
     summary("movies given", samples, 4, 10);
     summary("heavy movies of our own", heavy, 4, 10);

@@ -40,6 +40,23 @@ QBrush qtBrush(const GradientShade &g)
     return b;
 }
 
+// Pixels drawn (not the background) in Qt's picture, and pixels whose
+// colours differ by more than `tolerance` between the two.
+struct Compared {
+    int drawn = 0, differ = 0;
+};
+Compared compare(const QImage &mine, const QImage &theirs, QRgb background, int tolerance)
+{
+    Compared c;
+    for (int y = 0; y < theirs.height(); ++y)
+        for (int x = 0; x < theirs.width(); ++x) {
+            const QRgb a = mine.pixel(x, y), b = theirs.pixel(x, y);
+            c.drawn += b != background;
+            c.differ += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))}) > tolerance;
+        }
+    return c;
+}
+
 } // namespace
 
 // Shading through the coverage mask gives what Qt's own gradient fill gives,
@@ -73,15 +90,9 @@ TEST(DirectDraw, GradientsMatchQtForEveryKindAndSpread)
             }
             // Band edges may fall a pixel apart (scattered single pixels);
             // beyond that, colours agree.
-            int differ = 0, drawn = 0;
-            for (int y = 0; y < 200; ++y)
-                for (int x = 0; x < 200; ++x) {
-                    const QRgb a = mine.pixel(x, y), b = theirs.pixel(x, y);
-                    drawn += b != qRgb(20, 200, 90);
-                            differ += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))}) > 12;
-                }
-            EXPECT_GT(drawn, 10000);
-            EXPECT_LT(differ, drawn / 50) << "kind " << int(kind) << " spread " << int(spread);
+            const Compared c = compare(mine, theirs, qRgb(20, 200, 90), 12);
+            EXPECT_GT(c.drawn, 10000);
+            EXPECT_LT(c.differ, c.drawn / 50) << "kind " << int(kind) << " spread " << int(spread);
         }
 
     QImage img(50, 50, QImage::Format_ARGB32_Premultiplied);
@@ -141,15 +152,9 @@ TEST(DirectDraw, TurnedPicturesMatchQtFilteredDrawing)
             q.setTransform(c.to);
             q.drawImage(0, 0, picture);
         }
-        int differ = 0, drawn = 0;
-        for (int y = 0; y < 160; ++y)
-            for (int x = 0; x < 160; ++x) {
-                const QRgb a = mine.pixel(x, y), b = theirs.pixel(x, y);
-                drawn += b != qRgb(240, 230, 200);
-                differ += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))}) > 6;
-            }
-        EXPECT_GT(drawn, 500);
-        EXPECT_LT(differ, drawn / 50);
+        const Compared cmp = compare(mine, theirs, qRgb(240, 230, 200), 6);
+        EXPECT_GT(cmp.drawn, 500);
+        EXPECT_LT(cmp.differ, cmp.drawn / 50);
     }
 
     QImage img(50, 50, QImage::Format_ARGB32_Premultiplied);

@@ -1612,6 +1612,35 @@ TEST(Engine, KeptPicturesMatchFreshDrawing)
 }
 
 
+namespace {
+
+// Plays `frames` frames, each drawn as it plays (from kept and shared
+// pictures), and checks each against a fresh player drawing that frame
+// first: close on average, and at most `farPixels` pixels far apart.
+void expectPlaysAsDrawnFresh(Player &playing, const QByteArray &movie, int frames, int farPixels)
+{
+    for (int f = 0; f < frames; ++f) {
+        const QImage shown = draw(playing);
+        Player fresh(load(movie));
+        for (int i = 0; i < f; ++i)
+            fresh.tick();
+        const QImage direct = draw(fresh);
+        long total = 0;
+        int far = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const int gap = channelGap(shown.pixel(x, y), direct.pixel(x, y));
+                total += gap;
+                far += gap > 96;
+            }
+        EXPECT_LT(double(total) / (shown.width() * shown.height()), 2.0) << f;
+        EXPECT_LE(far, farPixels) << f;
+        playing.tick();
+    }
+}
+
+} // namespace
+
 TEST(Engine, TurningObjectsDrawnFromKeptPicturesStayInPlace)
 {
     // An outlined gradient square turning 7 degrees and moving each frame:
@@ -1631,27 +1660,37 @@ TEST(Engine, TurningObjectsDrawnFromKeptPicturesStayInPlace)
         w.tag(f == 0 ? 26 : 26, po);
         w.showFrame();
     }
-    const QByteArray movie = w.fws();
-    Player playing(load(movie));
-    for (int f = 0; f < frames; ++f) {
-        const QImage shown = draw(playing);
-        Player fresh(load(movie));
-        for (int i = 0; i < f; ++i)
-            fresh.tick();
-        const QImage direct = draw(fresh);
-        long total = 0;
-        int far = 0;
-        for (int y = 0; y < shown.height(); ++y)
-            for (int x = 0; x < shown.width(); ++x) {
-                const int gap = channelGap(shown.pixel(x, y), direct.pixel(x, y));
-                total += gap;
-                far += gap > 96;
-            }
-        EXPECT_LT(double(total) / (shown.width() * shown.height()), 2.0) << f;
-        EXPECT_LE(far, 6) << f;
-        playing.tick();
-    }
+    Player playing(load(w.fws()));
+    expectPlaysAsDrawnFresh(playing, w.fws(), frames, 6);
 }
+TEST(Engine, LoopingTweenSharesItsPicturesFaithfully)
+{
+    // Two copies of one morph turning and moving, its ratio going round
+    // four steps: from the third round on, each step's picture is found
+    // again (shared by both copies), and every frame still covers what a
+    // fresh drawing of it covers.
+    const int frames = 14, ratios[] = {0, 20000, 45000, 65535};
+    SwfWriter w(8, 120, 80, 12, frames);
+    w.background(255, 255, 255);
+    w.tag(46, rectMorph(1, QRect(-300, -200, 600, 400), QRect(-400, -250, 800, 500), 0xFF0000FF, 0x0000FFFF));
+    for (int f = 0; f < frames; ++f) {
+        for (int depth : {1, 2}) {
+            const double a = (f * 9 + depth * 40) * M_PI / 180;
+            QByteArray po(1, char(0x04 | 0x10 | (f == 0 ? 0x02 : 0x01)));
+            po += SwfWriter::u16(uint16_t(depth));
+            if (f == 0)
+                po += SwfWriter::u16(1);
+            po += fullMatrix(std::cos(a), std::sin(a), -std::sin(a), std::cos(a), depth * 1000 + f * 40, 800);
+            po += SwfWriter::u16(uint16_t(ratios[f % 4]));
+            w.tag(26, po);
+        }
+        w.showFrame();
+    }
+    Player playing(load(w.fws()));
+    expectPlaysAsDrawnFresh(playing, w.fws(), frames, 8);
+    EXPECT_GE(playing.sharedPictures().hits, 8);
+}
+
 TEST(Engine, PaletteIndexPastTheTableShowsNothing)
 {
     // A two-colour palette bitmap whose rows point at entry 200 too: those

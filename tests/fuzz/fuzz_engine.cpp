@@ -33,7 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QTransform view;
         if (stage.width() > 0 && stage.height() > 0)
             view = QTransform::fromScale(64 / stage.width(), 48 / stage.height());
-        player.render(p, view, orv::flash::Quality::Low);
+        // The last frame at high quality: kept pictures turned into place
+        // and filtered picture drawing only happen there.
+        player.render(p, view, i < 2 ? orv::flash::Quality::Low : orv::flash::Quality::High);
     }
     player.mouseDown(QPointF(100, 100));
     player.mouseUp(QPointF(100, 100));
