@@ -580,6 +580,14 @@ struct Avm2::Impl {
             }
             if (name == QLatin1String("graphics"))
                 return graphicsFor(o);
+            // A declared variable not yet given a value names the child of
+            // that name, as the authoring tool's stage instances are.
+            if (Clip *c = d->asClip(); c && o->props.contains(name)) {
+                const Value own = o->props.value(name);
+                if (own.type == Value::Undefined || own.type == Value::Null)
+                    if (DisplayObject *child = c->childByName(name, true))
+                        return Value(child->object());
+            }
             if (name == QLatin1String("mask"))
                 return d->maskObject ? Value(d->maskObject) : Value::null();
             if (name == QLatin1String("opaqueBackground"))

@@ -637,12 +637,16 @@ TEST(As3, LibrarySymbolsBecomeTheirClasses)
     const std::vector<std::pair<uint16_t, QByteArray>> tags = {
         {32, rectShape(1, 0, 0, 400, 400, solidFill(0xFF0000FF))},
         {39, defineSprite(2, 1, tagBytes(26, placeObject2(1, 1)) + tagBytes(1, {}))},
-        {26, placeObject2(1, 2)},
+        {26, placeObject2(1, 2, 0, 0, "placed")},
     };
-    Player p(load(w.documentMovie(c, 100, 100, tags)));
-    EXPECT_EQ(p.takeTraces(), (QStringList{"ball 1", "ball 1", "[object Ball]", "[object Ball]"}));
+    // The placed one is named "placed", a variable the document declares.
+    c.trace(c.more().self().get("placed").get("name"));
+    c.assign(0, "placed", c.more().self().get("placed")).self().get("placed").pushInt(10).set("y");
+    Player p(load(w.documentMovie(c, 100, 100, tags, 1, {"placed"})));
+    EXPECT_EQ(p.takeTraces(), (QStringList{"ball 1", "ball 1", "[object Ball]", "[object Ball]", "placed"}));
     const QImage img = draw(p);
-    EXPECT_EQ(at(img, 10, 10), QColor(Qt::red));
+    EXPECT_EQ(at(img, 10, 15), QColor(Qt::red)); // moved down by 10 through the variable
+    EXPECT_EQ(at(img, 10, 5), QColor(Qt::white));
     EXPECT_EQ(at(img, 60, 60), QColor(Qt::red));
     EXPECT_EQ(at(img, 40, 40), QColor(Qt::white));
 }

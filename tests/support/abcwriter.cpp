@@ -235,7 +235,7 @@ int AbcWriter::method(const AbcCode &body, int params, int locals, const std::ve
 }
 
 void AbcWriter::addClass(const char *name, const char *base, const AbcCode &ctor,
-                         const std::vector<std::pair<const char *, int>> &methods)
+                         const std::vector<std::pair<const char *, int>> &methods, const std::vector<const char *> &fields)
 {
     // The constructor first runs the base class's.
     AbcCode init(*this);
@@ -247,6 +247,8 @@ void AbcWriter::addClass(const char *name, const char *base, const AbcCode &ctor
     c.cinit = method(AbcCode(*this).returnVoid());
     for (const auto &[n, m] : methods)
         c.methods.emplace_back(this->name(n), m);
+    for (const char *n : fields)
+        c.fields.push_back(this->name(n));
     classes_.push_back(std::move(c));
 }
 
@@ -296,9 +298,11 @@ QByteArray AbcWriter::doAbc()
     abc += u30(uint32_t(classes_.size()));
     for (const Class &c : classes_) {
         abc += u30(c.name) + u30(c.base) + char(0) + u30(0) + u30(uint32_t(c.ctor));
-        abc += u30(uint32_t(c.methods.size()));
+        abc += u30(uint32_t(c.methods.size() + c.fields.size()));
         for (const auto &[n, m] : c.methods)
             abc += u30(n) + char(0x01) + u30(0) + u30(uint32_t(m));
+        for (size_t i = 0; i < c.fields.size(); ++i)
+            abc += u30(c.fields[i]) + char(0x00) + u30(uint32_t(i + 1)) + u30(0) + u30(0);
     }
     for (const Class &c : classes_)
         abc += u30(uint32_t(c.cinit)) + u30(0);
@@ -327,9 +331,10 @@ void AbcWriter::addTo(SwfWriter &w, const char *documentClass)
 }
 
 QByteArray AbcWriter::documentMovie(const AbcCode &ctor, int widthPx, int heightPx,
-                                    const std::vector<std::pair<uint16_t, QByteArray>> &before, int frames)
+                                    const std::vector<std::pair<uint16_t, QByteArray>> &before, int frames,
+                                    const std::vector<const char *> &fields)
 {
-    addClass("Main", "MovieClip", ctor);
+    addClass("Main", "MovieClip", ctor, {}, fields);
     SwfWriter w(10, widthPx, heightPx, 12, uint16_t(frames));
     w.tag(69, SwfWriter::u32(0x08));
     w.background(255, 255, 255);

@@ -105,9 +105,10 @@ public:
     // parameters follow.
     int method(const AbcCode &body, int params = 0, int locals = 12, const std::vector<Catch> &catches = {});
     // A class made by the script: its constructor (after the base's,
-    // called with no arguments) runs `ctor`; methods are by name.
+    // called with no arguments) runs `ctor`; methods are by name; fields
+    // are variables each instance declares.
     void addClass(const char *name, const char *base, const AbcCode &ctor,
-                  const std::vector<std::pair<const char *, int>> &methods = {});
+                  const std::vector<std::pair<const char *, int>> &methods = {}, const std::vector<const char *> &fields = {});
 
     // A library symbol made an instance of a class when placed or made.
     void link(uint16_t characterId, const char *cls) { links_.emplace_back(characterId, QByteArray(cls)); }
@@ -120,7 +121,8 @@ public:
     // Main (a MovieClip) runs ctor. Tags in `before` (code, body) come
     // first: bitmaps and the like.
     QByteArray documentMovie(const AbcCode &ctor, int widthPx = 100, int heightPx = 100,
-                             const std::vector<std::pair<uint16_t, QByteArray>> &before = {}, int frames = 1);
+                             const std::vector<std::pair<uint16_t, QByteArray>> &before = {}, int frames = 1,
+                             const std::vector<const char *> &fields = {});
 
     static QByteArray u30(uint32_t v);
 
@@ -134,6 +136,7 @@ private:
         uint32_t name, base;
         int ctor, cinit;
         std::vector<std::pair<uint32_t, int>> methods;
+        std::vector<uint32_t> fields;
     };
     std::vector<QByteArray> strings_{QByteArray()};
     std::vector<uint32_t> names_; // string index of each public name; 0: taken from the stack
