@@ -352,7 +352,6 @@ struct Avm2::Impl {
     ObjectPtr global;
     ObjectPtr transformProto;
     ObjectPtr eventDispatcherProto, displayProto, containerProto, spriteProto, bitmapProto, bitmapDataProto, graphicsProto;
-    std::map<const Object *, std::map<int, Value>> frameScripts;
     struct Listener {
         std::weak_ptr<Object> target;
         QString type;
@@ -2168,8 +2167,17 @@ struct Avm2::Impl {
         method(clip, "addFrameScript", [this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
             if (self.type != Value::Obj)
                 return Value();
-            for (size_t i = 0; i + 1 < a.size(); i += 2)
-                frameScripts[self.o.get()][int(num(a[i]))] = a[i + 1];
+            // Kept with the clip's own object, so they go when it goes.
+            Value scripts = self.o->props.value(QStringLiteral("$frameScripts"));
+            if (scripts.type != Value::Obj) {
+                scripts = Value(in.newObject());
+                self.o->props.insert(QStringLiteral("$frameScripts"), scripts);
+            }
+            for (size_t i = 0; i + 1 < a.size(); i += 2) {
+                const double frame = num(a[i]);
+                if (frame >= 0 && frame < 65536)
+                    scripts.o->props.insert(QString::number(int(frame)), a[i + 1]);
+            }
             return Value();
         });
         // Timeline control comes from the old interpreter's MovieClip.
@@ -4156,12 +4164,13 @@ struct Avm2::Impl {
     {
         if (!c->hasScriptObject())
             return;
-        auto it = frameScripts.find(c->object().get());
-        if (it == frameScripts.end())
+        const ObjectPtr o = c->object();
+        const Value scripts = o->props.value(QStringLiteral("$frameScripts"));
+        if (scripts.type != Value::Obj)
             return;
-        auto script = it->second.find(frame);
-        if (script != it->second.end())
-            in.call(script->second, Value(c->object()), {});
+        const Value script = scripts.o->props.value(QString::number(frame));
+        if (script.type == Value::Obj)
+            in.call(script, Value(o), {});
     }
 
     bool hasListener(const QString &type) const

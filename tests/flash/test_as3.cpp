@@ -910,3 +910,17 @@ TEST(As3, PictureFillsNoiseAndColourBounds)
     Player p(load(w.documentMovie(c)));
     EXPECT_EQ(p.takeTraces(), (QStringList{QString::number(0xFF0000), QString::number(0xFFFFFF), "(x=5, y=0, w=1, h=10)", "false"}));
 }
+
+TEST(As3, FrameScriptsRunAsTheirFramesAreEntered)
+{
+    AbcWriter w;
+    const int first = w.method(w.code().traceString("frame 1").returnVoid());
+    const int third = w.method(w.code().traceString("frame 3").self().callVoid("stop", 0).returnVoid());
+    AbcCode c = w.code();
+    c.self().pushInt(0).newFunction(first).pushInt(2).newFunction(third).callVoid("addFrameScript", 4);
+    Player p(load(w.documentMovie(c, 100, 100, {}, 3)));
+    for (int i = 0; i < 5; ++i)
+        p.tick();
+    EXPECT_EQ(p.takeTraces(), (QStringList{"frame 1", "frame 3"}));
+    EXPECT_EQ(p.currentFrame(), 2);
+}
