@@ -2533,9 +2533,34 @@ struct Avm2::Impl {
         });
 
         ObjectPtr event = nativeClass(QStringLiteral("Event"), nullptr, [this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
-            if (self.type == Value::Obj)
+            if (self.type == Value::Obj) {
                 self.o->props.insert(QStringLiteral("type"), a.empty() ? Value() : Value(str(a[0])));
+                self.o->props.insert(QStringLiteral("bubbles"), Value(a.size() > 1 && in.toBool(a[1])));
+                self.o->props.insert(QStringLiteral("cancelable"), Value(a.size() > 2 && in.toBool(a[2])));
+            }
             return Value();
+        });
+        // Stopping: the rest of the way (and with the immediate form, the
+        // other listeners of this object too).
+        method(event, "stopPropagation", [](as::Interpreter &, const Value &self, std::vector<Value> &) {
+            if (self.type == Value::Obj)
+                self.o->props.insert(QStringLiteral("$stopped"), Value(true));
+            return Value();
+        });
+        method(event, "stopImmediatePropagation", [](as::Interpreter &, const Value &self, std::vector<Value> &) {
+            if (self.type == Value::Obj) {
+                self.o->props.insert(QStringLiteral("$stopped"), Value(true));
+                self.o->props.insert(QStringLiteral("$stoppedNow"), Value(true));
+            }
+            return Value();
+        });
+        method(event, "preventDefault", [](as::Interpreter &, const Value &self, std::vector<Value> &) {
+            if (self.type == Value::Obj)
+                self.o->props.insert(QStringLiteral("$prevented"), Value(true));
+            return Value();
+        });
+        method(event, "isDefaultPrevented", [](as::Interpreter &, const Value &self, std::vector<Value> &) {
+            return Value(self.type == Value::Obj && self.o->props.contains(QStringLiteral("$prevented")));
         });
         const std::pair<const char *, const char *> events[] = {{"ENTER_FRAME", "enterFrame"}, {"ADDED_TO_STAGE", "addedToStage"},
                                                                 {"ADDED", "added"}, {"COMPLETE", "complete"}, {"INIT", "init"},
@@ -2556,9 +2581,21 @@ struct Avm2::Impl {
                 return Value(false);
             ++dispatchDepth;
             a[0].o->props.insert(QStringLiteral("target"), self);
-            dispatch(self.o, str(getProperty(a[0], QStringLiteral("type"))), a[0].o);
+            a[0].o->props.remove(QStringLiteral("$stopped"));
+            a[0].o->props.remove(QStringLiteral("$stoppedNow"));
+            // Bubbling events go on up through the display list.
+            std::vector<ObjectPtr> chain{self.o};
+            if (in.toBool(a[0].o->props.value(QStringLiteral("bubbles"))) && self.o->clip)
+                for (DisplayObject *p = self.o->clip->parent; p && chain.size() < 256; p = p->parent)
+                    chain.push_back(p->object());
+            const QString type = str(getProperty(a[0], QStringLiteral("type")));
+            for (const ObjectPtr &o : chain) {
+                dispatch(o, type, a[0].o);
+                if (a[0].o->props.contains(QStringLiteral("$stopped")))
+                    break;
+            }
             --dispatchDepth;
-            return Value(true);
+            return Value(!a[0].o->props.contains(QStringLiteral("$prevented")));
         });
 
         // Timer: an interval of the old interpreter that dispatches timer
@@ -4223,8 +4260,11 @@ struct Avm2::Impl {
         event->props.insert(QStringLiteral("currentTarget"), Value(current));
         std::vector<Listener> now = listeners;
         for (const Listener &l : now)
-            if (l.type == type && l.target.lock() == current)
+            if (l.type == type && l.target.lock() == current) {
+                if (event->props.contains(QStringLiteral("$stoppedNow")))
+                    break;
                 in.call(l.fn, Value(current), {Value(event)});
+            }
     }
 
     void pointerEvent(const QString &type, QPointF twips)
@@ -4249,6 +4289,7 @@ struct Avm2::Impl {
             ObjectPtr e = in.newObject(QStringLiteral("MouseEvent"));
             if (const ObjectPtr p = classPrototype(global->props.value(QStringLiteral("MouseEvent"))))
                 e->proto = p;
+            e->props.insert(QStringLiteral("bubbles"), Value(bubbles));
             e->props.insert(QStringLiteral("type"), Value(t));
             e->props.insert(QStringLiteral("target"), Value(to.front()));
             e->props.insert(QStringLiteral("stageX"), Value(twips.x() / 20));
@@ -4260,7 +4301,7 @@ struct Avm2::Impl {
             e->props.insert(QStringLiteral("buttonDown"), Value(buttonDown));
             for (const ObjectPtr &o : to) {
                 dispatch(o, t, e);
-                if (!bubbles)
+                if (!bubbles || e->props.contains(QStringLiteral("$stopped")))
                     break;
             }
         };

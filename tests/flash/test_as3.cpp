@@ -924,3 +924,32 @@ TEST(As3, FrameScriptsRunAsTheirFramesAreEntered)
     EXPECT_EQ(p.takeTraces(), (QStringList{"frame 1", "frame 3"}));
     EXPECT_EQ(p.currentFrame(), 2);
 }
+
+TEST(As3, EventsBubbleUntilStopped)
+{
+    // A sprite inside a box inside the document: "ping" bubbles from the
+    // sprite to the box and the document; the box stops "pong" on its way.
+    AbcWriter w;
+    const int heard = w.method(w.code().find("trace").pushString("heard ").local(1).get("type").add().pushString(" ").add()
+                                   .local(1).get("currentTarget").get("name").add().callVoid("trace", 1).returnVoid(), 1);
+    // if (e.type == "pong") e.stopPropagation();
+    AbcCode stop = w.code();
+    stop.local(1).get("type").pushString("pong").op(0xAB);
+    const int skip = stop.jumpAhead(0x12);
+    stop.local(1).callVoid("stopPropagation", 0).land(skip).returnVoid();
+    const int stopper = w.method(stop, 1);
+    AbcCode c = w.code();
+    c.assign(0, "name", c.more().pushString("doc"));
+    c.make("Sprite", 1).assign(1, "name", c.more().pushString("box")).addChild(1);
+    c.make("Sprite", 2).assign(2, "name", c.more().pushString("dot")).local(1).local(2).callVoid("addChild", 1);
+    for (const char *type : {"ping", "pong"}) {
+        c.callOn(0, "addEventListener", {c.more().pushString(type), c.more().newFunction(heard)});
+        c.callOn(1, "addEventListener", {c.more().pushString(type), c.more().newFunction(stopper)});
+        c.callOn(1, "addEventListener", {c.more().pushString(type), c.more().newFunction(heard)});
+    }
+    for (const char *type : {"ping", "pong"})
+        c.callOn(2, "dispatchEvent", {c.more().find("Event").pushString(type).pushBool(true).construct("Event", 2)});
+    c.callOn(2, "dispatchEvent", {c.more().find("Event").pushString("ping").construct("Event", 1)}); // does not bubble
+    Player p(load(w.documentMovie(c)));
+    EXPECT_EQ(p.takeTraces(), (QStringList{"heard ping box", "heard ping doc", "heard pong box"}));
+}

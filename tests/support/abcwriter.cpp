@@ -37,10 +37,11 @@ AbcCode &AbcCode::u30(uint32_t v)
     return *this;
 }
 
-int AbcCode::jumpAhead()
+int AbcCode::jumpAhead(int op)
 {
     const int at = pos();
-    out_ += QByteArray("\x10\0\0\0", 4);
+    out_ += char(op);
+    out_ += QByteArray(3, '\0');
     return at;
 }
 

@@ -73,8 +73,9 @@ public:
     AbcCode &u30(uint32_t v);
     // Where the next instruction goes.
     int pos() const { return int(out_.size()); }
-    // A jump ahead, its target set by land() where it is to go.
-    int jumpAhead();
+    // A jump ahead (or with op, a branch: iftrue 0x11, iffalse 0x12...),
+    // its target set by land() where it is to go.
+    int jumpAhead(int op = 0x10);
     AbcCode &land(int jump);
     // A branch (iftrue, iffalse, jump...) back to an earlier place.
     AbcCode &branchBack(int op, int target);
