@@ -2758,6 +2758,7 @@ struct Avm2::Impl {
         setupDisplayMethods(display, sprite);
         setupBitmaps(display);
         setupLoader(dispatcher, container, event);
+        setupButtons(interactive);
         (void)interactive;
     }
 
@@ -3901,6 +3902,84 @@ struct Avm2::Impl {
         return canonical;
     }
 
+    // -------------------------------------------------------- buttons
+
+    // SimpleButton: a clip showing one of its state objects, chosen by
+    // where the pointer is and whether it is pressed.
+    std::vector<std::weak_ptr<Object>> simpleButtons;
+
+    void showButtonState(const ObjectPtr &button, const char *state)
+    {
+        Clip *c = button->clip ? button->clip->asClip() : nullptr;
+        if (!c)
+            return;
+        const Value shown = button->props.value(QStringLiteral("$shown"));
+        const Value want = button->props.value(QLatin1String(state));
+        if (shown.type == Value::Obj && want.type == Value::Obj && shown.o == want.o && want.o->clip && want.o->clip->parent == c)
+            return;
+        if (DisplayObject *old = displayOf(shown); old && old->parent == c)
+            removeChild(c, old);
+        button->props.insert(QStringLiteral("$shown"), want);
+        if (DisplayObject *d = displayOf(want))
+            addChild(c, d);
+    }
+
+    void updateButtons(QPointF twips, bool pressed)
+    {
+        std::erase_if(simpleButtons, [](const std::weak_ptr<Object> &w) { return !w.lock() || !w.lock()->clip; });
+        const std::vector<std::weak_ptr<Object>> now = simpleButtons;
+        for (const auto &weak : now) {
+            const ObjectPtr b = weak.lock();
+            if (!b || !b->clip || !onStage(b->clip))
+                continue;
+            const Value enabled = b->props.value(QStringLiteral("enabled"));
+            bool over = false;
+            if (enabled.type == Value::Undefined || in.toBool(enabled)) {
+                const QTransform world = b->clip->worldTransform();
+                DisplayObject *hit = displayOf(b->props.value(QStringLiteral("$hit")));
+                over = hit ? player.hitsContent(hit, hit->matrix * world, twips) : player.hitsContent(b->clip, world, twips);
+            }
+            showButtonState(b, over ? (pressed ? "$down" : "$over") : "$up");
+        }
+    }
+
+    void setupButtons(const ObjectPtr &interactive)
+    {
+        ObjectPtr button = nativeClass(QStringLiteral("SimpleButton"), interactive, [this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (self.type != Value::Obj)
+                return Value();
+            if (!self.o->clip)
+                newClip(self.o);
+            const char *states[] = {"$up", "$over", "$down", "$hit"};
+            for (size_t i = 0; i < 4; ++i)
+                self.o->props.insert(QLatin1String(states[i]), displayOf(arg(a, i)) ? a[i] : Value::null());
+            if (simpleButtons.size() < 4096)
+                simpleButtons.push_back(self.o);
+            showButtonState(self.o, "$up");
+            return Value();
+        });
+        const std::pair<const char *, const char *> states[] = {
+            {"upState", "$up"}, {"overState", "$over"}, {"downState", "$down"}, {"hitTestState", "$hit"}};
+        for (const auto &[name, key] : states) {
+            const QString k = QLatin1String(key);
+            classPrototype(Value(button))->props.insert(QStringLiteral("$get:") + QLatin1String(name), Value(function([k](as::Interpreter &, const Value &self, std::vector<Value> &) {
+                return self.type == Value::Obj ? self.o->props.value(k) : Value();
+            })));
+            classPrototype(Value(button))->props.insert(QStringLiteral("$set:") + QLatin1String(name), Value(function([this, k](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+                if (self.type == Value::Obj) {
+                    const bool showing = self.o->props.value(QStringLiteral("$shown")).o == self.o->props.value(k).o;
+                    if (showing)
+                        if (DisplayObject *old = displayOf(self.o->props.value(k)); old && old->parent == displayOf(self))
+                            removeChild(displayOf(self)->asClip(), old);
+                    self.o->props.insert(k, displayOf(arg(a, 0)) ? a[0] : Value::null());
+                    if (showing || k == QLatin1String("$up"))
+                        showButtonState(self.o, k == QLatin1String("$hit") ? "$up" : qPrintable(k));
+                }
+                return Value();
+            })));
+        }
+    }
+
     void setupLoader(const ObjectPtr &dispatcher, const ObjectPtr &container, const ObjectPtr &event)
     {
         nativeClass(QStringLiteral("URLRequest"), nullptr, [this](as::Interpreter &, const Value &self, Args &a) {
@@ -4269,6 +4348,12 @@ struct Avm2::Impl {
 
     void pointerEvent(const QString &type, QPointF twips)
     {
+        if (type == QLatin1String("mouseDown"))
+            buttonDown = true;
+        else if (type == QLatin1String("mouseUp"))
+            buttonDown = false;
+        if (!simpleButtons.empty())
+            updateButtons(twips, buttonDown);
         const bool move = type == QLatin1String("mouseMove");
         if (listeners.empty()
             || (move && !hasListener(type) && !hasListener(QStringLiteral("mouseOver")) && !hasListener(QStringLiteral("mouseOut"))
@@ -4276,6 +4361,10 @@ struct Avm2::Impl {
             return;
         Clip &root = player.root();
         DisplayObject *hit = root.visible ? topmostAt(&root, root.matrix, twips) : nullptr;
+        // A button's states are not targets themselves: the button is.
+        for (DisplayObject *o = hit; o; o = o->parent)
+            if (o->hasScriptObject() && o->object()->props.contains(QStringLiteral("$shown")))
+                hit = o;
         // From the object under the pointer up through its parents; a
         // miss goes to the stage.
         std::vector<ObjectPtr> chain;
@@ -4306,10 +4395,6 @@ struct Avm2::Impl {
             }
         };
         auto send = [&](const QString &t) { sendTo(chain, t, true); };
-        if (type == QLatin1String("mouseDown"))
-            buttonDown = true;
-        else if (type == QLatin1String("mouseUp"))
-            buttonDown = false;
         if (move) {
             // Out of what it left and over what it reached: mouseOut and
             // mouseOver bubble; rollOut and rollOver go to each object

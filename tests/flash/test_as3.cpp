@@ -953,3 +953,31 @@ TEST(As3, EventsBubbleUntilStopped)
     Player p(load(w.documentMovie(c)));
     EXPECT_EQ(p.takeTraces(), (QStringList{"heard ping box", "heard ping doc", "heard pong box"}));
 }
+
+TEST(As3, SimpleButtonsFollowThePointer)
+{
+    AbcWriter w;
+    AbcCode c = w.code();
+    // Three squares at 10,10 (30 by 30), red, green and blue, as the up,
+    // over and down states; the red one is also the hit area.
+    const std::pair<int, uint32_t> squares[] = {{1, 0xFF0000}, {2, 0x00FF00}, {3, 0x0000FF}};
+    for (const auto &[l, rgb] : squares) {
+        c.make("Shape", l).local(l).get("graphics").setLocal(9);
+        c.callOn(9, "beginFill", {c.more().pushUint(rgb)});
+        c.callOn(9, "drawRect", {c.more().pushInt(10), c.more().pushInt(10), c.more().pushInt(30), c.more().pushInt(30)});
+    }
+    c.find("SimpleButton").local(1).local(2).local(3).local(1).construct("SimpleButton", 4).setLocal(4).addChild(4);
+    c.callOn(4, "addEventListener", {c.more().pushString("click"), c.more().newFunction(w.method(w.code().traceString("clicked").returnVoid(), 1))});
+    Player p(load(w.documentMovie(c)));
+    auto colour = [&] { return at(draw(p), 25, 25); };
+    EXPECT_EQ(colour(), QColor(Qt::red));
+    p.mouseMove(QPointF(20, 20) * 20);
+    EXPECT_EQ(colour(), QColor(Qt::green));
+    p.mouseDown(QPointF(20, 20) * 20);
+    EXPECT_EQ(colour(), QColor(Qt::blue));
+    p.mouseUp(QPointF(20, 20) * 20);
+    EXPECT_EQ(colour(), QColor(Qt::green));
+    p.mouseMove(QPointF(80, 80) * 20);
+    EXPECT_EQ(colour(), QColor(Qt::red));
+    EXPECT_EQ(p.takeTraces(), QStringList{"clicked"});
+}
