@@ -3853,8 +3853,9 @@ struct Avm2::Impl {
     // Files a Loader asked for, read at the start of the next frame as the
     // player reads them after the call returns.
     struct PendingLoad {
-        std::weak_ptr<Object> loader;
+        ObjectPtr loader; // kept while its file is on the way, as the player keeps it
         QString url;
+        bool data = false; // a URLLoader's text rather than a Loader's picture
     };
     std::vector<PendingLoad> pendingLoads;
     static constexpr qint64 kMaxLoadBytes = qint64(64) << 20;
@@ -4020,6 +4021,28 @@ struct Avm2::Impl {
             }
             return Value();
         });
+        ObjectPtr urlLoader = nativeClass(QStringLiteral("URLLoader"), dispatcher, [this](as::Interpreter &, const Value &self, Args &a) {
+            if (self.type != Value::Obj)
+                return Value();
+            self.o->props.insert(QStringLiteral("dataFormat"), Value(QStringLiteral("text")));
+            self.o->props.insert(QStringLiteral("data"), Value());
+            if (arg(a, 0).type == Value::Obj) {
+                std::vector<Value> request{a[0]};
+                in.call(getProperty(self, QStringLiteral("load")), self, request);
+            }
+            return Value();
+        });
+        method(urlLoader, "load", [this](as::Interpreter &, const Value &self, Args &a) {
+            if (self.type != Value::Obj || pendingLoads.size() >= 64)
+                return Value();
+            const Value request = arg(a, 0);
+            const QString url = request.type == Value::Obj ? str(getProperty(request, QStringLiteral("url"))) : str(request);
+            pendingLoads.push_back({self.o, url.left(4096), true});
+            return Value();
+        });
+        ObjectPtr format = nativeClass(QStringLiteral("URLLoaderDataFormat"), nullptr, nullptr);
+        for (const char *f : {"TEXT", "VARIABLES", "BINARY"})
+            format->props.insert(QLatin1String(f), Value(QString::fromLatin1(f).toLower()));
         ObjectPtr progress = nativeClass(QStringLiteral("ProgressEvent"), event, nullptr);
         progress->props.insert(QStringLiteral("PROGRESS"), Value(QStringLiteral("progress")));
         ObjectPtr io = nativeClass(QStringLiteral("IOErrorEvent"), event, nullptr);
@@ -4109,12 +4132,52 @@ struct Avm2::Impl {
         dispatch(target, type, e);
     }
 
+    // A URLLoader's file: its text as data, or with the "variables" format
+    // its name=value pairs.
+    void finishDataLoad(const PendingLoad &load)
+    {
+        const ObjectPtr &loader = load.loader;
+        if (!loader)
+            return;
+        QString refused;
+        const QString path = localFile(load.url, &refused);
+        if (path.isEmpty()) {
+            fire(loader, QStringLiteral("securityError"), QStringLiteral("Error #2148: cannot load %1: %2.").arg(load.url, refused));
+            return;
+        }
+        QFile file(path);
+        if (!QFileInfo(path).isFile() || file.size() > kMaxLoadBytes || !file.open(QIODevice::ReadOnly)) {
+            fire(loader, QStringLiteral("ioError"), QStringLiteral("Error #2032: Stream Error. URL: %1").arg(load.url));
+            return;
+        }
+        const QByteArray bytes = file.read(kMaxLoadBytes);
+        const QString text = QString::fromUtf8(bytes);
+        Value data(text);
+        if (str(loader->props.value(QStringLiteral("dataFormat"))) == QLatin1String("variables")) {
+            ObjectPtr vars = in.newObject(QStringLiteral("URLVariables"));
+            for (const QString &pair : text.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+                const QString name = QUrl::fromPercentEncoding(pair.section(QLatin1Char('='), 0, 0).toUtf8());
+                const QString value = QUrl::fromPercentEncoding(pair.section(QLatin1Char('='), 1).replace(QLatin1Char('+'), QLatin1Char(' ')).toUtf8());
+                setProperty(Value(vars), name.left(1024), Value(value));
+            }
+            data = Value(vars);
+        }
+        loader->props.insert(QStringLiteral("data"), data);
+        loader->props.insert(QStringLiteral("bytesLoaded"), Value(double(bytes.size())));
+        loader->props.insert(QStringLiteral("bytesTotal"), Value(double(bytes.size())));
+        fire(loader, QStringLiteral("complete"));
+    }
+
     void finishLoads()
     {
         std::vector<PendingLoad> now;
         now.swap(pendingLoads);
         for (const PendingLoad &load : now) {
-            const ObjectPtr loader = load.loader.lock();
+            if (load.data) {
+                finishDataLoad(load);
+                continue;
+            }
+            const ObjectPtr &loader = load.loader;
             Clip *holder = loader && loader->clip ? loader->clip->asClip() : nullptr;
             if (!holder)
                 continue;

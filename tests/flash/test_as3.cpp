@@ -981,3 +981,27 @@ TEST(As3, SimpleButtonsFollowThePointer)
     EXPECT_EQ(colour(), QColor(Qt::red));
     EXPECT_EQ(p.takeTraces(), QStringList{"clicked"});
 }
+
+TEST(As3, UrlLoaderReadsTextBesideTheMovie)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    orv::test::writeFile(root.path() + "/notes.txt", "hello 世界");
+    orv::test::writeFile(root.path() + "/vars.txt", "name=Ann+Lee&score=42");
+    AbcWriter w;
+    const int done = w.method(w.code().trace(w.code().self().get("data")).returnVoid(), 1);
+    const int named = w.method(w.code().trace(w.code().self().get("data").get("name")).returnVoid(), 1);
+    const int failed = w.method(w.code().find("trace").local(1).get("type").callVoid("trace", 1).returnVoid(), 1);
+    AbcCode c = w.code();
+    const std::tuple<const char *, const char *, int> loads[] = {
+        {"notes.txt", "text", done}, {"vars.txt", "variables", named}, {"/etc/hostname", "text", done}};
+    for (const auto &[url, format, handler] : loads) {
+        c.make("URLLoader", 1).assign(1, "dataFormat", c.more().pushString(format));
+        c.callOn(1, "addEventListener", {c.more().pushString("complete"), c.more().newFunction(handler)});
+        c.callOn(1, "addEventListener", {c.more().pushString("securityError"), c.more().newFunction(failed)});
+        c.callOn(1, "load", {c.more().find("URLRequest").pushString(url).construct("URLRequest", 1)});
+    }
+    Player p(load(w.documentMovie(c), root.path()));
+    p.tick();
+    EXPECT_EQ(p.takeTraces(), (QStringList{QString::fromUtf8("hello 世界"), "Ann Lee", "securityError"}));
+}
