@@ -1005,3 +1005,41 @@ TEST(As3, UrlLoaderReadsTextBesideTheMovie)
     p.tick();
     EXPECT_EQ(p.takeTraces(), (QStringList{QString::fromUtf8("hello 世界"), "Ann Lee", "securityError"}));
 }
+
+TEST(As3, RandomBytecodeEndsQuietly)
+{
+    // Constructors of random instructions (the machine's own among them,
+    // with random operands) and random try blocks: each movie loads, runs
+    // a few frames and draws, within the instruction budget.
+    const uint8_t ops[] = {0x03, 0x08, 0x10, 0x11, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F, 0x23, 0x24, 0x29, 0x2A, 0x2B, 0x2C, 0x30,
+                           0x32, 0x40, 0x41, 0x42, 0x46, 0x49, 0x4A, 0x4F, 0x50, 0x53, 0x55, 0x56, 0x57, 0x58, 0x5A, 0x5D,
+                           0x5F, 0x60, 0x61, 0x62, 0x63, 0x65, 0x66, 0x68, 0x6A, 0x6C, 0x6D, 0xA0, 0xB3, 0xD0, 0xD1, 0xD5};
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 120; ++round) {
+        AbcWriter w;
+        AbcCode c = w.code();
+        // Names and strings the operands may point at.
+        for (const char *n : {"graphics", "x", "Sprite", "BitmapData", "addChild", "trace", "Point", "mask"})
+            w.name(n);
+        w.runtimeName();
+        const int length = 8 + int(next() % 48);
+        for (int i = 0; i < length; ++i) {
+            c.op(ops[next() % sizeof ops]);
+            for (int k = int(next() % 3); k > 0; --k)
+                c.u30(next() % 12);
+        }
+        const int body = c.pos();
+        const int method = w.method(c, int(next() % 3), 6, {{0, int(next() % uint32_t(body + 1)), int(next() % uint32_t(body + 4))}});
+        AbcCode doc = w.code();
+        doc.newFunction(method).pushNull().pushInt(1).op(0x41).u30(1).pop();
+        doc.callOn(0, "addEventListener", {doc.more().pushString("enterFrame"), doc.more().newFunction(method)});
+        Player p(load(w.documentMovie(doc)));
+        for (int f = 0; f < 3; ++f)
+            p.tick();
+        draw(p);
+    }
+}
