@@ -3695,6 +3695,48 @@ struct Avm2::Impl {
                 flatten(*p->image);
             return Value();
         });
+        // hitTest(firstPoint, firstAlphaThreshold, second, secondPoint,
+        // secondAlphaThreshold): whether pixels at least that opaque meet a
+        // point, a rectangle or another picture (or Bitmap's picture).
+        method(bitmapData, "hitTest", [this](as::Interpreter &, const Value &self, Args &a) {
+            const Pixels *p = pixelsOf(self);
+            if (!p || arg(a, 0).type != Value::Obj || arg(a, 2).type != Value::Obj)
+                return Value(false);
+            const QPointF origin = pointFrom(a[0]);
+            const int threshold = int(std::clamp(argNum(a, 1, 1), 0.0, 255.0));
+            const QImage &img = *p->image;
+            const QRect own = img.rect().translated(int(std::floor(std::clamp(origin.x(), -1e7, 1e7))),
+                                                    int(std::floor(std::clamp(origin.y(), -1e7, 1e7))));
+            auto solid = [&](const QImage &im, int x, int y, int limit) {
+                return x >= 0 && y >= 0 && x < im.width() && y < im.height() && qAlpha(im.pixel(x, y)) >= std::max(limit, 1);
+            };
+            const Value second = a[2];
+            const Pixels *other = pixelsOf(second);
+            if (!other)
+                other = pixelsOf(second.o->props.value(QStringLiteral("$bitmapData")));
+            if (other) {
+                const QPointF at = arg(a, 3).type == Value::Obj ? pointFrom(a[3]) : QPointF();
+                const QRect theirs = other->image->rect().translated(int(std::floor(std::clamp(at.x(), -1e7, 1e7))),
+                                                                     int(std::floor(std::clamp(at.y(), -1e7, 1e7))));
+                const QRect both = own.intersected(theirs);
+                const int limit = int(std::clamp(argNum(a, 4, 1), 0.0, 255.0));
+                for (int y = both.top(); y <= both.bottom(); ++y)
+                    for (int x = both.left(); x <= both.right(); ++x)
+                        if (solid(img, x - own.x(), y - own.y(), threshold) && solid(*other->image, x - theirs.x(), y - theirs.y(), limit))
+                            return Value(true);
+                return Value(false);
+            }
+            if (second.o->props.contains(QStringLiteral("width"))) {
+                const QRect area = rectFrom(second).intersected(QRectF(-1e7, -1e7, 2e7, 2e7)).toAlignedRect().intersected(own);
+                for (int y = area.top(); y <= area.bottom(); ++y)
+                    for (int x = area.left(); x <= area.right(); ++x)
+                        if (solid(img, x - own.x(), y - own.y(), threshold))
+                            return Value(true);
+                return Value(false);
+            }
+            const QPointF pt = pointFrom(second) - QPointF(own.topLeft());
+            return Value(solid(img, int(std::floor(std::clamp(pt.x(), -1e7, 1e7))), int(std::floor(std::clamp(pt.y(), -1e7, 1e7))), threshold));
+        });
         // noise(seed, low, high, channels, grayScale): random levels per pixel.
         method(bitmapData, "noise", [this](as::Interpreter &, const Value &self, Args &a) {
             Pixels *p = pixelsOf(self);

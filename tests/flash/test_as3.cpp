@@ -1043,3 +1043,30 @@ TEST(As3, RandomBytecodeEndsQuietly)
         draw(p);
     }
 }
+
+TEST(As3, BitmapHitTests)
+{
+    // a: a 10x10 picture, only its left half opaque. b: 4x4 opaque.
+    AbcWriter w;
+    AbcCode c = w.code();
+    c.find("BitmapData").pushInt(10).pushInt(10).pushBool(true).pushUint(0).construct("BitmapData", 4).setLocal(1);
+    c.callOn(1, "fillRect", {c.more().find("Rectangle").pushInt(0).pushInt(0).pushInt(5).pushInt(10).construct("Rectangle", 4),
+                             c.more().pushUint(0xFF00FF00)});
+    c.find("BitmapData").pushInt(4).pushInt(4).pushBool(false).construct("BitmapData", 3).setLocal(2);
+    auto point = [&](int x, int y) { return c.more().find("Point").pushInt(x).pushInt(y).construct("Point", 2); };
+    const std::pair<AbcCode, const char *> cases[] = {
+        {c.more().local(1).raw(point(100, 100).bytes()).pushInt(255).raw(point(102, 105).bytes()).call("hitTest", 3), "true"},
+        {c.more().local(1).raw(point(100, 100).bytes()).pushInt(255).raw(point(107, 105).bytes()).call("hitTest", 3), "false"},
+        {c.more().local(1).raw(point(0, 0).bytes()).pushInt(1).local(2).raw(point(3, 3).bytes()).call("hitTest", 4), "true"},
+        {c.more().local(1).raw(point(0, 0).bytes()).pushInt(1).local(2).raw(point(6, 3).bytes()).call("hitTest", 4), "false"},
+        {c.more().local(1).raw(point(0, 0).bytes()).pushInt(1)
+             .find("Rectangle").pushInt(4).pushInt(0).pushInt(3).pushInt(3).construct("Rectangle", 4).call("hitTest", 3), "true"},
+    };
+    QStringList expected;
+    for (const auto &[code, result] : cases) {
+        c.trace(code);
+        expected << result;
+    }
+    Player p(load(w.documentMovie(c)));
+    EXPECT_EQ(p.takeTraces(), expected);
+}
