@@ -2720,6 +2720,22 @@ struct Avm2::Impl {
             return Value();
         });
         // Setting color makes the object that one colour, its alpha kept.
+        classPrototype(Value(colourTransform))->props.insert(QStringLiteral("$get:color"), Value(function([this](as::Interpreter &, const Value &self, std::vector<Value> &) {
+            auto channel = [&](const char *k) { return std::clamp(toInt32(num(getProperty(self, QLatin1String(k)))), 0, 255); };
+            return Value(double(channel("redOffset") << 16 | channel("greenOffset") << 8 | channel("blueOffset")));
+        })));
+        // concat(second): the second applied after this one.
+        method(colourTransform, "concat", [this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
+            if (self.type != Value::Obj || arg(a, 0).type != Value::Obj)
+                return Value();
+            const ColorTransform c = colourTransformFrom(a[0]).after(colourTransformFrom(self));
+            const std::pair<const char *, double> fields[] = {{"redMultiplier", c.rm}, {"greenMultiplier", c.gm}, {"blueMultiplier", c.bm},
+                                                              {"alphaMultiplier", c.am}, {"redOffset", c.ra}, {"greenOffset", c.ga},
+                                                              {"blueOffset", c.ba}, {"alphaOffset", c.aa}};
+            for (const auto &[k, v] : fields)
+                self.o->props.insert(QLatin1String(k), Value(v));
+            return Value();
+        });
         classPrototype(Value(colourTransform))->props.insert(QStringLiteral("$set:color"), Value(function([this](as::Interpreter &, const Value &self, std::vector<Value> &a) {
             if (self.type != Value::Obj || a.empty())
                 return Value();

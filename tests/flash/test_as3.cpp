@@ -858,6 +858,11 @@ TEST(As3, EverydayLibraryCalls)
         {c.more().pushNumber(0.1).pushNumber(0.2).add(), "0.30000000000000004"},
         {c.more().pushInt(7).pushInt(2).op(0xA3), "3.5"},
         {c.more().find("getQualifiedClassName").local(1).call("getQualifiedClassName", 1), "Sprite"},
+        // ct = new ColorTransform(1, 1, 1, 1, 10); ct.concat(new ColorTransform(2)): red doubled after the offset.
+        {c.more().find("ColorTransform").pushInt(1).pushInt(1).pushInt(1).pushInt(1).pushInt(10).construct("ColorTransform", 5).setLocal(2)
+             .local(2).find("ColorTransform").pushInt(2).construct("ColorTransform", 1).callVoid("concat", 1)
+             .local(2).get("redMultiplier").pushString(" ").add().local(2).get("redOffset").add(), "2 20"},
+        {c.more().local(2).pushUint(0x336699).set("color").local(2).get("color"), "3368601"},
     };
     QStringList expected;
     for (const Case &k : cases) {
