@@ -1104,12 +1104,12 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
         return;
     QTransform world = o->matrix * parentWorld;
     const ColorTransform cx = parentCx.after(o->cxform);
-    if (!o->filters.empty() && o != filtering_) {
-        // Drawn apart around its bounds, filtered, then laid down. A
-        // filtered object is cached as a bitmap, which the player lays on
-        // whole pixels: its origin is snapped to the nearest one. The
-        // filtered picture is kept while the object, its filters and its
-        // place (but for whole pixels) stay the same.
+    if ((!o->filters.empty() || o->cacheAsBitmap) && o != filtering_) {
+        // Drawn apart around its bounds, filtered, then laid down. Filtered
+        // objects are cached as bitmaps, like those that ask to be, which
+        // the player lays on whole pixels: the origin is snapped to the
+        // nearest one. The picture is kept while the object, its filters
+        // and its place (but for whole pixels) stay the same.
         const QTransform snapped = snappedParent(parentWorld, world);
         world = o->matrix * snapped;
         const QRectF bounds = player_.boundsIn(o, world);
