@@ -1528,6 +1528,8 @@ void Renderer::drawContent(DisplayObject *o, const QTransform &world, const Colo
     case CharKind::Bitmap:
         if (const QImage *img = bitmap(o->character->id, cx)) {
             p_.setTransform(QTransform::fromScale(20, 20) * world);
+            // Set here: otherwise it would be whatever the last fill left.
+            p_.setRenderHint(QPainter::SmoothPixmapTransform, quality_ == Quality::High);
             p_.drawImage(QPointF(0, 0), *img);
         }
         break;
