@@ -20,20 +20,27 @@ inline uint32_t scale(uint32_t v, uint32_t a)
     return rb | ag;
 }
 
-// The ramp entry for a position along the gradient (0..1 spans it).
+// The ramp entry for a position along the gradient (0..1 spans it). Far
+// positions (and NaN, from a degenerate matrix) are pulled in first, so the
+// whole-number steps below stay within int and need no library floor.
 inline int entry(float t, int spread)
 {
+    if (!(t > -65536.0f))
+        t = -65536.0f;
+    else if (t > 65536.0f)
+        t = 65536.0f;
     if (spread == 1) {
         t = std::fabs(t);
-        t -= 2 * std::floor(t * 0.5f);
+        t -= 2.0f * float(int(t * 0.5f));
         if (t > 1)
             t = 2 - t;
     } else if (spread == 2) {
-        t -= std::floor(t);
+        int k = int(t);
+        k -= t < float(k);
+        t -= float(k);
     }
     const float i = t * 256;
-    // Written so that NaN (from a degenerate matrix) lands on the first entry.
-    return !(i > 0) ? 0 : i >= 255 ? 255 : int(i);
+    return i <= 0 ? 0 : i >= 255 ? 255 : int(i);
 }
 
 // A coverage picture reused from shape to shape, per drawing thread.

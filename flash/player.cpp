@@ -429,7 +429,7 @@ Placement Player::parsePlacement(const ControlTag &tag) const
         if (f2 & 0x02)
             pl.blend = r.u8();
         if (f2 & 0x04)
-            r.u8();
+            pl.cacheAsBitmap = r.u8() != 0;
         if (f2 & 0x20)
             r.u8();
         if (f2 & 0x40)
@@ -476,6 +476,8 @@ void Player::applyProperties(DisplayObject *target, const Placement &pl)
         target->blendMode = pl.blend;
     if (pl.opaque.isValid())
         target->opaqueBackground = pl.opaque;
+    if (pl.cacheAsBitmap >= 0)
+        target->cacheAsBitmap = pl.cacheAsBitmap;
     if (pl.hasFilters)
         target->filters = pl.filters;
 }
@@ -724,6 +726,7 @@ void Player::rebuildTo(Clip *c, int target)
                     if (pl.hasActions) { old.hasActions = true; old.actions = pl.actions; }
                     if (pl.blend >= 0) old.blend = pl.blend;
                     if (pl.opaque.isValid()) old.opaque = pl.opaque;
+                    if (pl.cacheAsBitmap >= 0) old.cacheAsBitmap = pl.cacheAsBitmap;
                     if (pl.hasFilters) { old.hasFilters = true; old.filters = pl.filters; }
                 }
             } else if (tag.code == TagCode::RemoveObject || tag.code == TagCode::RemoveObject2) {

@@ -57,6 +57,7 @@ public:
     as::ObjectPtr maskObject; // set by setMask
     int maskUsers = 0;     // clips this one masks (it is then not drawn)
     QColor opaqueBackground; // invalid: none
+    bool cacheAsBitmap = false; // drawn as one picture, laid on whole pixels
     std::vector<Filter> filters;
     std::vector<ClipAction> clipActions;
     // Scale and rotation as scripts see them, kept apart so that they
@@ -136,6 +137,7 @@ struct Placement {
     QTransform matrix;
     ColorTransform cxform;
     int ratio = 0, clipDepth = 0, blend = -1;
+    int cacheAsBitmap = -1; // -1: not given
     QString name;
     QColor opaque;
     std::vector<ClipAction> actions;

@@ -333,7 +333,20 @@ struct Digest {
 // Everything that decides how o and its subtree look; false when some part
 // can change without showing in the display list (script drawings, text
 // fields, video, masks set by scripts).
-bool digestTree(DisplayObject *o, Digest &d)
+// The parent's transform moved so that an object drawn through it has its
+// origin on a whole device pixel.
+QTransform snappedParent(const QTransform &parentWorld, const QTransform &world)
+{
+    const double dx = std::round(world.dx()) - world.dx(), dy = std::round(world.dy()) - world.dy();
+    if (!std::isfinite(dx) || !std::isfinite(dy))
+        return parentWorld;
+    return parentWorld * QTransform::fromTranslate(dx, dy);
+}
+
+// What o and everything in it show, for telling whether a kept picture of
+// them still holds; `place`: with o's own position (its children's always
+// count).
+bool digestTree(DisplayObject *o, Digest &d, bool place = true)
 {
     if (o->maskObject || o->video)
         return false;
@@ -341,7 +354,11 @@ bool digestTree(DisplayObject *o, Digest &d)
     if (o->character && (k == CharKind::EditText || k == CharKind::Video))
         return false;
     d.add(quint64(quintptr(o->character)));
-    d.add(o->matrix);
+    if (place)
+        d.add(o->matrix);
+    else
+        for (double v : {o->matrix.m11(), o->matrix.m12(), o->matrix.m21(), o->matrix.m22()})
+            d.add(v);
     d.add(o->cxform);
     d.add(o->ratio);
     d.add(int(o->visible) | int(o->removed) << 1 | o->blendMode << 2);
@@ -1108,10 +1125,14 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
         return;
     QTransform world = o->matrix * parentWorld;
     const ColorTransform cx = parentCx.after(o->cxform);
-    if (!o->filters.empty() && o != filtering_) {
-        // Drawn apart around its bounds, filtered, then laid down. The
-        // filtered picture is kept while the object, its filters and its
-        // place (but for whole pixels) stay the same.
+    if ((!o->filters.empty() || o->cacheAsBitmap) && o != filtering_) {
+        // Drawn apart around its bounds, filtered, then laid down. Filtered
+        // objects are cached as bitmaps, like those that ask to be, which
+        // the player lays on whole pixels: the origin is snapped to the
+        // nearest one. The picture is kept while the object, its filters
+        // and its place (but for whole pixels) stay the same.
+        const QTransform snapped = snappedParent(parentWorld, world);
+        world = o->matrix * snapped;
         const QRectF bounds = player_.boundsIn(o, world);
         const double scale = std::sqrt(std::fabs(rootView_.determinant())) * 20;
         double grow = 2;
@@ -1124,12 +1145,12 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
         const std::optional<QRect> whole = keepableArea(full, deviceRect(), 4e6);
         const QRect area = whole ? *whole : dev.toAlignedRect();
         quint64 key = 0;
-        if (Digest d; whole && p_.compositionMode() == QPainter::CompositionMode_SourceOver && digestTree(o, d)) {
-            const QTransform local = parentWorld * QTransform::fromTranslate(-area.x(), -area.y());
-            for (double v : {local.m11(), local.m12(), local.m21(), local.m22()})
+        if (Digest d; whole && p_.compositionMode() == QPainter::CompositionMode_SourceOver && digestTree(o, d, false)) {
+            // The object's own place counts only as where it lies in the
+            // picture, so moving it by whole pixels keeps the picture.
+            for (double v : {world.m11(), world.m12(), world.m21(), world.m22()})
                 d.add(v);
-            d.addFine(local.dx());
-            d.addFine(local.dy());
+            d.add(quint64(std::llround(world.dx() - area.x())) << 32 ^ quint64(std::llround(world.dy() - area.y())));
             d.add(parentCx);
             d.add(scale);
             // Only antialiasing counts: the other hints are whatever the
@@ -1143,7 +1164,7 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
         if (kept && kept->key == key && !kept->picture.isNull()) {
             layer = kept->picture;
         } else {
-            layer = drawApart(o, area, parentWorld, parentCx, true);
+            layer = drawApart(o, area, snapped, parentCx, true);
             applyFilters(layer, o->filters, scale);
             if (kept) {
                 kept->key = key;
@@ -1528,6 +1549,8 @@ void Renderer::drawContent(DisplayObject *o, const QTransform &world, const Colo
     case CharKind::Bitmap:
         if (const QImage *img = bitmap(o->character->id, cx)) {
             p_.setTransform(QTransform::fromScale(20, 20) * world);
+            // Set here: otherwise it would be whatever the last fill left.
+            p_.setRenderHint(QPainter::SmoothPixmapTransform, quality_ == Quality::High);
             p_.drawImage(QPointF(0, 0), *img);
         }
         break;

@@ -1581,6 +1581,37 @@ TEST(Engine, Jpeg3WithAlphaFillsLikeTheSameLosslessPicture)
     }
 }
 
+TEST(Engine, FilteredAndBitmapCachedObjectsLieOnWholePixels)
+{
+    // A blurred square, and one cached as a bitmap, placed at fractions of
+    // a pixel are laid down at the nearest whole pixel: at 20.3 pixels each
+    // looks exactly as at 20, at 20.6 exactly as at 21.
+    for (const bool blurred : {true, false}) {
+        auto at = [blurred](int xTwips) {
+            SwfWriter w(8, 100, 60);
+            w.background(0, 0, 255);
+            w.tag(32, rectShape(1, 0, 0, 600, 600, solidFill(0xFFFFFFFF)));
+            QByteArray po3;
+            po3.append(char(0x06)).append(char(blurred ? 0x01 : 0x04));
+            po3 += SwfWriter::u16(1) + SwfWriter::u16(1) + fullMatrix(1, 0, 0, 1, xTwips, 300);
+            if (blurred) {
+                po3.append(char(1)).append(char(1));
+                po3 += SwfWriter::u32(4 << 16) + SwfWriter::u32(4 << 16);
+                po3.append(char(1 << 3));
+            } else {
+                po3.append(char(1));
+            }
+            w.tag(70, po3);
+            w.showFrame();
+            Player p(load(w.fws()));
+            return draw(p);
+        };
+        EXPECT_EQ(at(406), at(400)) << blurred;
+        EXPECT_EQ(at(412), at(420)) << blurred;
+        EXPECT_NE(at(400), at(420)) << blurred;
+    }
+}
+
 TEST(Engine, KeptPicturesMatchFreshDrawing)
 {
     // Gradients, outlines, a glow and a morph drawn three times without a
