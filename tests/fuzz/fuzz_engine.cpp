@@ -7,6 +7,13 @@
 #include <cstdint>
 #include <cstdlib>
 
+// Fontconfig keeps what it reads about fonts for the life of the process;
+// the leak checker would report that at exit as if it were ours.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
