@@ -591,12 +591,15 @@ struct Avm2::Impl {
                 return d->maskObject ? Value(d->maskObject) : Value::null();
             if (name == QLatin1String("opaqueBackground"))
                 return d->opaqueBackground.isValid() ? Value(double(d->opaqueBackground.rgb() & 0xFFFFFF)) : Value::null();
+            // Filters cache an object as a bitmap whatever it asked for.
+            if (name == QLatin1String("cacheAsBitmap"))
+                return Value(d->cacheAsBitmap || !d->filters.empty());
             if (name == QLatin1String("loaderInfo") && movieInfo)
                 return Value(movieInfo);
             if (!o->props.contains(name))
                 for (const auto &[flag, on] : {std::pair{"mouseEnabled", true}, std::pair{"mouseChildren", true}, std::pair{"buttonMode", false},
                                                std::pair{"useHandCursor", true}, std::pair{"doubleClickEnabled", false},
-                                               std::pair{"tabEnabled", false}, std::pair{"cacheAsBitmap", false}})
+                                               std::pair{"tabEnabled", false}})
                     if (name == QLatin1String(flag))
                         return Value(on);
             if (name == QLatin1String("scrollRect")) {
@@ -692,6 +695,10 @@ struct Avm2::Impl {
             }
             if (name == QLatin1String("opaqueBackground")) {
                 d->opaqueBackground = v.type == Value::Null || v.type == Value::Undefined ? QColor() : argbColour(num(v), false);
+                return;
+            }
+            if (name == QLatin1String("cacheAsBitmap")) {
+                d->cacheAsBitmap = in.toBool(v);
                 return;
             }
             if (name == QLatin1String("scrollRect")) {

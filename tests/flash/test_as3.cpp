@@ -1075,3 +1075,33 @@ TEST(As3, BitmapHitTests)
     Player p(load(w.documentMovie(c)));
     EXPECT_EQ(p.takeTraces(), expected);
 }
+
+TEST(As3, CachedAsBitmapLiesOnWholePixels)
+{
+    // A square at x = 20.3 asked to be cached as a bitmap is laid on the
+    // whole pixel 20, as the player lays bitmap-cached objects; filters
+    // make an object report itself cached.
+    auto movie = [](double x, bool cached) {
+        AbcWriter w;
+        AbcCode c = w.code();
+        newShape(c, 1, 2);
+        c.callOn(2, "beginFill", {c.more().pushUint(0xFF0000)});
+        c.callOn(2, "drawRect", {c.more().pushInt(0), c.more().pushInt(0), c.more().pushInt(30), c.more().pushInt(30)});
+        c.assign(1, "x", c.more().pushNumber(x)).assign(1, "y", c.more().pushInt(10));
+        if (cached)
+            c.assign(1, "cacheAsBitmap", c.more().pushBool(true));
+        c.trace(c.more().local(1).get("cacheAsBitmap"));
+        c.assign(1, "filters", c.more().find("BlurFilter").construct("BlurFilter", 0).newArray(1));
+        c.trace(c.more().local(1).get("cacheAsBitmap"));
+        c.assign(1, "filters", c.more().newArray(0));
+        return w.documentMovie(c);
+    };
+    Player cached(load(movie(20.3, true)));
+    EXPECT_EQ(cached.takeTraces(), (QStringList{"true", "true"}));
+    Player whole(load(movie(20, false)));
+    EXPECT_EQ(whole.takeTraces(), (QStringList{"false", "true"}));
+    Player plain(load(movie(20.3, false)));
+    plain.takeTraces();
+    EXPECT_EQ(draw(cached), draw(whole));
+    EXPECT_NE(draw(plain), draw(whole)); // without the cache, its edges fall between pixels
+}
