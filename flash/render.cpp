@@ -632,6 +632,9 @@ struct RenderCache {
     quint64 movingKey = 0;
     QImage moving;
     QPointF movingAt;
+    // A filtered or bitmap-cached object's finished picture, apart from the
+    // pictures of its own content above.
+    std::unique_ptr<RenderCache> layer;
 };
 
 namespace {
@@ -646,6 +649,14 @@ RenderCache &cacheOf(DisplayObject *o)
     if (!o->renderCache)
         o->renderCache = std::make_shared<RenderCache>();
     return *o->renderCache;
+}
+
+RenderCache &layerCacheOf(DisplayObject *o)
+{
+    RenderCache &c = cacheOf(o);
+    if (!c.layer)
+        c.layer = std::make_unique<RenderCache>();
+    return *c.layer;
 }
 } // namespace
 
@@ -1159,7 +1170,7 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
             d.add(quint64(area.width()) << 32 | quint64(area.height()));
             key = d.h | 1;
         }
-        RenderCache *kept = key ? &cacheOf(o) : nullptr;
+        RenderCache *kept = key ? &layerCacheOf(o) : nullptr;
         QImage layer;
         if (kept && kept->key == key && !kept->picture.isNull()) {
             layer = kept->picture;
@@ -1172,9 +1183,9 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
                     kept->keep(layer, player_.renderCacheBytes());
                 else
                     kept->drop();
-            } else if (o->renderCache) {
-                o->renderCache->drop();
-                o->renderCache->key = 0;
+            } else if (o->renderCache && o->renderCache->layer) {
+                o->renderCache->layer->drop();
+                o->renderCache->layer->key = 0;
             }
         }
         p_.save();
@@ -1297,8 +1308,7 @@ bool Renderer::drawKept(DisplayObject *o, const QTransform &world, const ColorTr
 {
     // Pictures are kept in device pixels; on a scaled (high density) device
     // they would lose sharpness.
-    // An object being filtered keeps its filtered picture in the same place.
-    if (!keepPictures_ || o == filtering_ || p_.compositionMode() != QPainter::CompositionMode_SourceOver || p_.opacity() < 1
+    if (!keepPictures_ || p_.compositionMode() != QPainter::CompositionMode_SourceOver || p_.opacity() < 1
         || p_.device()->devicePixelRatio() != 1)
         return false;
     QRectF bounds, localBounds;
