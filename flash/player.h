@@ -236,12 +236,7 @@ public:
     QHash<quint64, QImage> &tintCache() { return tintCache_; }
     // Gradient brushes by what they show, and the bytes the objects' kept
     // pictures take (shared, so a picture freed late still finds the sum).
-    struct Gradient {
-        std::array<QRgb, 256> colours{};  // one per band
-        std::array<uint32_t, 256> ramp{}; // the same, premultiplied
-        QBrush brush;                     // made when first asked for
-    };
-    QHash<quint64, Gradient> &gradientCache() { return gradientCache_; }
+    QHash<quint64, QBrush> &gradientCache() { return gradientCache_; }
     // Morph shapes built at a ratio, shared by the instances showing them.
     struct BuiltMorph {
         const MorphChar *morph = nullptr;
@@ -311,7 +306,7 @@ private:
     Clip *pressedButton_ = nullptr;
     QHash<QString, as::ObjectPtr> intervals_;
     QHash<quint64, QImage> tintCache_;
-    QHash<quint64, Gradient> gradientCache_;
+    QHash<quint64, QBrush> gradientCache_;
     QHash<quint64, QPainterPath> strokeCache_;
     QHash<quint64, BuiltMorph> morphCache_;
     std::shared_ptr<qint64> renderCacheBytes_ = std::make_shared<qint64>(0);

@@ -1,6 +1,5 @@
 // Drawing the display list with QPainter.
 #include "flash/drawing.h"
-#include "flash/directdraw.h"
 #include "flash/player.h"
 #include "flash/video.h"
 
@@ -47,10 +46,6 @@ private:
     void drawEditText(DisplayObject *o, const EditTextChar *t, const QTransform &world, const ColorTransform &cx);
     bool drawEmbeddedText(const EditTextChar *t, const QString &text, const QTransform &world, const ColorTransform &cx);
     QBrush brushFor(const FillStyle &f, const ColorTransform &cx, const QTransform &world);
-    const Player::Gradient &gradientFor(const FillStyle &f, const ColorTransform &cx, bool withBrush);
-    // Fills (or with `pen` strokes) a path with a gradient through a
-    // coverage mask on p_; false when Qt's way is to be taken.
-    bool shade(const QPainterPath &path, const QPen *pen, const FillStyle &f, const ColorTransform &cx);
     const QImage *bitmap(uint16_t id, const ColorTransform &cx);
     const QImage *fillBitmap(const FillStyle &f, const ColorTransform &cx);
     QPainterPath clipPathOf(DisplayObject *o, const QTransform &world);
@@ -697,52 +692,27 @@ const QImage *Renderer::fillBitmap(const FillStyle &f, const ColorTransform &cx)
     return &cache.insert(d.h, tinted(*f.image, cx)).value();
 }
 
-const Player::Gradient &Renderer::gradientFor(const FillStyle &f, const ColorTransform &cx, bool withBrush)
-{
-    Digest d;
-    d.add(int(f.type) | int(f.spread) << 8 | int(f.interpolation) << 16);
-    d.add(f.focal);
-    for (const auto &st : f.stops) {
-        d.add(st.first);
-        d.add(quint64(st.second.rgba()));
-    }
-    d.add(cx);
-    auto &cache = player_.gradientCache();
-    auto it = cache.find(d.h);
-    if (it == cache.end()) {
-        if (cache.size() > 512)
-            cache.clear();
-        Player::Gradient g;
-        g.colours = gradientRamp(f, cx);
-        for (size_t i = 0; i < 256; ++i)
-            g.ramp[i] = qPremultiply(g.colours[i]);
-        it = cache.insert(d.h, g);
-    }
-    // Qt's brush only when a painter needs it: most fills are shaded from the ramp.
-    if (withBrush && it->brush.style() == Qt::NoBrush)
-        it->brush = gradientBrush(f, it->colours);
-    return it.value();
-}
-
-bool Renderer::shade(const QPainterPath &path, const QPen *pen, const FillStyle &f, const ColorTransform &cx)
-{
-    if (!f.isGradient())
-        return false;
-    GradientShade g;
-    g.kind = f.type == FillStyle::Linear ? GradientShade::Linear : f.type == FillStyle::Radial ? GradientShade::Radial : GradientShade::Focal;
-    g.spread = f.spread;
-    g.focal = f.type == FillStyle::Focal ? f.focal : 0;
-    g.toShape = f.matrix;
-    g.ramp = &gradientFor(f, cx, false).ramp;
-    return shadeGradient(p_, path, pen, g);
-}
-
 QBrush Renderer::brushFor(const FillStyle &f, const ColorTransform &cx, const QTransform &)
 {
     if (f.type == FillStyle::Solid)
         return QBrush(cx.apply(f.color));
     if (f.isGradient()) {
-        QBrush b = gradientFor(f, cx, true).brush;
+        Digest d;
+        d.add(int(f.type) | int(f.spread) << 8 | int(f.interpolation) << 16);
+        d.add(f.focal);
+        for (const auto &st : f.stops) {
+            d.add(st.first);
+            d.add(quint64(st.second.rgba()));
+        }
+        d.add(cx);
+        auto &cache = player_.gradientCache();
+        auto it = cache.find(d.h);
+        if (it == cache.end()) {
+            if (cache.size() > 512)
+                cache.clear();
+            it = cache.insert(d.h, gradientBrush(f, gradientRamp(f, cx)));
+        }
+        QBrush b = it.value();
         b.setTransform(f.matrix);
         return b;
     }
@@ -785,21 +755,16 @@ void Renderer::drawShape(const ShapeData &data, const BuiltShape &built, const Q
                     p.restore();
                     continue;
                 }
-                const bool shaded = shade(paths.fills[i], nullptr, f, cx);
-                const QBrush brush = shaded ? QBrush() : brushFor(f, cx, to);
-                if (!shaded)
-                    p.fillPath(paths.fills[i], brush);
+                const QBrush brush = brushFor(f, cx, to);
+                p.fillPath(paths.fills[i], brush);
                 // Where a later fill meets this one, each edge pixel would
                 // get both only in part and let what is below show through
                 // (a seam). An opaque fill reaches a little under the later
                 // one, whose own edge then decides the pixel.
                 if (i < paths.seams.size() && !paths.seams[i].isEmpty() && p.testRenderHint(QPainter::Antialiasing) && opaque(f, cx)) {
-                    QPen pen(shaded ? QBrush(Qt::white) : brush, 1.0);
+                    QPen pen(brush, 1.0);
                     pen.setCosmetic(true);
-                    if (!shaded || !shade(paths.seams[i], &pen, f, cx)) {
-                        pen.setBrush(brushFor(f, cx, to));
-                        p.strokePath(paths.seams[i], pen);
-                    }
+                    p.strokePath(paths.seams[i], pen);
                 }
             }
         }
@@ -863,8 +828,7 @@ void Renderer::drawShape(const ShapeData &data, const BuiltShape &built, const Q
                 } else {
                     made = outlineOf();
                 }
-                if (!(l.hasFill && shade(*outline, nullptr, l.fill, cx)))
-                    p_.fillPath(*outline, pen.brush());
+                p_.fillPath(*outline, pen.brush());
             } else {
                 p_.strokePath(paths.lines[i], pen);
             }
@@ -1498,12 +1462,9 @@ bool Renderer::drawMoving(DisplayObject *o, const QRectF &localBounds, const QTr
     }
     const QTransform to = QTransform::fromTranslate(kept.movingAt.x(), kept.movingAt.y()) * scaleOnly.inverted() * world;
     p_.save();
-    p_.resetTransform();
-    if (quality_ == Quality::Low || !drawTurned(p_, kept.moving, to)) {
-        p_.setTransform(to);
-        p_.setRenderHint(QPainter::SmoothPixmapTransform, quality_ != Quality::Low);
-        p_.drawImage(QPointF(0, 0), kept.moving);
-    }
+    p_.setTransform(to);
+    p_.setRenderHint(QPainter::SmoothPixmapTransform, quality_ != Quality::Low);
+    p_.drawImage(QPointF(0, 0), kept.moving);
     p_.restore();
     return true;
 }
