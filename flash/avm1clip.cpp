@@ -21,19 +21,6 @@ QColor rgbWithAlpha(double rgb, double alphaPercent)
     return QColor(int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF), int(std::lround(a * 2.55)));
 }
 
-// A text field's definition of its own, copied from the shared one the
-// first time a script changes it.
-EditTextChar *ownTextOf(DisplayObject *d)
-{
-    if (!d->ownText) {
-        d->ownText = d->character && d->character->kind == CharKind::EditText
-                         ? std::make_shared<EditTextChar>(*static_cast<const EditTextChar *>(d->character))
-                         : std::make_shared<EditTextChar>();
-        d->character = d->ownText.get();
-    }
-    return d->ownText.get();
-}
-
 } // namespace
 
 void Interpreter::notifyListeners(const QString &object, const QString &event)
@@ -99,7 +86,7 @@ bool Interpreter::setTextField(DisplayObject *d, const QString &name, const Valu
         d->editText = toString(v);
         d->editTextSet = true;
         if (is("htmlText"))
-            ownTextOf(d)->html = true;
+            d->ownTextChar()->html = true;
         // A field bound to a variable sets the variable too.
         const auto *t = static_cast<const EditTextChar *>(d->character);
         if (!t->variable.isEmpty() && d->parent)
@@ -107,7 +94,7 @@ bool Interpreter::setTextField(DisplayObject *d, const QString &name, const Valu
         return true;
     }
     if (is("textColor")) {
-        ownTextOf(d)->color = rgbWithAlpha(toNumber(v), 100);
+        d->ownTextChar()->color = rgbWithAlpha(toNumber(v), 100);
         return true;
     }
     bool EditTextChar::*flags[] = {&EditTextChar::border, &EditTextChar::wordWrap, &EditTextChar::multiline, &EditTextChar::html,
@@ -115,11 +102,11 @@ bool Interpreter::setTextField(DisplayObject *d, const QString &name, const Valu
     const char *names[] = {"border", "wordWrap", "multiline", "html", "password"};
     for (int i = 0; i < 5; ++i)
         if (is(names[i])) {
-            ownTextOf(d)->*flags[i] = toBool(v);
+            d->ownTextChar()->*flags[i] = toBool(v);
             return true;
         }
     if (is("selectable")) {
-        ownTextOf(d)->noSelect = !toBool(v);
+        d->ownTextChar()->noSelect = !toBool(v);
         return true;
     }
     return false;
@@ -302,7 +289,7 @@ void Interpreter::setupClipMethods()
         if (!c || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h) || !std::isfinite(depth))
             return Value();
         auto d = std::make_unique<DisplayObject>(player_, nullptr, c);
-        EditTextChar *t = ownTextOf(d.get());
+        EditTextChar *t = d->ownTextChar();
         t->bounds = QRectF(0, 0, std::clamp(w, 0.0, 1e5) * 20, std::clamp(h, 0.0, 1e5) * 20);
         t->height = 240;
         t->deviceFont = QStringLiteral("Times New Roman");
@@ -333,7 +320,7 @@ void Interpreter::setupClipMethods()
         const Value f = arg(a, a.size() > 1 && a.back().type == Value::Obj ? a.size() - 1 : 0);
         if (!d || f.type != Value::Obj)
             return Value();
-        EditTextChar *t = ownTextOf(d);
+        EditTextChar *t = d->ownTextChar();
         auto given = [&](const char *k) {
             const Value v = get(f.o, QLatin1String(k));
             return v.type == Value::Undefined || v.type == Value::Null ? std::optional<Value>() : std::optional<Value>(v);

@@ -1831,18 +1831,6 @@ struct Avm2::Impl {
 
     // ------------------------------------------------------ text fields
 
-    // A text field's definition of its own, copied from the shared one the
-    // first time a script changes it.
-    static EditTextChar *ownText(DisplayObject *d)
-    {
-        if (!d->ownText) {
-            d->ownText = d->character && d->character->kind == CharKind::EditText
-                             ? std::make_shared<EditTextChar>(*static_cast<const EditTextChar *>(d->character))
-                             : std::make_shared<EditTextChar>();
-            d->character = d->ownText.get();
-        }
-        return d->ownText.get();
-    }
 
     Value formatOf(const EditTextChar *t)
     {
@@ -1887,7 +1875,7 @@ struct Avm2::Impl {
     {
         if (format.type != Value::Obj)
             return;
-        EditTextChar *t = ownText(d);
+        EditTextChar *t = d->ownTextChar();
         auto given = [&](const char *k) {
             const Value v = getProperty(format, QLatin1String(k));
             return v.type == Value::Undefined || v.type == Value::Null ? std::optional<Value>() : std::optional<Value>(v);
@@ -1916,7 +1904,7 @@ struct Avm2::Impl {
         if (name == QLatin1String("width") || name == QLatin1String("height")) {
             const double x = num(v);
             if (std::isfinite(x)) {
-                EditTextChar *t = ownText(d);
+                EditTextChar *t = d->ownTextChar();
                 if (name == QLatin1String("width"))
                     t->bounds.setWidth(std::clamp(x, 0.0, 1e5) * 20);
                 else
@@ -1929,7 +1917,7 @@ struct Avm2::Impl {
             return true;
         }
         if (name == QLatin1String("autoSize")) {
-            ownText(d)->autoSize = str(v) != QLatin1String("none");
+            d->ownTextChar()->autoSize = str(v) != QLatin1String("none");
             return true;
         }
         // A background is the field's opaque background while it is on.
@@ -2509,7 +2497,7 @@ struct Avm2::Impl {
             if (self.type != Value::Obj || self.o->clip)
                 return Value();
             auto d = std::make_unique<DisplayObject>(player, nullptr, nullptr);
-            EditTextChar *t = ownText(d.get());
+            EditTextChar *t = d->ownTextChar();
             t->bounds = QRectF(0, 0, 2000, 2000);
             t->height = 240;
             t->deviceFont = QStringLiteral("Times New Roman");

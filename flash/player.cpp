@@ -10,6 +10,17 @@
 
 namespace orv::flash {
 
+EditTextChar *DisplayObject::ownTextChar()
+{
+    if (!ownText) {
+        ownText = character && character->kind == CharKind::EditText
+                      ? std::make_shared<EditTextChar>(*static_cast<const EditTextChar *>(character))
+                      : std::make_shared<EditTextChar>();
+        character = ownText.get();
+    }
+    return ownText.get();
+}
+
 using namespace swf;
 
 // ---------------------------------------------------------------- objects

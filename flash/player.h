@@ -94,6 +94,9 @@ public:
     std::shared_ptr<VideoDecoder> video;
     // A text field's own definition, once a script made or restyled it.
     std::shared_ptr<EditTextChar> ownText;
+    // That definition, copied from the shared one the first time a script
+    // changes it.
+    EditTextChar *ownTextChar();
     // Edit text contents when changed by a script.
     QString editText;
     bool editTextSet = false;

@@ -130,12 +130,10 @@ void MusicRules::toggleEcho()
     notify();
 }
 
-void MusicRules::addAndPlay(const QString &path)
+// After the first player starts the selected entry: the echo player rewound
+// and following, the entry's load checked, the view told.
+void MusicRules::startedSelected()
 {
-    items_.append(path);
-    f1_.load(path);
-    f1_.play();
-    selected_ = int(items_.size()) - 1;
     f2_.setFrame(0);
     f2_.stop();
     if (echo_)
@@ -143,6 +141,15 @@ void MusicRules::addAndPlay(const QString &path)
     lastFrame_ = -1;
     checkLoaded(selected_);
     notify();
+}
+
+void MusicRules::addAndPlay(const QString &path)
+{
+    items_.append(path);
+    f1_.load(path);
+    f1_.play();
+    selected_ = int(items_.size()) - 1;
+    startedSelected();
 }
 
 void MusicRules::removeSelected()
@@ -169,13 +176,7 @@ bool MusicRules::playSelected()
     markersHome();
     f1_.setFrame(0);
     f1_.play();
-    f2_.setFrame(0);
-    f2_.stop();
-    if (echo_)
-        echoSync(1);
-    lastFrame_ = -1;
-    checkLoaded(selected_);
-    notify();
+    startedSelected();
     return true;
 }
 

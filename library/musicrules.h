@@ -97,6 +97,7 @@ public:
     std::function<void(const QString &)> skipped;
 
 private:
+    void startedSelected();
     void echoSync(int d, bool reload = true);
     void markersHome();
     void jumpToKnob();

@@ -1,6 +1,7 @@
 #include "flash/audio.h"
 #include "flash/player.h"
 #include "flash/video.h"
+#include "abcwriter.h"
 #include "swfwriter.h"
 
 #include <QImage>
@@ -247,17 +248,18 @@ TEST(Engine, DatesInLocalTime)
 
 namespace {
 
-QByteArray u30(uint32_t v)
+constexpr auto u30 = &orv::test::AbcWriter::u30;
+
+// A version 10 movie on white whose bytecode makes Main its document class.
+QByteArray abcMovie(const QByteArray &abc)
 {
-    QByteArray out;
-    do {
-        uint8_t b = v & 0x7F;
-        v >>= 7;
-        if (v)
-            b |= 0x80;
-        out += char(b);
-    } while (v);
-    return out;
+    SwfWriter w(10, 100, 100, 12, 1);
+    w.tag(69, SwfWriter::u32(0x08));
+    w.background(255, 255, 255);
+    w.tag(82, SwfWriter::u32(1) + QByteArray(1, '\0') + abc, true);
+    w.tag(76, SwfWriter::u16(1) + SwfWriter::u16(0) + QByteArray("Main", 5));
+    w.showFrame();
+    return w.fws();
 }
 
 // An ActionScript 3 movie whose document class Main (a MovieClip) draws a
@@ -301,13 +303,7 @@ QByteArray documentClassMovie(const char *event = "enterFrame")
     const QByteArray listener = char(0x5D) + u30(mTrace) + char(0x2C) + u30(sTick) + char(0x4F) + u30(mTrace) + u30(1) + char(0x47);
     abc += u30(4) + body(0, init) + body(1, ctor) + body(2, QByteArray(1, char(0x47))) + body(3, listener);
 
-    SwfWriter w(10, 100, 100, 12, 1);
-    w.tag(69, SwfWriter::u32(0x08));
-    w.background(255, 255, 255);
-    w.tag(82, SwfWriter::u32(1) + QByteArray(1, '\0') + abc, true);
-    w.tag(76, SwfWriter::u16(1) + SwfWriter::u16(0) + QByteArray("Main", 5));
-    w.showFrame();
-    return w.fws();
+    return abcMovie(abc);
 }
 
 } // namespace
@@ -458,13 +454,7 @@ struct As3 {
             return u30(uint32_t(m)) + u30(20) + u30(8) + u30(0) + u30(5) + u30(uint32_t(code.size())) + code + u30(0) + u30(0);
         };
         abc += u30(4) + method(0, init) + method(1, body) + method(2, op(0x47)) + method(3, listener);
-        SwfWriter w(10, 100, 100, 12, 1);
-        w.tag(69, SwfWriter::u32(0x08));
-        w.background(255, 255, 255);
-        w.tag(82, SwfWriter::u32(1) + QByteArray(1, '\0') + abc, true);
-        w.tag(76, SwfWriter::u16(1) + SwfWriter::u16(0) + QByteArray("Main", 5));
-        w.showFrame();
-        return w.fws();
+        return abcMovie(abc);
     }
 };
 
