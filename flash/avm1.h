@@ -121,7 +121,7 @@ public:
     Player &player() { return player_; }
     // Calls `event` on the objects added with Key.addListener or
     // Mouse.addListener (`object` names which).
-    void notifyListeners(const QString &object, const QString &event);
+    void notifyListeners(const QString &object, const QString &event, std::vector<Value> args = {});
     // What a text field shows: set by a script, from its variable, or as
     // defined.
     QString fieldText(DisplayObject *d);

@@ -23,7 +23,7 @@ QColor rgbWithAlpha(double rgb, double alphaPercent)
 
 } // namespace
 
-void Interpreter::notifyListeners(const QString &object, const QString &event)
+void Interpreter::notifyListeners(const QString &object, const QString &event, std::vector<Value> args)
 {
     const Value owner = global_->props.value(key(object));
     if (owner.type != Value::Obj)
@@ -38,7 +38,7 @@ void Interpreter::notifyListeners(const QString &object, const QString &event)
         if (const Value e = get(list.o, QString::number(i)); e.type == Value::Obj)
             targets.push_back(e.o);
     for (const ObjectPtr &t : targets)
-        callMethod(t, event, {});
+        callMethod(t, event, args);
 }
 
 QString Interpreter::fieldText(DisplayObject *d)

@@ -1390,6 +1390,30 @@ void Player::keyUp(int code)
     broadcast(ClipEvent::KeyUp);
 }
 
+void Player::mouseWheel(int lines)
+{
+    interp_->budget = instructionBudget;
+    interp_->notifyListeners(QStringLiteral("Mouse"), QStringLiteral("onMouseWheel"), {as::Value(lines)});
+    runQueue();
+}
+
+void Player::textInput(const QString &text)
+{
+    // Only a focused input field takes typed text; none does yet.
+    Q_UNUSED(text);
+}
+
+void Player::textControl(const QString &command)
+{
+    Q_UNUSED(command);
+}
+
+void Player::setStageFocus(bool focused)
+{
+    if (!focused)
+        releaseKeys();
+}
+
 QColor Player::background() const
 {
     return movie_->background;

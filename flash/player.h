@@ -190,6 +190,15 @@ public:
     void mouseUp(QPointF twips);
     void keyDown(int flashKeyCode, int ascii);
     void keyUp(int flashKeyCode);
+    // The wheel turned by lines (positive: away from the user).
+    void mouseWheel(int lines);
+    // Typed text and editing commands ("Paste", "SelectAll"...), for the
+    // text field that has the focus.
+    void textInput(const QString &text);
+    void textControl(const QString &command);
+    // The player's window gained or lost the focus.
+    void setStageFocus(bool focused);
+    QString clipboardText; // what a paste inserts
     bool isKeyDown(int flashKeyCode) const { return heldKeys_.contains(flashKeyCode); }
     void releaseKeys()
     {

@@ -1,5 +1,6 @@
 // Developer tool: describe, render or time a movie without a display.
 #include "flash/player.h"
+#include "flash/replay.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,7 @@ int usage()
                  "       swfrender render FILE --frames N [--size WxH] [--quality low|medium|high] -o OUT.png\n"
                  "       swfrender bench FILE\n"
                  "       swfrender tree FILE --frames N\n"
+                 "       swfrender trace FILE [--frames N] [--input EVENTS.json]\n"
                  "options: --timeout SECONDS (default 120)\n");
     return 2;
 }
@@ -140,6 +142,50 @@ int main(int argc, char **argv)
         std::printf("signature=%s\nversion=%d\nwidth=%g\nheight=%g\nframe_rate=%g\nframe_count=%d\nframes=%d\nbackground=#%02X%02X%02X\n",
                     h.signature.constData(), h.version, h.frame.width() / 20.0, h.frame.height() / 20.0, h.frameRate,
                     h.frameCount, int(movie->root.frames.size()), bg.red(), bg.green(), bg.blue());
+        return 0;
+    }
+    if (cmd == QLatin1String("trace")) {
+        int frames = 1;
+        QString inputPath;
+        for (int i = 2; i < args.size(); ++i) {
+            if (args[i] == QLatin1String("--frames") && i + 1 < args.size())
+                frames = std::max(1, args[++i].toInt());
+            else if (args[i] == QLatin1String("--input") && i + 1 < args.size())
+                inputPath = args[++i];
+            else
+                return usage();
+        }
+        InputReplay input;
+        if (!inputPath.isEmpty()) {
+            QFile f(inputPath);
+            QString error;
+            if (!f.open(QIODevice::ReadOnly)) {
+                std::fprintf(stderr, "swfrender: cannot read %s\n", qPrintable(inputPath));
+                return 1;
+            }
+            if (!input.parse(f.readAll(), &error)) {
+                std::fprintf(stderr, "swfrender: %s: %s\n", qPrintable(inputPath), qPrintable(error));
+                return 1;
+            }
+        }
+        // Each line as soon as it is known, so a movie that is stopped
+        // still shows what it printed.
+        auto flush = [](Player &p) {
+            for (const QString &t : p.takeTraces()) {
+                const QByteArray line = t.toUtf8();
+                std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+                std::fputc('\n', stdout);
+            }
+            std::fflush(stdout);
+        };
+        Player p(movie);
+        flush(p);
+        for (int i = 1; i < frames; ++i) {
+            input.deliverUntilWait(p);
+            flush(p);
+            p.tick();
+            flush(p);
+        }
         return 0;
     }
     if (cmd == QLatin1String("tree")) {
