@@ -894,7 +894,7 @@ Value Interpreter::execute(QByteArrayView code, Clip *targetClip, const Value &s
         }
         case 0x26: { // Trace
             const Value v = pop();
-            traces << (v.isUndefined() ? QStringLiteral("undefined") : toString(v));
+            player_.trace(v.isUndefined() ? QStringLiteral("undefined") : toString(v));
             break;
         }
         case 0x27: { // StartDrag
@@ -1701,7 +1701,7 @@ void Interpreter::setupGlobals()
     }));
     def(global_, "trace", fn([this, arg](Interpreter &, const Value &, std::vector<Value> &a) {
         const Value v = arg(a, 0);
-        traces << (v.isUndefined() ? QStringLiteral("undefined") : toString(v));
+        player_.trace(v.isUndefined() ? QStringLiteral("undefined") : toString(v));
         return Value();
     }));
 

@@ -112,8 +112,6 @@ public:
     QString key(const QString &name) const;
     int version() const;
 
-    // Output of trace(), in order.
-    QStringList traces;
     // Addresses asked for by getURL; the host decides what to do with them.
     QStringList urls;
     int64_t budget = 0; // instructions left in this tick

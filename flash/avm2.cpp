@@ -1970,7 +1970,7 @@ struct Avm2::Impl {
             QStringList parts;
             for (const Value &v : a)
                 parts << str(v);
-            in.traces << parts.join(QLatin1Char(' '));
+            player.trace(parts.join(QLatin1Char(' ')));
             return Value();
         })));
         // setTimeout: an interval that clears itself when it fires.

@@ -1063,9 +1063,7 @@ void Player::setProperty(DisplayObject *o, int index, const as::Value &v)
 
 QStringList Player::takeTraces()
 {
-    QStringList t = interp_->traces;
-    interp_->traces.clear();
-    return t;
+    return std::exchange(traces_, {});
 }
 
 QStringList Player::takeUrls()

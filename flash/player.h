@@ -217,6 +217,8 @@ public:
     DisplayObject *resolveTarget(const QString &path, DisplayObject *from);
 
     as::Interpreter &interpreter() { return *interp_; }
+    // Output of the scripts' trace(), in order.
+    void trace(const QString &line) { traces_ << line; }
     QStringList takeTraces();
     QStringList takeUrls();
     AudioMixer &audio() { return *audio_; }
@@ -317,6 +319,7 @@ private:
     Clip *hoverButton_ = nullptr;
     Clip *pressedButton_ = nullptr;
     QHash<QString, as::ObjectPtr> intervals_;
+    QStringList traces_;
     QHash<quint64, QImage> tintCache_;
     QHash<quint64, QBrush> gradientCache_;
     QHash<quint64, QPainterPath> strokeCache_;
