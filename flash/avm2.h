@@ -3,7 +3,7 @@
 // enough of the display, drawing and event classes for movies whose
 // document class builds and moves what they show. Values and objects are
 // those of the ActionScript 2 interpreter, so both share one object model.
-#include "flash/avm1.h"
+#include "flash/avm1/interpreter.h"
 
 #include <QPointF>
 #include <memory>

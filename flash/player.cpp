@@ -28,25 +28,39 @@ using namespace swf;
 DisplayObject::~DisplayObject()
 {
     if (object_)
-        object_->clip = nullptr;
+        object_->display = nullptr;
+    if (player.focus() == this)
+        player.setFocus(nullptr);
+}
+
+bool DisplayObject::isScriptVisible() const
+{
+    switch (kind()) {
+    case CharKind::Sprite:
+    case CharKind::Button:
+    case CharKind::EditText:
+        return true;
+    default:
+        return !character;
+    }
 }
 
 Clip::~Clip() = default;
 
-as::ObjectPtr DisplayObject::object()
+avm1::ObjectPtr DisplayObject::object()
 {
     if (!object_) {
-        object_ = player.interpreter().newObject(asClip() ? QStringLiteral("MovieClip") : QStringLiteral("Object"));
-        object_->clip = this;
-        // Clips and text fields take their methods from their classes.
-        const QString cls = asClip() ? QStringLiteral("MovieClip") : kind() == CharKind::EditText ? QStringLiteral("TextField") : QString();
-        if (!cls.isEmpty()) {
-            as::Interpreter &in = player.interpreter();
-            const as::Value ctor = in.get(in.global(), cls);
-            if (ctor.type == as::Value::Obj)
-                if (const as::Value proto = in.get(ctor.o, QStringLiteral("prototype")); proto.type == as::Value::Obj)
-                    object_->proto = proto.o;
-        }
+        avm1::Interpreter &in = player.interpreter();
+        // Clips, buttons and text fields take their methods from their
+        // classes' prototypes.
+        const bool button = kind() == CharKind::Button;
+        const QString cls = button ? QStringLiteral("Button")
+                            : asClip()  ? QStringLiteral("MovieClip")
+                            : kind() == CharKind::EditText ? QStringLiteral("TextField")
+                                                           : QStringLiteral("Object");
+        object_ = in.newObject(in.proto(cls) ? in.proto(cls) : in.objectProto());
+        object_->kind = button ? avm1::Kind::Button : asClip() ? avm1::Kind::Clip : kind() == CharKind::EditText ? avm1::Kind::TextField : avm1::Kind::Host;
+        object_->display = this;
     }
     return object_;
 }
@@ -77,6 +91,14 @@ QString DisplayObject::targetPath() const
     for (const DisplayObject *o = this; o && o->parent; o = o->parent)
         p = QLatin1Char('/') + o->name + p;
     return p;
+}
+
+QString DisplayObject::targetPathDots() const
+{
+    QString p;
+    for (const DisplayObject *o = this; o && o->parent; o = o->parent)
+        p = QLatin1Char('.') + o->name + p;
+    return QStringLiteral("_level0") + p;
 }
 
 QTransform DisplayObject::worldTransform() const
@@ -131,7 +153,7 @@ void Clip::removeChild(int d)
 
 Player::Player(std::shared_ptr<Movie> movie) : movie_(std::move(movie))
 {
-    interp_ = std::make_unique<as::Interpreter>(*this);
+    interp_ = std::make_unique<avm1::Interpreter>(*this);
     audio_ = std::make_unique<AudioMixer>(*movie_);
     root_ = std::make_unique<Clip>(*this, nullptr, nullptr, &movie_->root);
     root_->name = QString();
@@ -162,8 +184,8 @@ bool Player::hasUnloadHandler(DisplayObject *o)
             return true;
     if (!o->hasScriptObject())
         return false;
-    const as::Value fn = interp_->get(o->object(), QStringLiteral("onUnload"));
-    return fn.type == as::Value::Obj && fn.o->isFunction();
+    const avm1::Value fn = interp_->get(o->object(), QStringLiteral("onUnload"));
+    return fn.type == avm1::Value::Obj && fn.o->isFunction();
 }
 
 void Player::queueUnload(DisplayObject *o)
@@ -236,7 +258,7 @@ std::unique_ptr<DisplayObject> Player::instantiate(const Character *ch, Clip *pa
     return std::make_unique<DisplayObject>(*this, ch, parent);
 }
 
-void Player::initialiseClip(Clip *c, const as::ObjectPtr &init)
+void Player::initialiseClip(Clip *c, const avm1::ObjectPtr &init)
 {
     if (c->initialised)
         return;
@@ -250,17 +272,18 @@ void Player::initialiseClip(Clip *c, const as::ObjectPtr &init)
     // scripts wait in the queue.
     applyFrame(c, 0, true);
     if (init)
-        for (const QString &k : init->order)
-            interp_->set(c->object(), k, init->props.value(k));
+        for (const auto &e : init->props.entries())
+            if (e.live && !(e.prop.attrs & avm1::Attr::DontEnum))
+                interp_->set(c->object(), e.name, interp_->get(init, e.name));
     if (c->character) {
         auto it = classes_.constFind(c->character->id);
-        if (it != classes_.constEnd() && it->type == as::Value::Obj) {
+        if (it != classes_.constEnd() && *it) {
             // The clip becomes an instance of its registered class.
-            as::ObjectPtr obj = c->object();
-            const as::Value proto = interp_->get(it->o, QStringLiteral("prototype"));
-            if (proto.type == as::Value::Obj)
+            avm1::ObjectPtr obj = c->object();
+            const avm1::Value proto = interp_->get(*it, QStringLiteral("prototype"));
+            if (proto.type == avm1::Value::Obj)
                 obj->proto = proto.o;
-            interp_->call(*it, as::Value(obj), {});
+            interp_->call(avm1::Value(*it), avm1::Value(obj), {});
         }
     }
 }
@@ -389,6 +412,12 @@ void Player::applyFrame(Clip *c, int frame, bool runScripts, bool placements)
 
 Placement Player::parsePlacement(const ControlTag &tag) const
 {
+    return parsePlacementOf(*movie_, tag);
+}
+
+Placement Player::parsePlacementOf(const Movie &movie, const ControlTag &tag)
+{
+    const Movie *movie_ = &movie;
     Placement pl;
     ByteReader r(tag.body);
     if (tag.code == TagCode::PlaceObject) {
@@ -546,13 +575,13 @@ void Player::runQueue()
     int guard = 0;
     while ((!queue_.empty() || !deferredLoads_.empty()) && guard++ < 100000) {
         if (queue_.empty()) {
-            const as::ObjectPtr obj = deferredLoads_.front();
+            const avm1::ObjectPtr obj = deferredLoads_.front();
             deferredLoads_.erase(deferredLoads_.begin());
-            if (!obj->clip || obj->clip->removed || interp_->budget <= 0)
+            if (!obj->display || obj->display->removed || interp_->budget <= 0)
                 continue;
-            const as::Value fn = interp_->get(obj, QStringLiteral("onLoad"));
-            if (fn.type == as::Value::Obj && fn.o->isFunction())
-                interp_->call(fn, as::Value(obj), {});
+            const avm1::Value fn = interp_->get(obj, QStringLiteral("onLoad"));
+            if (fn.type == avm1::Value::Obj && fn.o->isFunction())
+                interp_->call(fn, avm1::Value(obj), {});
             continue;
         }
         Queued q = queue_.front();
@@ -560,10 +589,10 @@ void Player::runQueue()
         if (q.clip->removed || interp_->budget <= 0)
             continue;
         if (q.onUnload) {
-            const as::ObjectPtr obj = q.clip->object();
-            const as::Value fn = interp_->get(obj, QStringLiteral("onUnload"));
-            if (fn.type == as::Value::Obj && fn.o->isFunction())
-                interp_->call(fn, as::Value(obj), {});
+            const avm1::ObjectPtr obj = q.clip->object();
+            const avm1::Value fn = interp_->get(obj, QStringLiteral("onUnload"));
+            if (fn.type == avm1::Value::Obj && fn.o->isFunction())
+                interp_->call(fn, avm1::Value(obj), {});
             continue;
         }
         interp_->runActions(q.clip, q.code);
@@ -590,15 +619,15 @@ void Player::fireClipEvent(DisplayObject *o, uint32_t event, uint8_t key)
     for (const auto &[ev, nm] : names) {
         if (ev != event)
             continue;
-        as::ObjectPtr obj = o->object();
+        avm1::ObjectPtr obj = o->object();
         if (event == ClipEvent::Load) {
             // onLoad runs after the script that made the clip.
             deferredLoads_.push_back(obj);
             continue;
         }
-        const as::Value fn = interp_->get(obj, QString::fromLatin1(nm));
-        if (fn.type == as::Value::Obj && fn.o->isFunction() && event != ClipEvent::Unload)
-            interp_->call(fn, as::Value(obj), {});
+        const avm1::Value fn = interp_->get(obj, QString::fromLatin1(nm));
+        if (fn.type == avm1::Value::Obj && fn.o->isFunction() && event != ClipEvent::Unload)
+            interp_->call(fn, avm1::Value(obj), {});
     }
 }
 
@@ -651,27 +680,9 @@ void Player::tick()
     advanceClip(root_.get());
     collectEnterFrame(root_.get());
     runQueue();
-    // Timers set by setInterval.
+    // Timers set by setInterval and setTimeout.
     elapsedMs += 1000.0 / std::max(1.0, movie_->header.frameRate);
-    // By key, since a callback may set or clear intervals.
-    const QStringList ids = intervals_.keys();
-    for (const QString &id : ids) {
-        const auto it = intervals_.constFind(id);
-        if (it == intervals_.constEnd())
-            continue;
-        as::ObjectPtr t = it.value();
-        const double due = interp_->toNumber(t->props.value(QStringLiteral("due")));
-        if (elapsedMs >= due) {
-            const double every = std::max(10.0, interp_->toNumber(t->props.value(QStringLiteral("every"))));
-            t->props.insert(QStringLiteral("due"), as::Value(due + every * std::ceil((elapsedMs - due + 1) / every)));
-            std::vector<as::Value> args;
-            const as::Value a = t->props.value(QStringLiteral("args"));
-            if (a.type == as::Value::Obj)
-                for (int i = 0; i < int(interp_->toNumber(interp_->get(a.o, QStringLiteral("length")))); ++i)
-                    args.push_back(interp_->get(a.o, QString::number(i)));
-            interp_->call(t->props.value(QStringLiteral("fn")), t->props.value(QStringLiteral("self")), args);
-        }
-    }
+    interp_->runTimers(elapsedMs);
     runQueue();
     finishUnloads();
     graveyard_.clear();
@@ -799,7 +810,7 @@ void Player::gotoClipFrame(Clip *c, int frame, bool andPlay)
     }
 }
 
-Clip *Player::attachMovie(Clip *parent, const QString &exportName, const QString &name, int depth, const as::ObjectPtr &init)
+Clip *Player::attachMovie(Clip *parent, const QString &exportName, const QString &name, int depth, const avm1::ObjectPtr &init)
 {
     const auto id = movie_->exports.value(exportName.toLower(), 0);
     const Character *ch = movie_->character(id);
@@ -821,7 +832,7 @@ Clip *Player::attachMovie(Clip *parent, const QString &exportName, const QString
     return c;
 }
 
-Clip *Player::duplicate(DisplayObject *src, const QString &name, int depth)
+Clip *Player::duplicate(DisplayObject *src, const QString &name, int depth, const avm1::ObjectPtr &init)
 {
     if (!src || !src->parent || !src->character)
         return nullptr;
@@ -839,9 +850,11 @@ Clip *Player::duplicate(DisplayObject *src, const QString &name, int depth)
     c->rotation = src->rotation;
     c->cxform = src->cxform;
     c->clipActions = src->clipActions;
+    if (src->drawing)
+        c->drawing = std::make_shared<Drawing>(*src->drawing);
     parent->removeChild(depth);
     parent->children[depth] = std::move(o);
-    initialiseClip(c);
+    initialiseClip(c, init);
     fireClipEvent(c, ClipEvent::Load);
     return c;
 }
@@ -883,61 +896,61 @@ DisplayObject *Player::resolveTarget(const QString &pathIn, DisplayObject *from)
 
 // ------------------------------------------------------------ properties
 
-as::Value Player::getProperty(DisplayObject *o, int index)
+avm1::Value Player::getProperty(DisplayObject *o, int index)
 {
     if (!o)
         return {};
     Clip *c = o->asClip();
     switch (index) {
     case 0:
-        return as::Value(o->matrix.dx() / 20.0);
+        return avm1::Value(o->matrix.dx() / 20.0);
     case 1:
-        return as::Value(o->matrix.dy() / 20.0);
+        return avm1::Value(o->matrix.dy() / 20.0);
     case 2:
-        return as::Value(o->xscale);
+        return avm1::Value(o->xscale);
     case 3:
-        return as::Value(o->yscale);
+        return avm1::Value(o->yscale);
     case 4:
         if (c && c->timeline && c->timeline->reportedFrames() == 0)
-            return as::Value(0); // a sprite with no frames is on none
-        return as::Value(c ? std::max(0, c->frame) + 1 : 1);
+            return avm1::Value(0); // a sprite with no frames is on none
+        return avm1::Value(c ? std::max(0, c->frame) + 1 : 1);
     case 5:
-        return as::Value(c ? (c->timeline ? c->timeline->reportedFrames() : c->totalFrames()) : 1);
+        return avm1::Value(c ? (c->timeline ? c->timeline->reportedFrames() : c->totalFrames()) : 1);
     case 6:
-        return as::Value(o->cxform.am * 100);
+        return avm1::Value(o->cxform.am * 100);
     case 7:
-        return as::Value(o->visible);
+        return avm1::Value(o->visible);
     case 8:
     case 9: {
         const QRectF b = boundsIn(o, o->matrix);
-        return as::Value((index == 8 ? b.width() : b.height()) / 20.0);
+        return avm1::Value((index == 8 ? b.width() : b.height()) / 20.0);
     }
     case 10:
-        return as::Value(o->rotation);
+        return avm1::Value(o->rotation);
     case 11:
-        return as::Value(o->targetPath());
+        return avm1::Value(o->targetPath());
     case 12:
-        return as::Value(c ? (c->timeline ? c->timeline->reportedFrames() : c->totalFrames()) : 1);
+        return avm1::Value(c ? (c->timeline ? c->timeline->reportedFrames() : c->totalFrames()) : 1);
     case 13:
-        return as::Value(o->name);
+        return avm1::Value(o->name);
     case 14:
-        return as::Value(QString());
+        return avm1::Value(QString());
     case 15:
-        return as::Value(QStringLiteral("file:///movie.swf"));
+        return avm1::Value(QStringLiteral("file:///movie.swf"));
     case 16:
-        return as::Value(1);
+        return avm1::Value(1);
     case 17:
-        return as::Value(1);
+        return avm1::Value(1);
     case 18:
-        return as::Value(5);
+        return avm1::Value(5);
     case 19:
-        return as::Value(QStringLiteral("HIGH"));
+        return avm1::Value(QStringLiteral("HIGH"));
     case 20:
     case 21: {
         bool ok = false;
         const QTransform inv = o->worldTransform().inverted(&ok);
         const QPointF p = ok ? inv.map(mouse_) : mouse_;
-        return as::Value((index == 20 ? p.x() : p.y()) / 20.0);
+        return avm1::Value((index == 20 ? p.x() : p.y()) / 20.0);
     }
     default:
         return {};
@@ -990,7 +1003,7 @@ QRectF Player::boundsIn(DisplayObject *o, const QTransform &t) const
     return b.width() > 0 && b.height() > 0 ? b : QRectF();
 }
 
-void Player::setProperty(DisplayObject *o, int index, const as::Value &v)
+void Player::setProperty(DisplayObject *o, int index, const avm1::Value &v)
 {
     if (!o)
         return;
@@ -1137,13 +1150,12 @@ bool Player::isClipButton(Clip *c)
             return true;
     if (!c->hasScriptObject())
         return false;
-    const as::ObjectPtr obj = c->object();
-    if (obj->props.value(interp_->key(QStringLiteral("enabled"))).type == as::Value::Bool
-        && !obj->props.value(interp_->key(QStringLiteral("enabled"))).b)
+    const avm1::ObjectPtr obj = c->object();
+    if (const avm1::Value enabled = interp_->get(obj, QStringLiteral("enabled")); enabled.type == avm1::Value::Bool && !enabled.b)
         return false;
     for (const char *name : {"onPress", "onRelease", "onReleaseOutside", "onRollOver", "onRollOut", "onDragOver", "onDragOut"}) {
-        const as::Value fn = interp_->get(obj, QLatin1String(name));
-        if (fn.type == as::Value::Obj && fn.o->isFunction())
+        const avm1::Value fn = interp_->get(obj, QLatin1String(name));
+        if (fn.type == avm1::Value::Obj && fn.o->isFunction())
             return true;
     }
     return false;
@@ -1351,8 +1363,14 @@ int keyPressCode(int code, int ascii)
 void Player::keyDown(int code, int ascii)
 {
     interp_->budget = instructionBudget;
-    interp_->global()->props.insert(QStringLiteral("$lastkey"), as::Value(code));
-    interp_->global()->props.insert(QStringLiteral("$lastascii"), as::Value(ascii));
+    lastKeyCode = code;
+    lastKeyAscii = ascii;
+    if (!heldKeys_.contains(code) && (code == 20 || code == 144 || code == 145)) {
+        if (toggledKeys_.contains(code))
+            toggledKeys_.remove(code);
+        else
+            toggledKeys_.insert(code);
+    }
     heldKeys_.insert(code);
     const int press = keyPressCode(code, ascii);
     std::function<void(Clip *)> each = [&](Clip *c) {
@@ -1391,7 +1409,7 @@ void Player::keyUp(int code)
 void Player::mouseWheel(int lines)
 {
     interp_->budget = instructionBudget;
-    interp_->notifyListeners(QStringLiteral("Mouse"), QStringLiteral("onMouseWheel"), {as::Value(lines)});
+    interp_->notifyListeners(QStringLiteral("Mouse"), QStringLiteral("onMouseWheel"), {avm1::Value(lines)});
     runQueue();
 }
 

@@ -1,4 +1,5 @@
 // Developer tool: describe, render or time a movie without a display.
+#include "flash/avm1/disasm.h"
 #include "flash/player.h"
 #include "flash/replay.h"
 
@@ -24,6 +25,7 @@ int usage()
                  "       swfrender bench FILE\n"
                  "       swfrender tree FILE --frames N\n"
                  "       swfrender trace FILE [--frames N] [--input EVENTS.json]\n"
+                 "       swfrender actions FILE\n"
                  "options: --timeout SECONDS (default 120)\n");
     return 2;
 }
@@ -185,6 +187,36 @@ int main(int argc, char **argv)
             flush(p);
             p.tick();
             flush(p);
+        }
+        return 0;
+    }
+    if (cmd == QLatin1String("actions")) {
+        auto print = [](const QString &title, QByteArrayView code) {
+            std::printf("%s\n", qPrintable(title));
+            for (const QString &l : avm1::disassemble(code, 1))
+                std::printf("%s\n", l.toUtf8().constData());
+        };
+        std::function<void(const Timeline &, const QString &)> timeline = [&](const Timeline &tl, const QString &who) {
+            for (size_t f = 0; f < tl.frames.size(); ++f)
+                for (const ControlTag &t : tl.frames[f].tags) {
+                    if (t.code == orv::swf::TagCode::DoAction)
+                        print(QStringLiteral("%1 frame %2").arg(who).arg(f + 1), t.body);
+                    else if (t.code == orv::swf::TagCode::PlaceObject2 || t.code == orv::swf::TagCode::PlaceObject3) {
+                        const Placement pl = Player::parsePlacementOf(*movie, t);
+                        for (const ClipAction &a : pl.actions)
+                            print(QStringLiteral("%1 frame %2 depth %3 clip event 0x%4").arg(who).arg(f + 1).arg(pl.depth).arg(a.events, 0, 16), a.actions);
+                    }
+                }
+        };
+        for (const auto &[id, code] : movie->initActions)
+            print(QStringLiteral("init actions of %1").arg(id), code);
+        timeline(movie->root, QStringLiteral("root"));
+        for (const auto &[id, ch] : movie->characters) {
+            if (ch->kind == CharKind::Sprite)
+                timeline(static_cast<const SpriteChar *>(ch.get())->timeline, QStringLiteral("sprite %1").arg(id));
+            else if (ch->kind == CharKind::Button)
+                for (const ButtonAction &a : static_cast<const ButtonChar *>(ch.get())->actions)
+                    print(QStringLiteral("button %1 condition 0x%2").arg(id).arg(a.conditions, 0, 16), a.actions);
         }
         return 0;
     }
