@@ -44,10 +44,13 @@ DisplayObject *Player::createTextField(Clip *parent, const QString &name, int de
 void Player::swapDepths(DisplayObject *o, int depth)
 {
     Clip *p = o ? o->parent : nullptr;
-    if (!p || depth == o->depth)
+    if (!p || depth == o->depth || o->removed)
         return;
-    auto mine = std::move(p->children[o->depth]);
-    p->children.erase(o->depth);
+    auto at = p->children.find(o->depth);
+    if (at == p->children.end() || at->second.get() != o)
+        return; // not where its parent keeps it (on its way out)
+    auto mine = std::move(at->second);
+    p->children.erase(at);
     auto it = p->children.find(depth);
     if (it != p->children.end()) {
         auto theirs = std::move(it->second);

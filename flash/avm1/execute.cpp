@@ -50,6 +50,12 @@ Activation::Completion Activation::run(QByteArrayView code, qsizetype start, qsi
     auto str = [&](ByteReader &b) { return movie.decodeString(b.cstring()); };
     auto pushBool = [&](bool v) { push(version < 5 ? Value(v ? 1 : 0) : Value(v)); };
     auto popNumber = [&] { return in.toNumber(pop()); };
+    // The version 4 operators convert the left operand first.
+    auto popNumbersLeftFirst = [&](double &right, double &left) {
+        const Value r = pop(), l = pop();
+        left = in.toNumber(l);
+        right = in.toNumber(r);
+    };
     auto popString = [&] { return in.toString(pop()); };
     auto popArgs = [&](int n) {
         std::vector<Value> args;
@@ -205,22 +211,26 @@ Activation::Completion Activation::run(QByteArrayView code, qsizetype start, qsi
 
         // ------------------------------------------------------ arithmetic
         case 0x0A: { // Add
-            const double a = popNumber(), c = popNumber();
+            double a, c;
+            popNumbersLeftFirst(a, c);
             push(Value(c + a));
             break;
         }
-        case 0x0B: {
-            const double a = popNumber(), c = popNumber();
+        case 0x0B: { // Subtract
+            double a, c;
+            popNumbersLeftFirst(a, c);
             push(Value(c - a));
             break;
         }
-        case 0x0C: {
-            const double a = popNumber(), c = popNumber();
+        case 0x0C: { // Multiply
+            double a, c;
+            popNumbersLeftFirst(a, c);
             push(Value(c * a));
             break;
         }
         case 0x0D: { // Divide
-            const double a = popNumber(), c = popNumber();
+            double a, c;
+            popNumbersLeftFirst(a, c);
             if (a == 0 && version < 5)
                 push(Value(QStringLiteral("#ERROR#")));
             else
@@ -228,12 +238,14 @@ Activation::Completion Activation::run(QByteArrayView code, qsizetype start, qsi
             break;
         }
         case 0x0E: { // Equals
-            const double a = popNumber(), c = popNumber();
+            double a, c;
+            popNumbersLeftFirst(a, c);
             pushBool(a == c);
             break;
         }
         case 0x0F: { // Less
-            const double a = popNumber(), c = popNumber();
+            double a, c;
+            popNumbersLeftFirst(a, c);
             pushBool(c < a);
             break;
         }
@@ -319,12 +331,12 @@ Activation::Completion Activation::run(QByteArrayView code, qsizetype start, qsi
         }
         case 0x48: { // Less2
             const Value a = pop(), c = pop();
-            push(lessThan(in, c, a, false));
+            push(lessThan(in, c, a));
             break;
         }
         case 0x67: { // Greater
             const Value a = pop(), c = pop();
-            push(lessThan(in, a, c, true));
+            push(lessThan(in, a, c));
             break;
         }
         case 0x49: { // Equals2
@@ -539,9 +551,10 @@ Activation::Completion Activation::run(QByteArrayView code, qsizetype start, qsi
             const Value v = op == 0x46 ? getVariable(popString()) : pop();
             push(Value());
             if (v.type == Value::Obj) {
+                // The loop pops them: the newest name comes off first.
                 const QStringList names = in.enumerate(v.o);
-                for (const QString &n : names)
-                    push(Value(n));
+                for (auto it = names.rbegin(); it != names.rend(); ++it)
+                    push(Value(*it));
             }
             break;
         }

@@ -39,8 +39,8 @@ Interpreter::Interpreter(Player &player) : player_(player), globalRegisters_(4)
     functionProto_->proto = objectProto_;
     functionProto_->kind = Kind::Function;
     functionProto_->native = [](Interpreter &, const Value &, Args &) { return Value(); };
+    // The global object has no prototype: it answers no valueOf.
     global_ = track(std::make_shared<Object>());
-    global_->proto = objectProto_;
     protos_.insert(QStringLiteral("Object"), objectProto_);
     protos_.insert(QStringLiteral("Function"), functionProto_);
     installRegisteredClasses(*this);
@@ -138,40 +138,89 @@ Value Interpreter::toPrimitive(const Value &v, Hint hint)
     if (v.type != Value::Obj)
         return v;
     const ObjectPtr &o = v.o;
-    // Dates turn into text first; the rest ask valueOf, and an object that
-    // answers with an object stays one.
+    // Stage objects stay objects; dates turn into text first; the rest
+    // answer with what valueOf gives, which may be an object again, or
+    // undefined when they have none.
+    if (o->display)
+        return v;
     const bool stringFirst = hint == Hint::String || (hint == Hint::None && o->kind == Kind::Date && version_ >= 6);
     const Value fn = get(o, stringFirst ? QStringLiteral("toString") : QStringLiteral("valueOf"));
     if (fn.type == Value::Obj && fn.o->isFunction()) {
         Value r = callFunction(fn, v, {});
-        if (r.type != Value::Obj)
-            return r;
+        return r.type == Value::Obj ? v : r;
     }
-    return v;
+    return {};
 }
 
 double Interpreter::stringToNumber(const QString &str) const
 {
-    // Leading blanks are skipped; what follows must be a number as a
-    // whole. Hexadecimal from version 6; "" is NaN from version 5.
+    // Version 4 reads the number at the start and takes 0 for none. Later
+    // versions want a number as a whole after leading blanks ("" is NaN);
+    // from version 6 also hexadecimal "0x..." and octal "0..." (wrapped to
+    // 32 bits).
     qsizetype i = 0;
     const qsizetype n = str.size();
     auto blank = [](char16_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
     while (i < n && blank(str[i].unicode()))
         ++i;
-    if (i == n)
-        return version_ >= 5 ? kNaN : 0.0;
-    const QStringView rest = QStringView(str).mid(i);
-    if (version_ >= 6 && rest.size() > 2 && rest[0] == QLatin1Char('0') && (rest[1] == QLatin1Char('x') || rest[1] == QLatin1Char('X'))) {
-        int64_t v = 0;
-        for (qsizetype k = 2; k < rest.size(); ++k) {
-            const char16_t c = rest[k].unicode();
-            int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-            if (d < 0)
-                return kNaN;
-            v = (v * 16 + d) & 0xFFFFFFFFLL;
+    if (version_ < 5) {
+        const QByteArray s = QStringView(str).mid(i).toLatin1();
+        qsizetype k = 0;
+        if (k < s.size() && (s[k] == '-' || s[k] == '+'))
+            ++k;
+        qsizetype digits = 0;
+        while (k < s.size() && s[k] >= '0' && s[k] <= '9')
+            ++k, ++digits;
+        if (k < s.size() && s[k] == '.')
+            for (++k; k < s.size() && s[k] >= '0' && s[k] <= '9'; ++k)
+                ++digits;
+        if (!digits)
+            return 0;
+        if (k < s.size() && (s[k] == 'e' || s[k] == 'E')) {
+            qsizetype j = k + 1;
+            if (j < s.size() && (s[j] == '-' || s[j] == '+'))
+                ++j;
+            const qsizetype e = j;
+            while (j < s.size() && s[j] >= '0' && s[j] <= '9')
+                ++j;
+            if (j > e)
+                k = j;
         }
-        return double(int32_t(uint32_t(v)));
+        return s.left(k).toDouble();
+    }
+    if (i == n)
+        return kNaN;
+    QStringView rest = QStringView(str).mid(i);
+    if (version_ >= 6) {
+        bool negative = false;
+        QStringView body = rest;
+        if (!body.isEmpty() && (body[0] == QLatin1Char('-') || body[0] == QLatin1Char('+'))) {
+            negative = body[0] == QLatin1Char('-');
+            body = body.mid(1);
+        }
+        auto wrapped = [&](int base, QStringView digits) -> double {
+            if (digits.isEmpty())
+                return kNaN;
+            uint32_t v = 0;
+            for (const QChar ch : digits) {
+                const char16_t c = ch.unicode();
+                const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 99;
+                if (d >= base)
+                    return kNaN;
+                v = v * uint32_t(base) + uint32_t(d);
+            }
+            const double r = double(int32_t(v));
+            return negative ? -r : r;
+        };
+        if (body.size() > 2 && body[0] == QLatin1Char('0') && (body[1] == QLatin1Char('x') || body[1] == QLatin1Char('X')))
+            return wrapped(16, body.mid(2));
+        if (body.size() > 1 && body[0] == QLatin1Char('0')) {
+            bool octal = true;
+            for (const QChar c : body)
+                octal = octal && c.unicode() >= '0' && c.unicode() <= '7';
+            if (octal)
+                return wrapped(8, body.mid(1));
+        }
     }
     // sign, digits, fraction, exponent; nothing else after it.
     qsizetype k = 0;
@@ -180,10 +229,8 @@ double Interpreter::stringToNumber(const QString &str) const
     text.reserve(m);
     if (k < m && (rest[k] == QLatin1Char('-') || rest[k] == QLatin1Char('+')))
         text += rest[k++];
-    if (rest.mid(k) == QLatin1String("Infinity") && version_ < 5)
-        return kNaN;
     qsizetype digits = 0;
-    while (k < m && rest[k].isDigit() && rest[k].unicode() < 128) {
+    while (k < m && rest[k].unicode() >= '0' && rest[k].unicode() <= '9') {
         text += rest[k++];
         ++digits;
     }
@@ -217,12 +264,9 @@ double Interpreter::stringToNumber(const QString &str) const
     const double d = text.toDouble(&ok);
     if (!ok) {
         // Out of range: infinities keep their sign.
-        if (text.contains(QLatin1Char('e')) || text.contains(QLatin1Char('E'))) {
-            const bool small = text.contains(QLatin1String("e-")) || text.contains(QLatin1String("E-"));
-            const double mag = small ? 0.0 : std::numeric_limits<double>::infinity();
-            return text.startsWith(QLatin1Char('-')) ? -mag : mag;
-        }
-        return kNaN;
+        const bool small = text.contains(QLatin1String("e-")) || text.contains(QLatin1String("E-"));
+        const double mag = small ? 0.0 : std::numeric_limits<double>::infinity();
+        return text.startsWith(QLatin1Char('-')) ? -mag : mag;
     }
     return d;
 }
@@ -271,12 +315,12 @@ QString Interpreter::toString(const Value &v)
             if (o->display)
                 return o->display->targetPathDots();
         }
+        // What toString gives, when it is text.
         const Value fn = get(o, QStringLiteral("toString"));
         if (fn.type == Value::Obj && fn.o->isFunction()) {
             const Value r = callFunction(fn, v, {});
-            if (r.type == Value::Obj)
-                return r.o->isFunction() ? QStringLiteral("[type Function]") : QStringLiteral("[type Object]");
-            return toString(r);
+            if (r.type == Value::String)
+                return r.s;
         }
         return o->isFunction() ? QStringLiteral("[type Function]") : QStringLiteral("[type Object]");
     }
@@ -398,12 +442,6 @@ Value Interpreter::lookupIn(const ObjectPtr &start, const QString &name, const V
     }
     Object *o = start.get();
     for (int guard = 0; o && guard < 256; ++guard) {
-        if (o->kind == Kind::Array && k == QLatin1String("length")) {
-            *found = true;
-            if (home)
-                *home = o->shared_from_this();
-            return Value(o->length);
-        }
         if (const Property *p = o->props.find(k); p && visible(p->attrs)) {
             *found = true;
             if (home)
@@ -413,6 +451,12 @@ Value Interpreter::lookupIn(const ObjectPtr &start, const QString &name, const V
                 return callFunction(Value(getter), receiver, {});
             }
             return p->value;
+        }
+        if (o->kind == Kind::Array && k == QLatin1String("length")) {
+            *found = true;
+            if (home)
+                *home = o->shared_from_this();
+            return Value(o->length);
         }
         if (o->display || o->kind == Kind::Clip || o->kind == Kind::Button || o->kind == Kind::TextField) {
             Value v;
@@ -726,7 +770,7 @@ void Interpreter::setLength(const ObjectPtr &o, double length)
         for (const auto &e : o->props.entries())
             if (e.live) {
                 const int64_t i = arrayIndex(e.name);
-                if (i >= 0 && double(i) >= length)
+                if (i >= 0 && double(i) >= length && !(e.prop.attrs & Attr::DontDelete))
                     gone.push_back(e.key);
             }
         for (const QString &k : gone)

@@ -10,6 +10,44 @@ namespace {
 constexpr qsizetype kMaxString = qsizetype(1) << 24;
 }
 
+double toNumberV1(Interpreter &in, const Value &v)
+{
+    const Value p = v.type == Value::Obj ? in.toPrimitive(v, Interpreter::Hint::Number) : v;
+    switch (p.type) {
+    case Value::Bool:
+        return p.b ? 1 : 0;
+    case Value::Number:
+        return p.n;
+    case Value::String: {
+        const QByteArray s = p.s.trimmed().toLatin1();
+        qsizetype i = 0;
+        if (i < s.size() && (s[i] == '-' || s[i] == '+'))
+            ++i;
+        qsizetype digits = 0;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+            ++i, ++digits;
+        if (i < s.size() && s[i] == '.')
+            for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+                ++digits;
+        if (!digits)
+            return 0;
+        if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+            qsizetype j = i + 1;
+            if (j < s.size() && (s[j] == '-' || s[j] == '+'))
+                ++j;
+            const qsizetype e = j;
+            while (j < s.size() && s[j] >= '0' && s[j] <= '9')
+                ++j;
+            if (j > e)
+                i = j;
+        }
+        return s.left(i).toDouble();
+    }
+    default:
+        return 0;
+    }
+}
+
 Value add2(Interpreter &in, const Value &left, const Value &right)
 {
     // The right operand is made primitive first.
@@ -26,16 +64,22 @@ Value add2(Interpreter &in, const Value &left, const Value &right)
     return Value(in.toNumber(l) + in.toNumber(r));
 }
 
-Value lessThan(Interpreter &in, const Value &x, const Value &y, bool swapped)
+Value lessThan(Interpreter &in, const Value &x, const Value &y)
 {
+    // An object whose valueOf gives an object again is never less nor
+    // greater, and the other side is not looked at.
     const Value px = in.toPrimitive(x, Interpreter::Hint::Number);
+    if (px.type == Value::Obj && !px.o->display)
+        return Value(false);
     const Value py = in.toPrimitive(y, Interpreter::Hint::Number);
+    if (py.type == Value::Obj && !py.o->display)
+        return Value(false);
     if (px.type == Value::String && py.type == Value::String)
-        return Value(swapped ? py.s < px.s : px.s < py.s);
+        return Value(px.s < py.s);
     const double a = in.toNumber(px), b = in.toNumber(py);
     if (std::isnan(a) || std::isnan(b))
         return Value();
-    return Value(swapped ? b < a : a < b);
+    return Value(a < b);
 }
 
 bool looseEquals(Interpreter &in, const Value &a, const Value &b)

@@ -28,11 +28,12 @@ std::vector<Value> itemsOf(Interpreter &in, const Value &self)
 // Writes items back as elements 0.. and sets the length.
 void store(Interpreter &in, const ObjectPtr &o, const std::vector<Value> &items)
 {
+    // The elements are made anew, in order (for..in shows it).
     const double old = in.lengthOf(o);
+    for (double i = 0; i < old; ++i)
+        in.remove(o, QString::number(qint64(i)));
     for (size_t i = 0; i < items.size(); ++i)
         in.set(o, QString::number(i), items[i]);
-    for (double i = double(items.size()); i < old; ++i)
-        in.remove(o, QString::number(qint64(i)));
     in.setLength(o, double(items.size()));
 }
 
@@ -236,10 +237,18 @@ ORV_AVM1_INSTALL(Array, 10)
     in.defineMethod(proto, QStringLiteral("unshift"), [](Interpreter &in, const Value &self, Args &a) -> Value {
         if (self.type != Value::Obj)
             return {};
-        std::vector<Value> items = itemsOf(in, self);
-        items.insert(items.begin(), a.v.begin(), a.v.end());
-        store(in, self.o, items);
-        return Value(double(items.size()));
+        // The old elements are made anew from the top down, then the new
+        // ones from the front (for..in shows it).
+        const std::vector<Value> items = itemsOf(in, self);
+        const ObjectPtr o = self.o;
+        for (size_t i = 0; i < items.size(); ++i)
+            in.remove(o, QString::number(i));
+        for (size_t k = items.size(); k-- > 0;)
+            in.set(o, QString::number(k + a.size()), items[k]);
+        for (size_t j = 0; j < a.size(); ++j)
+            in.set(o, QString::number(j), a[j]);
+        in.setLength(o, double(items.size() + a.size()));
+        return Value(double(items.size() + a.size()));
     }, hidden);
     in.defineMethod(proto, QStringLiteral("reverse"), [](Interpreter &in, const Value &self, Args &) -> Value {
         if (self.type != Value::Obj)
@@ -304,6 +313,8 @@ ORV_AVM1_INSTALL(Array, 10)
     in.defineMethod(proto, QStringLiteral("sort"), [](Interpreter &in, const Value &self, Args &a) -> Value {
         if (self.type != Value::Obj)
             return {};
+        // sort(), sort(flags), sort(compare[, flags]); with flags twice
+        // the second ones count; anything else gives nothing back.
         Value fn;
         int flags = 0;
         if (a.size()) {
@@ -312,7 +323,9 @@ ORV_AVM1_INSTALL(Array, 10)
                 if (a.size() > 1)
                     flags = in.toInt(a[1]);
             } else if (a[0].type == Value::Number) {
-                flags = toInt32(a[0].n);
+                flags = a.size() > 1 && a[1].type == Value::Number ? toInt32(a[1].n) : toInt32(a[0].n);
+            } else if (a[0].type == Value::Obj) {
+                return self;
             } else
                 return {};
         }
@@ -335,10 +348,10 @@ ORV_AVM1_INSTALL(Array, 10)
         if (a[0].type == Value::Obj && a[0].o->kind == Kind::Array) {
             for (const Value &f : in.arrayItems(a[0].o))
                 fields << in.toString(f);
-        } else if (a[0].type == Value::String)
-            fields << a[0].s;
-        else
-            return self;
+            if (fields.isEmpty())
+                return self;
+        } else
+            fields << in.toString(a[0]);
         std::vector<int> fieldFlags(size_t(fields.size()), 0);
         int flags = 0;
         if (a.size() > 1) {
@@ -355,8 +368,13 @@ ORV_AVM1_INSTALL(Array, 10)
             }
         }
         std::vector<Value> items = itemsOf(in, self);
-        auto field = [&](const Value &item, const QString &name) {
-            return item.type == Value::Obj ? in.get(item.o, name) : Value();
+        // Only values stored on the element itself count (no getters, no
+        // prototypes); primitives are their own key.
+        auto field = [&](const Value &item, const QString &name) -> Value {
+            if (item.type != Value::Obj)
+                return item;
+            const Property *p = in.ownProperty(item.o, name);
+            return p && !p->isVirtual() ? p->value : Value();
         };
         auto cmp = [&](const Value &x, const Value &y) {
             for (int i = 0; i < fields.size(); ++i) {

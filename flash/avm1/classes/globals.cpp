@@ -164,7 +164,7 @@ QStringList propertyNames(Interpreter &in, const ObjectPtr &o, const Value &name
         for (const auto &e : o->props.entries())
             if (e.live)
                 out << e.name;
-    } else if (names.type == Value::Obj) {
+    } else if (names.type == Value::Obj && names.o->kind == Kind::Array) {
         for (const Value &v : in.arrayItems(names.o, 65536))
             out << in.toString(v);
     } else {
@@ -179,8 +179,8 @@ ORV_AVM1_INSTALL(Globals, 20)
 {
     const ObjectPtr g = in.global();
     const uint16_t hidden = Attr::DontEnum;
-    in.define(g, QStringLiteral("NaN"), Value(kNaN), hidden);
-    in.define(g, QStringLiteral("Infinity"), Value(std::numeric_limits<double>::infinity()), hidden);
+    in.define(g, QStringLiteral("NaN"), Value(kNaN), hidden | Attr::Version5);
+    in.define(g, QStringLiteral("Infinity"), Value(std::numeric_limits<double>::infinity()), hidden | Attr::Version5);
     in.defineMethod(g, QStringLiteral("parseInt"), [](Interpreter &in, const Value &, Args &a) { return parseIntOf(in, a); });
     in.defineMethod(g, QStringLiteral("parseFloat"), [](Interpreter &in, const Value &, Args &a) { return parseFloatOf(in, a); });
     in.defineMethod(g, QStringLiteral("isNaN"), [](Interpreter &in, const Value &, Args &a) -> Value {

@@ -68,7 +68,7 @@ ORV_AVM1_INSTALL(Object, 0)
             return Value(false);
         const QString name = in.toString(a[0]);
         const Value getter = a[1], setter = a[2];
-        if (name.isEmpty() || getter.type != Value::Obj || !getter.o->isFunction())
+        if (name.isEmpty() || getter.type != Value::Obj || !getter.o->isFunction() || setter.isUndefined())
             return Value(false);
         // Anything but a function as the setter makes the property read-only.
         const ObjectPtr setterFn = setter.type == Value::Obj && setter.o->isFunction() ? setter.o : nullptr;
