@@ -21,6 +21,7 @@ struct Activation {
     ObjectPtr target;    // the clip tellTarget points at now
     std::vector<Value> stack;
     bool isFunction = false;
+    bool isConstruct = false; // a function run by new
 
     Activation(Interpreter &i) : in(i) {}
 

@@ -391,7 +391,8 @@ Activation::Completion Activation::run(QByteArrayView code, qsizetype start, qsi
         case 0x65: { // BitURShift
             const int s = in.toInt(pop()) & 31;
             const uint32_t v = uint32_t(in.toInt(pop()));
-            push(Value(double(v >> s)));
+            // The result is read back as a signed integer.
+            push(Value(double(int32_t(v >> s))));
             break;
         }
         case 0x44: // TypeOf

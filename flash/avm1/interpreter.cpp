@@ -144,7 +144,8 @@ Value Interpreter::toPrimitive(const Value &v, Hint hint)
     if (o->display)
         return v;
     const bool stringFirst = hint == Hint::String || (hint == Hint::None && o->kind == Kind::Date && version_ >= 6);
-    const Value fn = get(o, stringFirst ? QStringLiteral("toString") : QStringLiteral("valueOf"));
+    bool found = false;
+    const Value fn = lookupIn(o, stringFirst ? QStringLiteral("toString") : QStringLiteral("valueOf"), v, &found);
     if (fn.type == Value::Obj && fn.o->isFunction()) {
         Value r = callFunction(fn, v, {});
         return r.type == Value::Obj ? v : r;
@@ -316,7 +317,8 @@ QString Interpreter::toString(const Value &v)
                 return o->display->targetPathDots();
         }
         // What toString gives, when it is text.
-        const Value fn = get(o, QStringLiteral("toString"));
+        bool found = false;
+        const Value fn = lookupIn(o, QStringLiteral("toString"), v, &found);
         if (fn.type == Value::Obj && fn.o->isFunction()) {
             const Value r = callFunction(fn, v, {});
             if (r.type == Value::String)
@@ -892,6 +894,34 @@ DisplayObject *Interpreter::resolveTarget(const QString &path, DisplayObject *fr
     return player_.resolveTarget(path, from);
 }
 
+// --------------------------------------------------------- native numbers
+
+void Interpreter::numberNatives(const ObjectPtr &o, int category, const QString &names, int first)
+{
+    const QStringList list = names.split(QLatin1Char(','));
+    for (int i = 0; i < list.size(); ++i) {
+        if (list[i].isEmpty())
+            continue;
+        const Property *p = o->props.find(key(list[i]));
+        if (p && p->value.type == Value::Obj)
+            natives_.insert((quint32(category) << 16) | quint32(first + i), p->value.o);
+    }
+}
+
+ObjectPtr Interpreter::native(int category, int index)
+{
+    if (category < 0 || category > 0xFFFF || index < 0 || index > 0xFFFF)
+        return nullptr;
+    if (ObjectPtr f = natives_.value((quint32(category) << 16) | quint32(index)))
+        return f;
+    const auto it = nativeFallbacks_.constFind(category);
+    if (it == nativeFallbacks_.constEnd())
+        return nullptr;
+    ObjectPtr f = newFunction(*it);
+    natives_.insert((quint32(category) << 16) | quint32(index), f);
+    return f;
+}
+
 // ------------------------------------------------------------------ timers
 
 int Interpreter::addTimer(Timer t)
@@ -953,6 +983,8 @@ void Interpreter::collectGarbage()
     mark(objectProto_);
     mark(functionProto_);
     for (const ObjectPtr &p : protos_)
+        mark(p);
+    for (const ObjectPtr &p : natives_)
         mark(p);
     for (const Value &v : globalRegisters_)
         markValue(v);

@@ -120,6 +120,16 @@ public:
     std::vector<Value> arrayItems(const ObjectPtr &o, size_t limit = 1 << 24);
     void setLength(const ObjectPtr &o, double length);
 
+    // ------------------------------------------------ native numbering
+    // The player numbers its native functions (category, index), as
+    // ASnative reaches them. Registers o's methods of these names, comma
+    // separated, from `first` on; empty names count.
+    void numberNatives(const ObjectPtr &o, int category, const QString &names, int first = 0);
+    // ASnative(category, index): the function, or what the category does
+    // for an index it does not know.
+    ObjectPtr native(int category, int index);
+    void setNativeFallback(int category, Native f) { nativeFallbacks_.insert(category, std::move(f)); }
+
     // ----------------------------------------------------------- classes
     ObjectPtr global() const { return global_; }
     // Prototypes by class name ("Object", "Array"...), set as classes install.
@@ -178,6 +188,8 @@ private:
     int version_ = 6;
     ObjectPtr global_, objectProto_, functionProto_;
     QHash<QString, ObjectPtr> protos_;
+    QHash<quint32, ObjectPtr> natives_;
+    QHash<int, Native> nativeFallbacks_;
     std::vector<Value> globalRegisters_;
     Activation *current_ = nullptr;
     int callDepth_ = 0;

@@ -38,12 +38,25 @@ Value Activation::getVariable(const QString &name)
         return {};
     // Names the machine knows before the scope chain.
     const QString k = in.key(name);
-    if (k == QLatin1String("this"))
+    // In a function with registers, this, arguments and super have names
+    // only when neither loaded into a register nor left out.
+    const uint16_t flags = isFunction && callee && callee->script && callee->script->isFunction2 ? callee->script->flags : 0;
+    if (k == QLatin1String("this")) {
+        if (flags & 0x0003)
+            return baseClip ? Value(baseClip) : Value();
         return thisValue;
-    if (isFunction && k == QLatin1String("arguments") && arguments)
-        return Value(arguments);
-    if (isFunction && k == QLatin1String("super") && !(callee && callee->script && (callee->script->flags & 0x20)))
+    }
+    if (isFunction && k == QLatin1String("arguments")) {
+        if (flags & 0x000C)
+            return {};
+        if (arguments)
+            return Value(arguments);
+    }
+    if (isFunction && k == QLatin1String("super")) {
+        if (flags & 0x0030)
+            return {};
         return Value(superObject());
+    }
     if (isPath(name)) {
         bool ok = false;
         const Value v = resolveValuePath(name, &ok);
@@ -257,7 +270,8 @@ Value Activation::resolveValuePath(const QString &path, bool *ok)
 
 ObjectPtr Activation::superObject()
 {
-    ObjectPtr s = in.newObject(nullptr);
+    // Lookups on super start above the object the method was found on.
+    ObjectPtr s = in.newObject(home ? home->proto : nullptr);
     s->kind = Kind::Super;
     s->superThis = thisValue;
     s->superHome = home;
@@ -329,6 +343,7 @@ Value Interpreter::runFunction(const ObjectPtr &fn, const Value &self, Args &arg
     act.parent = current_;
     act.version = sf.version;
     act.isFunction = true;
+    act.isConstruct = args.construct;
     act.callee = fn;
     act.home = home;
     act.thisValue = self;

@@ -386,6 +386,7 @@ ORV_AVM1_INSTALL(Array, 10)
         };
         return finishSort(in, self.o, items, flags, cmp);
     }, hidden);
+    in.numberNatives(proto, 252, QStringLiteral("push,pop,concat,shift,unshift,slice,join,splice,toString,sort,reverse,sortOn"), 1);
 }
 
 } // namespace orv::flash::avm1

@@ -290,6 +290,12 @@ ORV_AVM1_INSTALL(Date, 10)
         const double r = makeDate(makeDay(y, monthFromTime(t), dateFromTime(t)), timeWithinDay(t));
         return setTime(self, utcTime(r));
     }, hidden);
+    in.numberNatives(proto, 103, QStringLiteral("getFullYear,getYear,getMonth,getDate,getDay,getHours,getMinutes,getSeconds,"
+                                                "getMilliseconds,setFullYear,setMonth,setDate,setHours,setMinutes,setSeconds,"
+                                                "setMilliseconds,getTime,setTime,getTimezoneOffset,toString,setYear"));
+    in.numberNatives(proto, 103, QStringLiteral("getUTCFullYear,getUTCYear,getUTCMonth,getUTCDate,getUTCDay,getUTCHours,"
+                                                "getUTCMinutes,getUTCSeconds,getUTCMilliseconds,setUTCFullYear,setUTCMonth,"
+                                                "setUTCDate,setUTCHours,setUTCMinutes,setUTCSeconds,setUTCMilliseconds"), 128);
 }
 
 } // namespace orv::flash::avm1

@@ -1,5 +1,5 @@
 // The global functions: number parsing, escaping, property flags, timers.
-#include "flash/avm1/interpreter.h"
+#include "flash/avm1/activation.h"
 #include "flash/player.h"
 
 #include <cmath>
@@ -210,6 +210,43 @@ ORV_AVM1_INSTALL(Globals, 20)
                 p->attrs = uint16_t((p->attrs & ~clearFlags) | setFlags);
         return {};
     });
+    // The player's numbered natives.
+    in.defineMethod(g, QStringLiteral("ASnative"), [](Interpreter &in, const Value &, Args &a) -> Value {
+        const ObjectPtr f = in.native(in.toInt(a[0]), in.toInt(a[1]));
+        return f ? Value(f) : Value();
+    });
+    in.defineMethod(g, QStringLiteral("ASSetNative"), [](Interpreter &in, const Value &, Args &a) -> Value {
+        if (a[0].type != Value::Obj)
+            return {};
+        const int category = in.toInt(a[1]);
+        const QStringList names = in.toString(a[2]).split(QLatin1Char(','));
+        const int first = in.toInt(a[3]);
+        for (int i = 0; i < names.size(); ++i)
+            if (!names[i].isEmpty())
+                if (const ObjectPtr f = in.native(category, first + i))
+                    in.define(a[0].o, names[i], Value(f), Attr::DontEnum | Attr::DontDelete | Attr::ReadOnly);
+        return {};
+    });
+    in.defineMethod(g, QStringLiteral("ASconstructor"), [](Interpreter &in, const Value &, Args &a) -> Value {
+        const ObjectPtr f = in.native(in.toInt(a[0]), in.toInt(a[1]));
+        if (!f)
+            return {};
+        if (!in.hasOwn(f, QStringLiteral("prototype")))
+            in.define(f, QStringLiteral("prototype"), Value(in.newObject()), Attr::DontEnum);
+        return Value(f);
+    });
+    // ASnative(2, 0): whether the function calling it runs for new.
+    ObjectPtr asNew = in.newFunction([](Interpreter &in, const Value &, Args &) -> Value {
+        for (Activation *act = in.current(); act; act = act->parent)
+            if (act->isFunction)
+                return Value(act->isConstruct);
+        return Value(false);
+    });
+    in.numberNatives([&] {
+        ObjectPtr holder = in.newObject(nullptr);
+        in.define(holder, QStringLiteral("ASnew"), Value(asNew));
+        return holder;
+    }(), 2, QStringLiteral("ASnew"));
     in.defineMethod(g, QStringLiteral("updateAfterEvent"), [](Interpreter &, const Value &, Args &) { return Value(); });
     in.defineMethod(g, QStringLiteral("getVersion"), [](Interpreter &, const Value &, Args &) -> Value {
         return Value(QStringLiteral("LNX 32,0,0,465"));

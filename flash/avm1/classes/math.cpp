@@ -9,17 +9,17 @@ namespace orv::flash::avm1 {
 
 namespace {
 
-// Every argument is made a number, in order, even those not used.
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The first two arguments are made numbers, in order, even when one is
+// not used.
 std::vector<double> numbers(Interpreter &in, Args &a)
 {
     std::vector<double> out;
-    out.reserve(a.size());
-    for (const Value &v : a.v)
-        out.push_back(in.toNumber(v));
+    for (size_t i = 0; i < a.size() && i < 2; ++i)
+        out.push_back(in.toNumber(a[i]));
     return out;
 }
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 } // namespace
 
@@ -60,17 +60,13 @@ ORV_AVM1_INSTALL(Math, 10)
     }, Attr::DontEnum | Attr::DontDelete);
     in.defineMethod(math, QStringLiteral("pow"), [](Interpreter &in, const Value &, Args &a) -> Value {
         const std::vector<double> n = numbers(in, a);
-        if (n.size() < 2)
-            return Value(kNaN);
-        if (std::isnan(n[1]))
-            return Value(kNaN);
-        return Value(std::pow(n[0], n[1]));
+        return Value(std::pow(n.empty() ? kNaN : n[0], n.size() < 2 ? kNaN : n[1]));
     }, Attr::DontEnum | Attr::DontDelete);
     in.defineMethod(math, QStringLiteral("min"), [](Interpreter &in, const Value &, Args &a) -> Value {
         const std::vector<double> n = numbers(in, a);
         if (n.empty())
             return Value(std::numeric_limits<double>::infinity());
-        const double x = n[0], y = n.size() > 1 ? n[1] : in.toNumber(Value());
+        const double x = n[0], y = n.size() > 1 ? n[1] : kNaN;
         if (std::isnan(x) || std::isnan(y))
             return Value(kNaN);
         return Value(y < x ? y : x);
@@ -79,14 +75,21 @@ ORV_AVM1_INSTALL(Math, 10)
         const std::vector<double> n = numbers(in, a);
         if (n.empty())
             return Value(-std::numeric_limits<double>::infinity());
-        const double x = n[0], y = n.size() > 1 ? n[1] : in.toNumber(Value());
+        const double x = n[0], y = n.size() > 1 ? n[1] : kNaN;
         if (std::isnan(x) || std::isnan(y))
             return Value(kNaN);
         return Value(y > x ? y : x);
     }, Attr::DontEnum | Attr::DontDelete);
-    in.defineMethod(math, QStringLiteral("random"), [](Interpreter &, const Value &, Args &) -> Value {
+    in.defineMethod(math, QStringLiteral("random"), [](Interpreter &in, const Value &, Args &a) -> Value {
+        numbers(in, a);
         return Value(QRandomGenerator::global()->generateDouble());
     }, Attr::DontEnum | Attr::DontDelete);
+    in.numberNatives(math, 200, QStringLiteral("abs,min,max,sin,cos,atan2,tan,exp,log,sqrt,round,random,floor,ceil,atan,asin,acos,pow"));
+    // Numbers the Math table does not know still read two arguments.
+    in.setNativeFallback(200, [](Interpreter &in, const Value &, Args &a) -> Value {
+        numbers(in, a);
+        return Value(kNaN);
+    });
 }
 
 } // namespace orv::flash::avm1

@@ -47,7 +47,7 @@ ORV_AVM1_INSTALL(String, 10)
         if (a.construct && self.type == Value::Obj) {
             self.o->kind = Kind::String;
             self.o->primitive = Value(s);
-            in.define(self.o, QStringLiteral("length"), Value(double(s.size())), Attr::Builtin);
+            in.define(self.o, QStringLiteral("length"), Value(double(s.size())), Attr::DontEnum | Attr::DontDelete);
             return self;
         }
         return Value(s);
@@ -180,6 +180,7 @@ ORV_AVM1_INSTALL(String, 10)
     in.defineMethod(proto, QStringLiteral("toLowerCase"), [](Interpreter &in, const Value &self, Args &) -> Value {
         return Value(thisString(in, self).toLower());
     }, hidden);
+    in.numberNatives(proto, 251, QStringLiteral("valueOf,toString,toUpperCase,toLowerCase,charAt,charCodeAt,concat,indexOf,lastIndexOf,slice,substring,split,substr"), 1);
 }
 
 } // namespace orv::flash::avm1
