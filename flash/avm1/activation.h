@@ -16,7 +16,7 @@ struct Activation {
     Value thisValue;
     ObjectPtr callee;    // the function running, if any
     ObjectPtr arguments; // its arguments object
-    ObjectPtr home;      // the object the function was found on (for super)
+    int depth = 0;       // prototypes up from this where it was found (for super)
     ObjectPtr baseClip;  // the clip whose code this is
     ObjectPtr target;    // the clip tellTarget points at now
     std::vector<Value> stack;

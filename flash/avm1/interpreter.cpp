@@ -61,7 +61,6 @@ Interpreter::~Interpreter()
             o->host.reset();
             o->watchers.reset();
             o->interfaces.clear();
-            o->superHome.reset();
             o->superThis = Value();
             o->primitive = Value();
         }
@@ -145,9 +144,12 @@ Value Interpreter::toPrimitive(const Value &v, Hint hint)
         return v;
     const bool stringFirst = hint == Hint::String || (hint == Hint::None && o->kind == Kind::Date && version_ >= 6);
     bool found = false;
-    const Value fn = lookupIn(o, stringFirst ? QStringLiteral("toString") : QStringLiteral("valueOf"), v, &found);
+    const bool super = o->kind == Kind::Super;
+    const ObjectPtr from = super ? [&] { const ObjectPtr b = superBase(*o); return b ? b->proto : nullptr; }() : o;
+    const Value self = super ? o->superThis : v;
+    const Value fn = lookupIn(from, stringFirst ? QStringLiteral("toString") : QStringLiteral("valueOf"), self, &found);
     if (fn.type == Value::Obj && fn.o->isFunction()) {
-        Value r = callFunction(fn, v, {});
+        Value r = callFunction(fn, self, {});
         return r.type == Value::Obj ? v : r;
     }
     return {};
@@ -316,9 +318,11 @@ QString Interpreter::toString(const Value &v)
             if (o->display)
                 return o->display->targetPathDots();
         }
-        // What toString gives, when it is text.
+        // What toString gives, when it is text; a super object looks from
+        // the class above.
         bool found = false;
-        const Value fn = lookupIn(o, QStringLiteral("toString"), v, &found);
+        const ObjectPtr from = o->kind == Kind::Super ? [&] { const ObjectPtr b = superBase(*o); return b ? b->proto : nullptr; }() : o;
+        const Value fn = lookupIn(from, QStringLiteral("toString"), o->kind == Kind::Super ? o->superThis : v, &found);
         if (fn.type == Value::Obj && fn.o->isFunction()) {
             const Value r = callFunction(fn, v, {});
             if (r.type == Value::String)
@@ -430,7 +434,7 @@ Property *Interpreter::ownProperty(const ObjectPtr &o, const QString &name)
     return o ? o->props.find(key(name)) : nullptr;
 }
 
-Value Interpreter::lookupIn(const ObjectPtr &start, const QString &name, const Value &receiver, bool *found, ObjectPtr *home)
+Value Interpreter::lookupIn(const ObjectPtr &start, const QString &name, const Value &receiver, bool *found, int *depth)
 {
     *found = false;
     if (!start)
@@ -446,8 +450,8 @@ Value Interpreter::lookupIn(const ObjectPtr &start, const QString &name, const V
     for (int guard = 0; o && guard < 256; ++guard) {
         if (const Property *p = o->props.find(k); p && visible(p->attrs)) {
             *found = true;
-            if (home)
-                *home = o->shared_from_this();
+            if (depth)
+                *depth = guard;
             if (p->isVirtual()) {
                 const ObjectPtr getter = p->getter;
                 return callFunction(Value(getter), receiver, {});
@@ -456,16 +460,16 @@ Value Interpreter::lookupIn(const ObjectPtr &start, const QString &name, const V
         }
         if (o->kind == Kind::Array && k == QLatin1String("length")) {
             *found = true;
-            if (home)
-                *home = o->shared_from_this();
+            if (depth)
+                *depth = guard;
             return Value(o->length);
         }
         if (o->display || o->kind == Kind::Clip || o->kind == Kind::Button || o->kind == Kind::TextField) {
             Value v;
             if (getStage(o, name, &v)) {
                 *found = true;
-                if (home)
-                    *home = o->shared_from_this();
+                if (depth)
+                    *depth = guard;
                 return v;
             }
         }
@@ -788,7 +792,7 @@ void Interpreter::throwValue(const Value &v)
     throw Thrown{v};
 }
 
-Value Interpreter::callFunction(const Value &fnValue, const Value &self, std::vector<Value> args, const ObjectPtr &home, bool isConstruct)
+Value Interpreter::callFunction(const Value &fnValue, const Value &self, std::vector<Value> args, int depth, bool isConstruct)
 {
     if (fnValue.type != Value::Obj || !fnValue.o->isFunction())
         return {};
@@ -799,12 +803,12 @@ Value Interpreter::callFunction(const Value &fnValue, const Value &self, std::ve
         throw Abort();
     Args a{std::move(args), isConstruct, fn};
     ++callDepth_;
-    struct Depth {
+    struct Nesting {
         int &d;
-        ~Depth() { --d; }
-    } depth{callDepth_};
+        ~Nesting() { --d; }
+    } nesting{callDepth_};
     if (fn->script)
-        return runFunction(fn, self, a, home);
+        return runFunction(fn, self, a, depth);
     if (isConstruct && fn->construct && fn->construct->native)
         return fn->construct->native(*this, self, a);
     return fn->native(*this, self, a);
@@ -843,7 +847,7 @@ Value Interpreter::construct(const Value &ctor, std::vector<Value> args)
     define(obj, QStringLiteral("__constructor__"), ctor, Attr::DontEnum);
     if (version_ < 6)
         define(obj, QStringLiteral("constructor"), ctor, Attr::DontEnum);
-    const Value r = callFunction(ctor, Value(obj), std::move(args), obj->proto, true);
+    const Value r = callFunction(ctor, Value(obj), std::move(args), 1, true);
     // Native constructors may answer with an object of their own.
     if (!ctor.o->script && r.type == Value::Obj)
         return r;
@@ -1010,7 +1014,6 @@ void Interpreter::collectGarbage()
         markValue(o->primitive);
         mark(o->construct);
         markValue(o->superThis);
-        mark(o->superHome);
         for (const ObjectPtr &i : o->interfaces)
             mark(i);
         if (o->watchers)
@@ -1042,7 +1045,6 @@ void Interpreter::collectGarbage()
         o->host.reset();
         o->watchers.reset();
         o->interfaces.clear();
-        o->superHome.reset();
         o->superThis = Value();
         o->primitive = Value();
     }

@@ -78,9 +78,10 @@ public:
     // obj[name], through prototypes, getters, stage objects and __resolve.
     Value get(const ObjectPtr &o, const QString &name);
     // Looks name up from `start` along the prototypes, getters called on
-    // `receiver`; `home` is the object it was found on. No __resolve.
+    // `receiver`; `depth` is how many prototypes up it was found. No
+    // __resolve.
     Value lookupIn(const ObjectPtr &start, const QString &name, const Value &receiver, bool *found,
-                   ObjectPtr *home = nullptr);
+                   int *depth = nullptr);
     // v[name] for any value: primitives read their class's prototype.
     Value getOf(const Value &v, const QString &name);
     // obj[name] = v, through setters and watchers.
@@ -109,9 +110,12 @@ public:
     ObjectPtr newClass(Native ctor, const ObjectPtr &prototype);
     // new ctor(args)
     Value construct(const Value &ctor, std::vector<Value> args);
-    // Calls a function with `this`, as a method found on `home`.
-    Value callFunction(const Value &fn, const Value &self, std::vector<Value> args, const ObjectPtr &home = nullptr,
+    // Calls a function with `this`, as a method found `depth` prototypes
+    // up from it (what super starts from).
+    Value callFunction(const Value &fn, const Value &self, std::vector<Value> args, int depth = 0,
                        bool construct = false);
+    // The object a super object stands for, walked up to its level.
+    ObjectPtr superBase(const Object &super);
     // Throws a value into the running script.
     [[noreturn]] void throwValue(const Value &v);
 
@@ -174,7 +178,7 @@ public:
     // current timeline).
     Activation *current() const { return current_; }
     // Script bytecode, run as a function body or a block.
-    Value runFunction(const ObjectPtr &fn, const Value &self, Args &args, const ObjectPtr &home);
+    Value runFunction(const ObjectPtr &fn, const Value &self, Args &args, int depth);
     std::vector<Value> &globalRegisters() { return globalRegisters_; }
 
 private:

@@ -115,10 +115,11 @@ public:
     std::shared_ptr<HostData> host;
     std::unique_ptr<QHash<QString, Watcher>> watchers;
     std::vector<ObjectPtr> interfaces; // implementsOp
-    // Super objects: the object `this` stands for and the prototype the
-    // method was found on.
+    // Super objects: the object `this` stands for, and how many prototypes
+    // up from it the running method was found (counted when used, so a
+    // prototype changed meanwhile is followed).
     Value superThis;
-    ObjectPtr superHome;
+    int superDepth = 0;
     bool protoDeleted = false;
 
     bool isFunction() const { return bool(native) || bool(script); }

@@ -184,8 +184,8 @@ Value getMember(Activation &act, const Value &o, const Value &nameValue)
     const QString name = in.toString(nameValue);
     if (o.type == Value::Obj && o.o->kind == Kind::Super) {
         bool found = false;
-        const ObjectPtr start = o.o->superHome ? o.o->superHome->proto : nullptr;
-        return in.lookupIn(start, name, o.o->superThis, &found);
+        const ObjectPtr base = in.superBase(*o.o);
+        return in.lookupIn(base ? base->proto : nullptr, name, o.o->superThis, &found);
     }
     return in.getOf(o, name);
 }
@@ -207,7 +207,7 @@ Value callNamed(Activation &act, const QString &name, std::vector<Value> args)
     }
     if (fn.type != Value::Obj || !fn.o->isFunction())
         return {};
-    return in.callFunction(fn, self, std::move(args), self.type == Value::Obj ? self.o->proto : nullptr);
+    return in.callFunction(fn, self, std::move(args));
 }
 
 Value callMethodOn(Activation &act, const Value &o, const Value &nameValue, std::vector<Value> args)
@@ -215,18 +215,19 @@ Value callMethodOn(Activation &act, const Value &o, const Value &nameValue, std:
     Interpreter &in = act.in;
     const QString name = nameValue.isUndefined() ? QString() : in.toString(nameValue);
     if (o.type == Value::Obj && o.o->kind == Kind::Super) {
-        const ObjectPtr home = o.o->superHome;
-        if (!home)
+        const ObjectPtr base = in.superBase(*o.o);
+        if (!base)
             return {};
+        const int depth = o.o->superDepth;
         if (name.isEmpty()) {
             // super(...): the constructor of the class above.
-            const Value ctor = in.get(home, QStringLiteral("__constructor__"));
-            return in.callFunction(ctor, o.o->superThis, std::move(args), home->proto);
+            const Value ctor = in.get(base, QStringLiteral("__constructor__"));
+            return in.callFunction(ctor, o.o->superThis, std::move(args), depth + 1, true);
         }
         bool found = false;
-        ObjectPtr where;
-        const Value fn = in.lookupIn(home->proto, name, o.o->superThis, &found, &where);
-        return in.callFunction(fn, o.o->superThis, std::move(args), where);
+        int hops = 0;
+        const Value fn = in.lookupIn(base->proto, name, o.o->superThis, &found, &hops);
+        return in.callFunction(fn, o.o->superThis, std::move(args), depth + 1 + hops);
     }
     if (name.isEmpty())
         return in.callFunction(o, Value(), std::move(args));
@@ -234,13 +235,13 @@ Value callMethodOn(Activation &act, const Value &o, const Value &nameValue, std:
     if (!obj)
         return {};
     bool found = false;
-    ObjectPtr where;
-    Value fn = in.lookupIn(obj, name, Value(obj), &found, &where);
+    int depth = 0;
+    Value fn = in.lookupIn(obj, name, Value(obj), &found, &depth);
     if (!found)
         fn = in.get(obj, name); // through __resolve
     if (fn.type != Value::Obj || !fn.o->isFunction())
         return {};
-    return in.callFunction(fn, Value(obj), std::move(args), where);
+    return in.callFunction(fn, Value(obj), std::move(args), depth);
 }
 
 void extendClass(Interpreter &in, const Value &sub, const Value &super)

@@ -270,12 +270,22 @@ Value Activation::resolveValuePath(const QString &path, bool *ok)
 
 ObjectPtr Activation::superObject()
 {
-    // Lookups on super start above the object the method was found on.
-    ObjectPtr s = in.newObject(home ? home->proto : nullptr);
+    ObjectPtr s = in.newObject(nullptr);
     s->kind = Kind::Super;
     s->superThis = thisValue;
-    s->superHome = home;
+    s->superDepth = depth;
     return s;
+}
+
+ObjectPtr Interpreter::superBase(const Object &super)
+{
+    // A method of the object itself has no class above it.
+    if (super.superDepth <= 0 || super.superThis.type != Value::Obj)
+        return nullptr;
+    ObjectPtr base = super.superThis.o;
+    for (int i = 0; i < super.superDepth && base; ++i)
+        base = base->proto;
+    return base;
 }
 
 ObjectPtr Activation::defineFunction(QByteArrayView code, qsizetype bodyStart, qsizetype bodySize, const QString &name,
@@ -336,7 +346,7 @@ void Interpreter::runActions(Clip *target, QByteArrayView code)
     current_ = saved;
 }
 
-Value Interpreter::runFunction(const ObjectPtr &fn, const Value &self, Args &args, const ObjectPtr &home)
+Value Interpreter::runFunction(const ObjectPtr &fn, const Value &self, Args &args, int depth)
 {
     const ScriptFunction &sf = *fn->script;
     Activation act(*this);
@@ -345,7 +355,7 @@ Value Interpreter::runFunction(const ObjectPtr &fn, const Value &self, Args &arg
     act.isFunction = true;
     act.isConstruct = args.construct;
     act.callee = fn;
-    act.home = home;
+    act.depth = depth;
     act.thisValue = self;
     act.constants = sf.constants;
     act.baseClip = sf.baseClip;
@@ -371,17 +381,20 @@ Value Interpreter::runFunction(const ObjectPtr &fn, const Value &self, Args &arg
                 act.ownRegisters[r] = v;
             ++r;
         };
+        // A suppressed this or super keeps its register, empty; a missing
+        // parent gives its register to what follows.
         if (f & 0x0001)
-            preload(self);
+            preload((f & 0x0002) ? Value() : self);
         if (f & 0x0004)
             preload(act.arguments ? Value(act.arguments) : Value());
         if (f & 0x0010)
-            preload(Value(act.superObject()));
+            preload((f & 0x0020) ? Value() : Value(act.superObject()));
         if (f & 0x0040)
             preload(Value(player_.root().object()));
         if (f & 0x0080) {
             DisplayObject *d = act.baseDisplay();
-            preload(d && d->parent ? Value(d->parent->object()) : Value());
+            if (d && d->parent)
+                preload(Value(d->parent->object()));
         }
         if (f & 0x0100)
             preload(Value(global_));
