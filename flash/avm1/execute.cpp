@@ -533,12 +533,22 @@ Activation::Completion Activation::run(QByteArrayView code, qsizetype start, qsi
             break;
         }
         case 0x42: { // InitArray
-            const int n = clampCount(popNumber());
-            push(Value(in.newArray(popArgs(n))));
+            // A count the stack cannot give leaves it as it is.
+            const double n = popNumber();
+            if (!(n >= 0 && n <= double(stack.size()))) {
+                push(Value());
+                break;
+            }
+            push(Value(in.newArray(popArgs(int(n)))));
             break;
         }
         case 0x43: { // InitObject
-            const int n = clampCount(popNumber());
+            const double count = popNumber();
+            if (!(count >= 0 && count * 2 <= double(stack.size()))) {
+                push(Value());
+                break;
+            }
+            const int n = int(count);
             ObjectPtr o = in.newObject();
             for (int i = 0; i < n && !stack.empty(); ++i) {
                 const Value v = pop();

@@ -441,13 +441,16 @@ Value Interpreter::lookupIn(const ObjectPtr &start, const QString &name, const V
         return {};
     const QString k = key(name);
     if (k == QLatin1String("__proto__")) {
-        if (start->protoDeleted)
+        if (!start->hasProtoProperty())
             return {};
         *found = true;
-        return start->proto ? Value(start->proto) : Value();
+        return start->proto ? Value(start->proto) : start->protoPrimitive;
     }
     Object *o = start.get();
-    for (int guard = 0; o && guard < 256; ++guard) {
+    for (int guard = 0; o; ++guard) {
+        // A chain that runs in a circle stops the script.
+        if (guard >= 256)
+            throw Abort();
         if (const Property *p = o->props.find(k); p && visible(p->attrs)) {
             *found = true;
             if (depth)
@@ -544,8 +547,15 @@ void Interpreter::set(const ObjectPtr &o, const QString &name, const Value &vIn)
     if (!o)
         return;
     const QString k = key(name);
+    if (name.isEmpty())
+        return; // nameless properties are not made
     if (k == QLatin1String("__proto__")) {
-        o->proto = vIn.type == Value::Obj ? vIn.o : nullptr;
+        if (o->hasProtoProperty() && (o->protoAttrs & Attr::ReadOnly))
+            return;
+        Value v = vIn;
+        callWatcher(o, name, v);
+        o->proto = v.type == Value::Obj ? v.o : nullptr;
+        o->protoPrimitive = v.type == Value::Obj ? Value() : v;
         o->protoDeleted = false;
         return;
     }
@@ -650,7 +660,7 @@ bool Interpreter::hasOwn(const ObjectPtr &o, const QString &name)
         return false;
     const QString k = key(name);
     if (k == QLatin1String("__proto__"))
-        return !o->protoDeleted;
+        return o->hasProtoProperty();
     if (o->kind == Kind::Array && k == QLatin1String("length"))
         return true;
     if (const Property *p = o->props.find(k); p && visible(p->attrs))
@@ -668,7 +678,7 @@ bool Interpreter::has(const ObjectPtr &o, const QString &name)
         return false;
     const QString k = key(name);
     if (k == QLatin1String("__proto__"))
-        return !o->protoDeleted;
+        return o->hasProtoProperty();
     int guard = 0;
     for (Object *p = o.get(); p && guard < 256; p = p->proto.get(), ++guard) {
         if (p->kind == Kind::Array && k == QLatin1String("length"))
@@ -690,9 +700,10 @@ bool Interpreter::remove(const ObjectPtr &o, const QString &name)
         return false;
     const QString k = key(name);
     if (k == QLatin1String("__proto__")) {
-        if (o->protoDeleted)
+        if (!o->hasProtoProperty() || (o->protoAttrs & Attr::DontDelete))
             return false;
         o->proto.reset();
+        o->protoPrimitive = Value();
         o->protoDeleted = true;
         return true;
     }

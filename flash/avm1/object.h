@@ -120,7 +120,13 @@ public:
     // prototype changed meanwhile is followed).
     Value superThis;
     int superDepth = 0;
+    // __proto__ is a property like the others (watched, flagged, deleted),
+    // kept apart for speed.
     bool protoDeleted = false;
+    Value protoPrimitive; // a __proto__ set to something not an object
+    uint16_t protoAttrs = 1; // DontEnum
+    bool hasProtoProperty() const { return !protoDeleted && (proto || !primitiveProtoUnset()); }
+    bool primitiveProtoUnset() const { return protoPrimitive.type == Value::Undefined; }
 
     bool isFunction() const { return bool(native) || bool(script); }
     template <class T>

@@ -46,9 +46,7 @@ bool Interpreter::getStage(Object *o, const QString &name, Value *out)
             return true;
         }
         if (k == QLatin1String("_parent")) {
-            if (!d->parent)
-                return false;
-            *out = Value(d->parent->object());
+            *out = d->parent ? Value(d->parent->object()) : Value();
             return true;
         }
         if (k == QLatin1String("_global") && version_ >= 6) {

@@ -205,9 +205,12 @@ ORV_AVM1_INSTALL(Globals, 20)
         const ObjectPtr o = a[0].o;
         const uint16_t setFlags = uint16_t(in.toInt(a[2]));
         const uint16_t clearFlags = uint16_t(a.size() > 3 ? in.toInt(a[3]) : 0);
-        for (const QString &name : propertyNames(in, o, a[1]))
-            if (Property *p = o->props.find(in.key(name)))
+        for (const QString &name : propertyNames(in, o, a[1])) {
+            if (in.key(name) == QLatin1String("__proto__"))
+                o->protoAttrs = uint16_t((o->protoAttrs & ~clearFlags) | setFlags);
+            else if (Property *p = o->props.find(in.key(name)))
                 p->attrs = uint16_t((p->attrs & ~clearFlags) | setFlags);
+        }
         return {};
     });
     // The player's numbered natives.

@@ -45,7 +45,7 @@ ORV_AVM1_INSTALL(Object, 0)
         if (const Property *p = in.ownProperty(self.o, name))
             return Value(in.visible(p->attrs));
         if (in.key(name) == QLatin1String("__proto__"))
-            return Value(!self.o->protoDeleted);
+            return Value(self.o->hasProtoProperty());
         return Value(self.o->kind == Kind::Array && in.key(name) == QLatin1String("length"));
     }, hidden | Attr::Version5);
     in.defineMethod(proto, QStringLiteral("isPropertyEnumerable"), [](Interpreter &in, const Value &self, Args &a) -> Value {
