@@ -76,6 +76,36 @@ ObjectPtr Interpreter::track(ObjectPtr o)
     return o;
 }
 
+QString Interpreter::foldCase(const QString &name)
+{
+    bool plain = true;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u >= 'A' && u <= 'Z')
+            plain = false;
+        else if (u >= 128) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain)
+        return name;
+    QString out = name;
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        if (u < 128) {
+            if (u >= 'A' && u <= 'Z')
+                c = QChar(char16_t(u + 32));
+            continue;
+        }
+        const char32_t lower = QChar::toLower(char32_t(u));
+        if (lower != u && lower <= 0xFFFF && QChar::unicodeVersion(char32_t(u)) <= QChar::Unicode_3_2
+            && QChar::unicodeVersion(lower) <= QChar::Unicode_3_2)
+            c = QChar(char16_t(lower));
+    }
+    return out;
+}
+
 // ------------------------------------------------------------------ creation
 
 ObjectPtr Interpreter::newObject(const ObjectPtr &proto)
@@ -489,12 +519,20 @@ Value Interpreter::get(const ObjectPtr &o, const QString &name)
     Value v = lookupIn(o, name, Value(o), &found);
     if (found)
         return v;
-    // An object may answer for names it does not have.
+    // An object may answer for names it does not have: the first
+    // __resolve up the chain that is a function (getters do not count).
     if (name != QLatin1String("__resolve")) {
-        bool hasResolve = false;
-        const Value resolve = lookupIn(o, QStringLiteral("__resolve"), Value(o), &hasResolve);
-        if (hasResolve && resolve.type == Value::Obj && resolve.o->isFunction())
-            return callFunction(resolve, Value(o), {Value(name)});
+        const QString k = key(QStringLiteral("__resolve"));
+        int guard = 0;
+        for (Object *p = o.get(); p && guard < 256; p = p->proto.get(), ++guard)
+            if (const Property *r = p->props.find(k); r && visible(r->attrs) && !r->isVirtual()
+                && r->value.type == Value::Obj && !r->value.o->display) {
+                // A plain object ends the search; other values are passed.
+                if (!r->value.o->isFunction())
+                    break;
+                const Value resolve = r->value;
+                return callFunction(resolve, Value(o), {Value(name)});
+            }
     }
     return {};
 }

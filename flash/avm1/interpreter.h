@@ -145,7 +145,10 @@ public:
     // -------------------------------------------------------------- names
     int version() const { return version_; }
     bool caseSensitive() const { return version_ >= 7; }
-    QString key(const QString &name) const { return version_ >= 7 ? name : name.toLower(); }
+    QString key(const QString &name) const { return version_ >= 7 ? name : foldCase(name); }
+    // Names compared without case, as the player's older letter tables
+    // pair them (letters added to Unicode after 3.2 stay as they are).
+    static QString foldCase(const QString &name);
     bool sameName(const QString &a, const QString &b) const
     {
         return a.compare(b, caseSensitive() ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;

@@ -127,7 +127,7 @@ bool strictEquals(const Value &a, const Value &b)
     case Value::Bool:
         return a.b == b.b;
     case Value::Number:
-        return a.n == b.n;
+        return a.n == b.n || (std::isnan(a.n) && std::isnan(b.n));
     case Value::String:
         return a.s == b.s;
     case Value::Obj:

@@ -172,9 +172,26 @@ int main(int argc, char **argv)
         }
         // Each line as soon as it is known, so a movie that is stopped
         // still shows what it printed.
-        auto flush = [](Player &p) {
+        // As the player's log writes it: carriage returns end lines, and
+        // halves of broken pairs show as the replacement character.
+        auto utf8 = [](const QString &t) {
+            QString clean;
+            clean.reserve(t.size());
+            for (qsizetype i = 0; i < t.size(); ++i) {
+                const QChar c = t[i];
+                if (c.isHighSurrogate() && i + 1 < t.size() && t[i + 1].isLowSurrogate()) {
+                    clean += c;
+                    clean += t[++i];
+                } else if (c.isSurrogate())
+                    clean += QChar(0xFFFD);
+                else
+                    clean += c == QLatin1Char('\r') ? QLatin1Char('\n') : c;
+            }
+            return clean.toUtf8();
+        };
+        auto flush = [&utf8](Player &p) {
             for (const QString &t : p.takeTraces()) {
-                const QByteArray line = t.toUtf8();
+                const QByteArray line = utf8(t);
                 std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
                 std::fputc('\n', stdout);
             }

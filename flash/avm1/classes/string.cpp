@@ -14,23 +14,38 @@ QString thisString(Interpreter &in, const Value &self)
     return in.toString(self);
 }
 
-// A position argument: NaN is 0, kept within 0..length.
-qsizetype clampPosition(double v, qsizetype length)
+// A position argument: wrapped to 32 bits, kept within 0..length.
+qsizetype clampPosition(int32_t v, qsizetype length)
 {
-    if (std::isnan(v) || v < 0)
-        return 0;
-    return v > double(length) ? length : qsizetype(v);
+    return v < 0 ? 0 : std::min<qsizetype>(v, length);
 }
 
 // A position that may count from the end.
-qsizetype relativePosition(double v, qsizetype length)
+qsizetype relativePosition(int32_t v, qsizetype length)
 {
-    if (std::isnan(v))
-        return 0;
-    v = std::trunc(v);
     if (v < 0)
-        return qsizetype(std::max(0.0, double(length) + v));
-    return qsizetype(std::min(v, double(length)));
+        return std::max<qsizetype>(0, length + v);
+    return std::min<qsizetype>(v, length);
+}
+
+// Case mapping a character at a time, by the letters' simple mappings.
+QString mapCase(const QString &s, bool upper)
+{
+    QString out = s;
+    for (QChar &c : out) {
+        const char32_t u = c.unicode();
+        if (u < 128) {
+            if (upper && u >= 'a' && u <= 'z')
+                c = QChar(char16_t(u - 32));
+            else if (!upper && u >= 'A' && u <= 'Z')
+                c = QChar(char16_t(u + 32));
+            continue;
+        }
+        const char32_t m = upper ? QChar::toUpper(u) : QChar::toLower(u);
+        if (m != u && m <= 0xFFFF)
+            c = QChar(char16_t(m));
+    }
+    return out;
 }
 
 } // namespace
@@ -78,19 +93,17 @@ ORV_AVM1_INSTALL(String, 10)
     }, hidden);
     in.defineMethod(proto, QStringLiteral("charAt"), [](Interpreter &in, const Value &self, Args &a) -> Value {
         const QString s = thisString(in, self);
-        const double i = a.size() ? std::trunc(in.toNumber(a[0])) : 0;
-        if (std::isnan(i) || i < 0 || i >= double(s.size()))
+        const int32_t i = a.size() ? in.toInt(a[0]) : 0;
+        if (i < 0 || i >= s.size())
             return Value(QString());
-        return Value(QString(s.at(qsizetype(i))));
+        return Value(QString(s.at(i)));
     }, hidden);
     in.defineMethod(proto, QStringLiteral("charCodeAt"), [](Interpreter &in, const Value &self, Args &a) -> Value {
         const QString s = thisString(in, self);
-        double i = a.size() ? std::trunc(in.toNumber(a[0])) : 0;
-        if (std::isnan(i))
-            i = 0;
-        if (i < 0 || i >= double(s.size()))
+        const int32_t i = a.size() ? in.toInt(a[0]) : 0;
+        if (i < 0 || i >= s.size())
             return Value(std::nan(""));
-        return Value(double(s.at(qsizetype(i)).unicode()));
+        return Value(double(s.at(i).unicode()));
     }, hidden);
     in.defineMethod(proto, QStringLiteral("concat"), [](Interpreter &in, const Value &self, Args &a) -> Value {
         QString s = thisString(in, self);
@@ -99,57 +112,69 @@ ORV_AVM1_INSTALL(String, 10)
         return Value(s);
     }, hidden);
     in.defineMethod(proto, QStringLiteral("indexOf"), [](Interpreter &in, const Value &self, Args &a) -> Value {
+        if (a.size() == 0)
+            return {};
         const QString s = thisString(in, self);
         const QString what = in.toString(a[0]);
-        const qsizetype from = a.size() > 1 ? clampPosition(std::trunc(in.toNumber(a[1])), s.size()) : 0;
-        return Value(double(s.indexOf(what, from)));
+        const int32_t from = a.size() > 1 ? in.toInt(a[1]) : 0;
+        if (from > s.size())
+            return Value(-1);
+        return Value(double(s.indexOf(what, clampPosition(from, s.size()))));
     }, hidden);
     in.defineMethod(proto, QStringLiteral("lastIndexOf"), [](Interpreter &in, const Value &self, Args &a) -> Value {
+        if (a.size() == 0)
+            return {};
         const QString s = thisString(in, self);
         const QString what = in.toString(a[0]);
         qsizetype from = s.size();
         if (a.size() > 1 && !a[1].isUndefined()) {
-            const double f = std::trunc(in.toNumber(a[1]));
-            if (std::isnan(f) || f < 0)
+            const int32_t f = in.toInt(a[1]);
+            if (f < 0)
                 return Value(-1);
-            from = qsizetype(std::min(f, double(s.size())));
+            from = std::min<qsizetype>(f, s.size());
         }
         return Value(double(s.lastIndexOf(what, from)));
     }, hidden);
     in.defineMethod(proto, QStringLiteral("slice"), [](Interpreter &in, const Value &self, Args &a) -> Value {
-        const QString s = thisString(in, self);
         if (a.size() == 0)
-            return Value(s);
-        const qsizetype start = relativePosition(in.toNumber(a[0]), s.size());
-        const qsizetype end = a.size() > 1 && !a[1].isUndefined() ? relativePosition(in.toNumber(a[1]), s.size()) : s.size();
+            return {};
+        const QString s = thisString(in, self);
+        const qsizetype start = relativePosition(in.toInt(a[0]), s.size());
+        const qsizetype end = a.size() > 1 && !a[1].isUndefined() ? relativePosition(in.toInt(a[1]), s.size()) : s.size();
         return Value(end > start ? s.mid(start, end - start) : QString());
     }, hidden);
     in.defineMethod(proto, QStringLiteral("substring"), [](Interpreter &in, const Value &self, Args &a) -> Value {
-        const QString s = thisString(in, self);
         if (a.size() == 0)
-            return Value(s);
-        qsizetype start = clampPosition(std::trunc(in.toNumber(a[0])), s.size());
-        qsizetype end = a.size() > 1 && !a[1].isUndefined() ? clampPosition(std::trunc(in.toNumber(a[1])), s.size()) : s.size();
+            return {};
+        const QString s = thisString(in, self);
+        qsizetype start = clampPosition(in.toInt(a[0]), s.size());
+        qsizetype end = a.size() > 1 && !a[1].isUndefined() ? clampPosition(in.toInt(a[1]), s.size()) : s.size();
         if (end < start)
             std::swap(start, end);
         return Value(s.mid(start, end - start));
     }, hidden);
     in.defineMethod(proto, QStringLiteral("substr"), [](Interpreter &in, const Value &self, Args &a) -> Value {
-        const QString s = thisString(in, self);
         if (a.size() == 0)
-            return Value(s);
-        const qsizetype start = relativePosition(in.toNumber(a[0]), s.size());
+            return {};
+        const QString s = thisString(in, self);
+        const qsizetype start = relativePosition(in.toInt(a[0]), s.size());
         qsizetype len = s.size() - start;
         if (a.size() > 1 && !a[1].isUndefined()) {
-            const double l = std::trunc(in.toNumber(a[1]));
-            len = std::isnan(l) || l < 0 ? 0 : qsizetype(std::min(l, double(len)));
+            const double l = in.toInt(a[1]);
+            if (l < 0) {
+                // A negative length counts from the end, and gives nothing
+                // when that reaches the end.
+                const double fromEnd = double(s.size()) + l;
+                len = fromEnd <= 0 || double(start) + fromEnd >= double(s.size()) ? 0 : qsizetype(fromEnd);
+            } else
+                len = qsizetype(std::min(l, double(len)));
         }
         return Value(s.mid(start, len));
     }, hidden);
     in.defineMethod(proto, QStringLiteral("split"), [](Interpreter &in, const Value &self, Args &a) -> Value {
         const QString s = thisString(in, self);
         double limit = 4294967295.0;
-        if (a.size() > 1 && !a[1].isUndefined()) {
+        if (a.size() > 1 && !a[1].isUndefined() && !a[0].isUndefined()) {
             limit = in.toNumber(a[1]);
             if (std::isnan(limit) || limit < 0)
                 limit = 0;
@@ -175,10 +200,10 @@ ORV_AVM1_INSTALL(String, 10)
         return Value(in.newArray(parts));
     }, hidden);
     in.defineMethod(proto, QStringLiteral("toUpperCase"), [](Interpreter &in, const Value &self, Args &) -> Value {
-        return Value(thisString(in, self).toUpper());
+        return Value(mapCase(thisString(in, self), true));
     }, hidden);
     in.defineMethod(proto, QStringLiteral("toLowerCase"), [](Interpreter &in, const Value &self, Args &) -> Value {
-        return Value(thisString(in, self).toLower());
+        return Value(mapCase(thisString(in, self), false));
     }, hidden);
     in.numberNatives(proto, 251, QStringLiteral("valueOf,toString,toUpperCase,toLowerCase,charAt,charCodeAt,concat,indexOf,lastIndexOf,slice,substring,split,substr"), 1);
 }
