@@ -39,6 +39,7 @@ bool DisplayObject::isScriptVisible() const
     case CharKind::Sprite:
     case CharKind::Button:
     case CharKind::EditText:
+    case CharKind::Video:
         return true;
     default:
         return !character;
@@ -49,6 +50,10 @@ Clip::~Clip() = default;
 
 avm1::ObjectPtr DisplayObject::object()
 {
+    // Shapes, pictures and static text have no object of their own:
+    // scripts that name them reach their parent.
+    if (!isScriptVisible() && parent)
+        return parent->object();
     if (!object_) {
         avm1::Interpreter &in = player.interpreter();
         // Clips, buttons and text fields take their methods from their

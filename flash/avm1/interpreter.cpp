@@ -245,8 +245,15 @@ double Interpreter::stringToNumber(const QString &str) const
             const double r = double(int32_t(v));
             return negative ? -r : r;
         };
-        if (body.size() > 2 && body[0] == QLatin1Char('0') && (body[1] == QLatin1Char('x') || body[1] == QLatin1Char('X')))
-            return wrapped(16, body.mid(2));
+        if (body.size() > 2 && body[0] == QLatin1Char('0') && (body[1] == QLatin1Char('x') || body[1] == QLatin1Char('X'))) {
+            // A sign may also follow the prefix.
+            QStringView digits = body.mid(2);
+            if (!digits.isEmpty() && (digits[0] == QLatin1Char('-') || digits[0] == QLatin1Char('+'))) {
+                negative = negative != (digits[0] == QLatin1Char('-'));
+                digits = digits.mid(1);
+            }
+            return wrapped(16, digits);
+        }
         if (body.size() > 1 && body[0] == QLatin1Char('0')) {
             bool octal = true;
             for (const QChar c : body)
@@ -336,6 +343,8 @@ QString Interpreter::toString(const Value &v)
     case Value::Null:
         return QStringLiteral("null");
     case Value::Bool:
+        if (version_ < 5)
+            return v.b ? QStringLiteral("1") : QStringLiteral("0");
         return v.b ? QStringLiteral("true") : QStringLiteral("false");
     case Value::Number:
         return numberToString(v.n);
@@ -944,7 +953,10 @@ Clip *Interpreter::currentClip()
 
 DisplayObject *Interpreter::resolveTarget(const QString &path, DisplayObject *from)
 {
-    return player_.resolveTarget(path, from);
+    if (!from)
+        from = &player_.root();
+    const ObjectPtr o = resolvePath(from->object(), path, Value(from->object()));
+    return o ? o->display : nullptr;
 }
 
 // --------------------------------------------------------- native numbers

@@ -161,8 +161,12 @@ public:
     static Clip *clipOf(const Value &v);
     // The clip whose actions run now (the root when none).
     Clip *currentClip();
-    // A clip named by a target path ("/a/b", "_root.a", "../b").
+    // A clip named by a target path ("/a/b", "_root.a", "../b", "a:b").
     DisplayObject *resolveTarget(const QString &path, DisplayObject *from);
+    // The object a path names from `start`: segments split by "/", ":"
+    // and "." (not after a "/"), ".." for the parent; null when a step
+    // is not an object.
+    ObjectPtr resolvePath(const ObjectPtr &start, QStringView path, const Value &thisValue = Value());
     // Text field properties (text, htmlText, textColor...); false: not one.
     bool getTextField(DisplayObject *d, const QString &name, Value *out);
     bool setTextField(DisplayObject *d, const QString &name, const Value &v);

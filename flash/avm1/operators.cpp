@@ -262,11 +262,12 @@ namespace {
 
 // A frame given as a number or as text: a number, a label, or either after
 // "path:".
-void gotoFrameText(Player &player, Clip *c, QString s, bool play, int bias)
+void gotoFrameText(Interpreter &in, Clip *c, QString s, bool play, int bias)
 {
+    Player &player = in.player();
     const qsizetype colon = s.lastIndexOf(QLatin1Char(':'));
     if (colon >= 0) {
-        DisplayObject *d = player.resolveTarget(s.left(colon), c);
+        DisplayObject *d = in.resolveTarget(s.left(colon), c);
         c = d ? d->asClip() : nullptr;
         s = s.mid(colon + 1);
     }
@@ -292,7 +293,7 @@ void gotoFrameValue(Activation &act, const Value &frame, bool play, int bias)
     if (!c)
         return;
     if (frame.type == Value::String) {
-        gotoFrameText(act.in.player(), c, frame.s, play, bias);
+        gotoFrameText(act.in, c, frame.s, play, bias);
         return;
     }
     const int32_t target = int32_t(uint32_t(toInt32(act.in.toNumber(frame))) - 1u + uint32_t(bias));
@@ -309,7 +310,7 @@ void callFrame(Activation &act, const Value &f)
         QString s = f.s;
         const qsizetype colon = s.lastIndexOf(QLatin1Char(':'));
         if (colon >= 0) {
-            DisplayObject *d = player.resolveTarget(s.left(colon), act.targetDisplay());
+            DisplayObject *d = act.in.resolveTarget(s.left(colon), act.targetDisplay());
             c = d ? d->asClip() : nullptr;
             s = s.mid(colon + 1);
         }

@@ -108,8 +108,18 @@ ObjectPtr Activation::localScopeObject() const
 
 void Activation::defineLocal(const QString &name, const Value &v)
 {
-    if (ObjectPtr where = localScopeObject())
-        in.set(where, name, v);
+    // A with-object that has the name itself takes it; otherwise the local
+    // scope.
+    for (Scope *s = scope.get(); s; s = s->parent.get()) {
+        if (s->kind != Scope::With) {
+            in.set(s->object, name, v);
+            return;
+        }
+        if (s->object && in.hasOwn(s->object, name)) {
+            in.set(s->object, name, v);
+            return;
+        }
+    }
 }
 
 void Activation::setTarget(const ObjectPtr &t)
@@ -147,74 +157,6 @@ DisplayObject *Activation::resolvePath(const QString &path)
     return in.resolveTarget(path, from);
 }
 
-namespace {
-
-// Resolves the object a target path names, starting at `start`: segments
-// split by "/", ":" and "." (not after a "/"), ".." for the parent.
-ObjectPtr resolveObjectPath(Activation &act, const ObjectPtr &start, QStringView path)
-{
-    Interpreter &in = act.in;
-    if (path.isEmpty())
-        return start;
-    ObjectPtr object = start;
-    bool slash = false;
-    if (path.startsWith(QLatin1Char('/'))) {
-        object = in.player().root().object();
-        path = path.mid(1);
-        slash = true;
-    }
-    while (!path.isEmpty()) {
-        while (path.startsWith(QLatin1Char(':')))
-            path = path.mid(1);
-        if (path.isEmpty())
-            break;
-        Value v;
-        if (path.startsWith(QLatin1String(".."))) {
-            path = path.mid(2);
-            if (path.startsWith(QLatin1Char('/'))) {
-                slash = true;
-                path = path.mid(1);
-            }
-            DisplayObject *d = object->display;
-            if (!d || !d->parent)
-                return nullptr;
-            v = Value(d->parent->object());
-        } else {
-            qsizetype pos = 0;
-            for (; pos < path.size(); ++pos) {
-                const QChar c = path[pos];
-                if (c == QLatin1Char(':') || (c == QLatin1Char('.') && !slash))
-                    break;
-                if (c == QLatin1Char('/')) {
-                    slash = true;
-                    break;
-                }
-            }
-            const QString ident = path.left(pos).toString();
-            path = pos < path.size() ? path.mid(pos + 1) : QStringView();
-            const QString k = in.key(ident);
-            // Children by name come before variables here.
-            DisplayObject *child = nullptr;
-            if (object->display)
-                if (Clip *c = object->display->asClip())
-                    child = c->childByName(ident, in.caseSensitive());
-            if (child && child->isScriptVisible())
-                v = Value(child->object());
-            else if (k == QLatin1String("this"))
-                v = act.thisValue;
-            else if (k == QLatin1String("_global"))
-                v = Value(in.global());
-            else
-                v = in.get(object, ident);
-        }
-        if (v.type != Value::Obj)
-            return nullptr;
-        object = v.o;
-    }
-    return object;
-}
-
-} // namespace
 
 bool Activation::splitPath(const QString &path, ObjectPtr *owner, QString *var)
 {
@@ -226,7 +168,7 @@ bool Activation::splitPath(const QString &path, ObjectPtr *owner, QString *var)
     for (Scope *s = scope.get(); s; s = s->parent.get()) {
         if (!s->object)
             continue;
-        if (ObjectPtr o = resolveObjectPath(*this, s->object, objectPath)) {
+        if (ObjectPtr o = in.resolvePath(s->object, objectPath, thisValue)) {
             *owner = o;
             return true;
         }
@@ -244,7 +186,7 @@ Value Activation::resolveValuePath(const QString &path, bool *ok)
         for (Scope *s = scope.get(); s; s = s->parent.get()) {
             if (!s->object)
                 continue;
-            if (ObjectPtr o = resolveObjectPath(*this, s->object, objectPath))
+            if (ObjectPtr o = in.resolvePath(s->object, objectPath, thisValue))
                 if (in.has(o, var)) {
                     *ok = true;
                     return in.get(o, var);
@@ -257,7 +199,7 @@ Value Activation::resolveValuePath(const QString &path, bool *ok)
         for (Scope *s = scope.get(); s; s = s->parent.get()) {
             if (!s->object)
                 continue;
-            if (ObjectPtr o = resolveObjectPath(*this, s->object, path)) {
+            if (ObjectPtr o = in.resolvePath(s->object, path, thisValue)) {
                 *ok = true;
                 return Value(o);
             }
@@ -314,6 +256,72 @@ ObjectPtr Activation::defineFunction(QByteArrayView code, qsizetype bodyStart, q
     in.define(fn, QStringLiteral("prototype"), Value(proto), 0);
     return fn;
 }
+
+// Resolves the object a target path names, starting at `start`: segments
+// split by "/", ":" and "." (not after a "/"), ".." for the parent.
+ObjectPtr Interpreter::resolvePath(const ObjectPtr &start, QStringView path, const Value &thisValue)
+{
+    Interpreter &in = *this;
+    if (path.isEmpty())
+        return start;
+    ObjectPtr object = start;
+    bool slash = false;
+    if (path.startsWith(QLatin1Char('/'))) {
+        object = in.player().root().object();
+        path = path.mid(1);
+        slash = true;
+    }
+    while (!path.isEmpty()) {
+        while (path.startsWith(QLatin1Char(':')))
+            path = path.mid(1);
+        if (path.isEmpty())
+            break;
+        Value v;
+        if (path.startsWith(QLatin1String(".."))) {
+            path = path.mid(2);
+            if (path.startsWith(QLatin1Char('/'))) {
+                slash = true;
+                path = path.mid(1);
+            }
+            DisplayObject *d = object->display;
+            if (!d || !d->parent)
+                return nullptr;
+            v = Value(d->parent->object());
+        } else {
+            qsizetype pos = 0;
+            for (; pos < path.size(); ++pos) {
+                const QChar c = path[pos];
+                if (c == QLatin1Char(':') || (c == QLatin1Char('.') && !slash))
+                    break;
+                if (c == QLatin1Char('/')) {
+                    slash = true;
+                    break;
+                }
+            }
+            const QString ident = path.left(pos).toString();
+            path = pos < path.size() ? path.mid(pos + 1) : QStringView();
+            const QString k = in.key(ident);
+            // Children by name come before variables here.
+            DisplayObject *child = nullptr;
+            if (object->display)
+                if (Clip *c = object->display->asClip())
+                    child = c->childByName(ident, in.caseSensitive());
+            if (child)
+                v = Value(child->object());
+            else if (k == QLatin1String("this"))
+                v = thisValue;
+            else if (k == QLatin1String("_global"))
+                v = Value(in.global());
+            else
+                v = in.get(object, ident);
+        }
+        if (v.type != Value::Obj)
+            return nullptr;
+        object = v.o;
+    }
+    return object;
+}
+
 
 // ------------------------------------------------------------------ running
 

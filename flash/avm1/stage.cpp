@@ -54,8 +54,8 @@ bool Interpreter::getStage(Object *o, const QString &name, Value *out)
             return true;
         }
     }
-    if (Clip *c = d->asClip())
-        if (DisplayObject *child = c->childByName(name, caseSensitive()); child && child->isScriptVisible()) {
+    if (Clip *c = d->asClip(); c && !name.isEmpty())
+        if (DisplayObject *child = c->childByName(name, caseSensitive()); child) {
             *out = Value(child->object());
             return true;
         }
