@@ -165,7 +165,10 @@ Player::Player(std::shared_ptr<Movie> movie) : movie_(std::move(movie))
     // The first frame is entered at load, so the frame count and the first
     // picture are there before the first tick.
     interp_->budget = instructionBudget;
-    initialiseClip(root_.get());
+    if (movie_->isAvm2)
+        initialiseClip(root_.get());
+    else
+        avm1Instantiated(root_.get(), true);
     runQueue();
     if (movie_->isAvm2 && !movie_->abcBlocks.empty()) {
         avm2_ = std::make_unique<Avm2>(*this);
@@ -195,12 +198,17 @@ bool Player::hasUnloadHandler(DisplayObject *o)
 
 void Player::queueUnload(DisplayObject *o)
 {
-    Clip *c = o->asClip();
-    for (const ClipAction &a : o->clipActions)
-        if (a.events & ClipEvent::Unload)
-            queueActions(c, a.actions);
-    queue_.push_back({c, {}, c, true});
-    unloading_.push_back(c);
+    // Children hear of it before their parent.
+    std::function<void(DisplayObject *)> unload = [&](DisplayObject *d) {
+        if (Clip *c = d->asClip())
+            for (auto &[depth, child] : c->children)
+                unload(child.get());
+        d->unloading = true;
+        fireClipEvent(d, ClipEvent::Unload);
+    };
+    unload(o);
+    if (Clip *c = o->asClip())
+        unloading_.push_back(c);
 }
 
 void Player::finishUnloads()
@@ -280,16 +288,13 @@ void Player::initialiseClip(Clip *c, const avm1::ObjectPtr &init)
         for (const auto &e : init->props.entries())
             if (e.live && !(e.prop.attrs & avm1::Attr::DontEnum))
                 interp_->set(c->object(), e.name, interp_->get(init, e.name));
-    if (c->character) {
-        auto it = classes_.constFind(c->character->id);
-        if (it != classes_.constEnd() && *it) {
-            // The clip becomes an instance of its registered class.
-            avm1::ObjectPtr obj = c->object();
-            const avm1::Value proto = interp_->get(*it, QStringLiteral("prototype"));
-            if (proto.type == avm1::Value::Obj)
-                obj->proto = proto.o;
-            interp_->call(avm1::Value(*it), avm1::Value(obj), {});
-        }
+    if (const avm1::ObjectPtr cls = avm1ClassOf(c->character)) {
+        // The clip becomes an instance of its registered class.
+        avm1::ObjectPtr obj = c->object();
+        const avm1::Value proto = interp_->get(cls, QStringLiteral("prototype"));
+        if (proto.type == avm1::Value::Obj)
+            obj->proto = proto.o;
+        interp_->call(avm1::Value(cls), avm1::Value(obj), {});
     }
 }
 
@@ -400,8 +405,10 @@ void Player::applyFrame(Clip *c, int frame, bool runScripts, bool placements)
         pendingInit_.resize(firstPending);
         for (Clip *child : batch)
             if (!child->removed) {
-                // initialize and construct handlers run at once, ahead of
-                // the frame's queued scripts; load waits behind them.
+                if (!movie_->isAvm2) {
+                    avm1Instantiated(child, true);
+                    continue;
+                }
                 for (const ClipAction &a : child->clipActions)
                     if (a.events & (ClipEvent::Initialize | ClipEvent::Construct))
                         interp_->runActions(child, a.actions);
@@ -568,71 +575,174 @@ void Player::applyPlacement(Clip *c, const Placement &pl)
 
 void Player::queueActions(Clip *c, QByteArrayView code)
 {
-    queue_.push_back({c, code, c});
+    ScriptAction a;
+    a.clip = c;
+    a.code = {code};
+    queueScript(std::move(a));
+}
+
+void Player::queueScript(ScriptAction a)
+{
+    const int priority = a.type == ScriptAction::Initialize ? 2 : a.type == ScriptAction::Construct ? 1 : 0;
+    scriptQueue_[priority].push_back(std::move(a));
 }
 
 void Player::runQueue()
 {
     if (movie_->isAvm2) {
-        queue_.clear();
+        for (auto &q : scriptQueue_)
+            q.clear();
         return;
     }
-    int guard = 0;
-    while ((!queue_.empty() || !deferredLoads_.empty()) && guard++ < 100000) {
-        if (queue_.empty()) {
-            const avm1::ObjectPtr obj = deferredLoads_.front();
-            deferredLoads_.erase(deferredLoads_.begin());
-            if (!obj->display || obj->display->removed || interp_->budget <= 0)
-                continue;
-            const avm1::Value fn = interp_->get(obj, QStringLiteral("onLoad"));
-            if (fn.type == avm1::Value::Obj && fn.o->isFunction())
-                interp_->call(fn, avm1::Value(obj), {});
+    // Always the first of the highest priority: what a script queues
+    // ahead of the rest runs before them.
+    for (int guard = 0; guard < 1000000; ++guard) {
+        std::deque<ScriptAction> *q = nullptr;
+        for (int p = 2; p >= 0 && !q; --p)
+            if (!scriptQueue_[p].empty())
+                q = &scriptQueue_[p];
+        if (!q || interp_->budget <= 0)
+            break;
+        ScriptAction a = std::move(q->front());
+        q->pop_front();
+        Clip *c = a.clip;
+        // What was queued for a clip that has gone since does not run.
+        if (!c || ((c->removed || c->unloading) && !a.unload))
             continue;
+        switch (a.type) {
+        case ScriptAction::Normal:
+        case ScriptAction::Initialize:
+            for (QByteArrayView code : a.code)
+                if (!c->removed || a.unload)
+                    interp_->runActions(c, code);
+            break;
+        case ScriptAction::Construct: {
+            for (QByteArrayView code : a.code)
+                interp_->runActions(c, code);
+            if (a.constructor && !c->removed)
+                interp_->callConstructorOn(a.constructor, c->object());
+            break;
         }
-        Queued q = queue_.front();
-        queue_.pop_front();
-        if (q.clip->removed || interp_->budget <= 0)
-            continue;
-        if (q.onUnload) {
-            const avm1::ObjectPtr obj = q.clip->object();
-            const avm1::Value fn = interp_->get(obj, QStringLiteral("onUnload"));
+        case ScriptAction::Method: {
+            const avm1::ObjectPtr obj = c->object();
+            const avm1::Value fn = interp_->get(obj, QLatin1String(a.method));
             if (fn.type == avm1::Value::Obj && fn.o->isFunction())
-                interp_->call(fn, avm1::Value(obj), {});
-            continue;
+                interp_->call(fn, avm1::Value(obj), a.args);
+            break;
         }
-        interp_->runActions(q.clip, q.code);
+        }
     }
-    queue_.clear();
-    deferredLoads_.clear();
+    for (auto &q : scriptQueue_)
+        q.clear();
 }
 
 void Player::fireClipEvent(DisplayObject *o, uint32_t event, uint8_t key)
 {
     Clip *c = o->asClip();
-    if (!c)
+    if (!c || c->isButton())
         return;
+    const bool unload = event == ClipEvent::Unload;
+    // The handlers of the timeline first, then the one a script set.
     for (const ClipAction &a : o->clipActions)
-        if ((a.events & event) && (event != ClipEvent::KeyPress || a.key == key))
-            queueActions(c, a.actions);
-    // Handlers set by scripts (onEnterFrame, onLoad...).
+        if ((a.events & event) && (event != ClipEvent::KeyPress || a.key == key)) {
+            ScriptAction s;
+            s.clip = c;
+            s.code = {a.actions};
+            s.unload = unload;
+            queueScript(std::move(s));
+        }
     static const std::pair<uint32_t, const char *> names[] = {
         {ClipEvent::EnterFrame, "onEnterFrame"}, {ClipEvent::Load, "onLoad"}, {ClipEvent::MouseDown, "onMouseDown"},
         {ClipEvent::MouseUp, "onMouseUp"}, {ClipEvent::MouseMove, "onMouseMove"}, {ClipEvent::KeyDown, "onKeyDown"},
         {ClipEvent::KeyUp, "onKeyUp"}, {ClipEvent::Unload, "onUnload"}, {ClipEvent::Press, "onPress"},
         {ClipEvent::Release, "onRelease"}, {ClipEvent::ReleaseOutside, "onReleaseOutside"}, {ClipEvent::RollOver, "onRollOver"},
-        {ClipEvent::RollOut, "onRollOut"}, {ClipEvent::DragOver, "onDragOver"}, {ClipEvent::DragOut, "onDragOut"}};
-    for (const auto &[ev, nm] : names) {
-        if (ev != event)
-            continue;
-        avm1::ObjectPtr obj = o->object();
-        if (event == ClipEvent::Load) {
-            // onLoad runs after the script that made the clip.
-            deferredLoads_.push_back(obj);
-            continue;
+        {ClipEvent::RollOut, "onRollOut"}, {ClipEvent::DragOver, "onDragOver"}, {ClipEvent::DragOut, "onDragOut"},
+        {ClipEvent::Data, "onData"}};
+    for (const auto &[ev, nm] : names)
+        if (ev == event) {
+            // Keys reach a clip's own handlers only when it has the focus.
+            if ((event == ClipEvent::KeyDown || event == ClipEvent::KeyUp) && focus_ != o)
+                break;
+            ScriptAction s;
+            s.type = ScriptAction::Method;
+            s.clip = c;
+            s.method = nm;
+            s.unload = unload;
+            queueScript(std::move(s));
         }
-        const avm1::Value fn = interp_->get(obj, QString::fromLatin1(nm));
-        if (fn.type == avm1::Value::Obj && fn.o->isFunction() && event != ClipEvent::Unload)
-            interp_->call(fn, avm1::Value(obj), {});
+}
+
+void Player::avm1Instantiated(Clip *c, bool byTimeline, const avm1::ObjectPtr &init)
+{
+    c->execOrder = ++execCounter_;
+    if (c->isButton()) {
+        initialiseClip(c);
+        return;
+    }
+    const avm1::ObjectPtr cls = avm1ClassOf(c->character);
+    avm1::ObjectPtr obj = c->object();
+    if (cls)
+        if (const avm1::Value proto = interp_->get(cls, QStringLiteral("prototype")); proto.type == avm1::Value::Obj)
+            obj->proto = proto.o;
+    std::vector<QByteArrayView> initialize, construct;
+    for (const ClipAction &a : c->clipActions) {
+        if (a.events & ClipEvent::Initialize)
+            initialize.push_back(a.actions);
+        if (a.events & ClipEvent::Construct)
+            construct.push_back(a.actions);
+    }
+    if (byTimeline) {
+        // The timeline's clips are built after the frame's changes.
+        ScriptAction i;
+        i.type = ScriptAction::Initialize;
+        i.clip = c;
+        i.code = initialize;
+        queueScript(std::move(i));
+        ScriptAction k;
+        k.type = ScriptAction::Construct;
+        k.clip = c;
+        k.code = construct;
+        k.constructor = cls;
+        queueScript(std::move(k));
+    } else {
+        // A script's clips are built at once, with the init object's
+        // properties before the constructor.
+        if (init)
+            for (const auto &e : init->props.entries())
+                if (e.live && !(e.prop.attrs & avm1::Attr::DontEnum))
+                    interp_->set(obj, e.name, interp_->get(init, e.name));
+        for (QByteArrayView code : construct)
+            interp_->runActions(c, code);
+        if (cls && !c->removed)
+            interp_->callConstructorOn(cls, obj);
+    }
+    if (!c->removed)
+        runFrameAvm1(c);
+}
+
+void Player::runFrameAvm1(Clip *c)
+{
+    if (c->removed || c->isButton())
+        return;
+    if (!c->loadDispatched) {
+        c->loadDispatched = true;
+        fireClipEvent(c, ClipEvent::Load);
+    } else
+        fireClipEvent(c, ClipEvent::EnterFrame);
+    if (!c->playing || !c->timeline)
+        return;
+    c->initialised = true;
+    const int total = c->totalFrames();
+    if (c->frame < 0) {
+        c->frame = 0;
+        applyFrame(c, 0, true);
+    } else if (c->frame + 1 < total) {
+        ++c->frame;
+        applyFrame(c, c->frame, true);
+    } else if (total > 1) {
+        rebuildTo(c, 0);
+        c->frame = 0;
+        applyFrame(c, 0, true, false);
     }
 }
 
@@ -682,8 +792,26 @@ void Player::tick()
     ++ticks_;
     if (avm2_)
         avm2_->enterFrame();
-    advanceClip(root_.get());
-    collectEnterFrame(root_.get());
+    if (movie_->isAvm2) {
+        advanceClip(root_.get());
+        collectEnterFrame(root_.get());
+    } else {
+        // Every clip runs its frame, the newest first; clips made during
+        // this frame have run their first already.
+        std::vector<Clip *> clips;
+        std::function<void(Clip *)> collect = [&](Clip *c) {
+            clips.push_back(c);
+            for (auto &[d, ch] : c->children)
+                if (Clip *cc = ch->asClip(); cc && !cc->removed && !cc->isButton())
+                    collect(cc);
+        };
+        collect(root_.get());
+        std::stable_sort(clips.begin(), clips.end(), [](Clip *a, Clip *b) { return a->execOrder > b->execOrder; });
+        std::vector<DisplayObject *> alive(clips.begin(), clips.end());
+        for (Clip *c : clips)
+            if (!c->removed)
+                runFrameAvm1(c);
+    }
     runQueue();
     // Timers set by setInterval and setTimeout.
     elapsedMs += 1000.0 / std::max(1.0, movie_->header.frameRate);
@@ -832,8 +960,11 @@ Clip *Player::attachMovie(Clip *parent, const QString &exportName, const QString
     parent->children[depth] = std::move(o);
     // The init object's properties come before the class constructor and
     // the load event see the clip.
-    initialiseClip(c, init);
-    fireClipEvent(c, ClipEvent::Load);
+    if (movie_->isAvm2) {
+        initialiseClip(c, init);
+        fireClipEvent(c, ClipEvent::Load);
+    } else
+        avm1Instantiated(c, false, init);
     return c;
 }
 
@@ -859,8 +990,11 @@ Clip *Player::duplicate(DisplayObject *src, const QString &name, int depth, cons
         c->drawing = std::make_shared<Drawing>(*src->drawing);
     parent->removeChild(depth);
     parent->children[depth] = std::move(o);
-    initialiseClip(c, init);
-    fireClipEvent(c, ClipEvent::Load);
+    if (movie_->isAvm2) {
+        initialiseClip(c, init);
+        fireClipEvent(c, ClipEvent::Load);
+    } else
+        avm1Instantiated(c, false, init);
     return c;
 }
 

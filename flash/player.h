@@ -65,6 +65,8 @@ public:
     double xscale = 100, yscale = 100, rotation = 0;
     bool transformFromScript = false;
     int64_t bornTick = -1; // the player's frame count when it was made
+    int64_t execOrder = 0; // when it was made: newer clips run their frames first
+    bool loadDispatched = false; // its load event has been sent
     bool unloading = false; // removed, waiting for its unload handlers
     bool hasScriptObject() const { return bool(object_); }
     // Makes o the script object standing for this instance.
@@ -232,6 +234,11 @@ public:
     // Internals used by the interpreter and the renderer.
     void gotoClipFrame(Clip *c, int frame, bool andPlay);
     void queueActions(Clip *c, QByteArrayView code);
+    // A clip made by the timeline or a script joins the machine: its
+    // initialize and construct handlers, its class, its first frame.
+    void avm1Instantiated(Clip *c, bool byTimeline, const avm1::ObjectPtr &init = nullptr);
+    // One frame of a clip: its load or enterFrame event, then its timeline.
+    void runFrameAvm1(Clip *c);
     void runQueue();
     void applyFrame(Clip *c, int frame, bool runScripts, bool placements = true);
     std::unique_ptr<DisplayObject> instantiate(const Character *ch, Clip *parent);
@@ -308,6 +315,10 @@ public:
     // Object.registerClass: sprites exported under a name become instances
     // of a script class.
     QHash<uint16_t, avm1::ObjectPtr> &registeredClasses() { return classes_; }
+    // Object.registerClass: linkage names (lower case) to constructors.
+    QHash<QString, avm1::ObjectPtr> &avm1Classes() { return avm1Classes_; }
+    // The constructor registered for a character, if any.
+    avm1::ObjectPtr avm1ClassOf(const Character *ch) const;
     int64_t instructionBudget = 200000;
     // Pictures in memory are drawn from one of Qt's pool threads (see
     // render()); off, everything is drawn on the calling thread.
@@ -336,14 +347,22 @@ private:
     std::unique_ptr<avm1::Interpreter> interp_;
     std::unique_ptr<AudioMixer> audio_;
     std::unique_ptr<Avm2> avm2_; // movies scripted in ActionScript 3
-    struct Queued {
-        Clip *clip;
-        QByteArrayView code;
-        DisplayObject *alive; // checked before running
-        bool onUnload = false; // call the clip's onUnload instead
+    // What the ActionScript 1/2 machine runs after the frame's changes, by
+    // priority: initialize handlers, then constructors, then the rest
+    // (frame scripts, clip events, handler methods) in order.
+    struct ScriptAction {
+        enum Type : uint8_t { Normal, Initialize, Construct, Method };
+        Type type = Normal;
+        Clip *clip = nullptr;
+        std::vector<QByteArrayView> code;
+        avm1::ObjectPtr constructor;
+        const char *method = nullptr;
+        std::vector<avm1::Value> args;
+        bool unload = false; // runs although the clip is gone
     };
+    void queueScript(ScriptAction a);
+    std::deque<ScriptAction> scriptQueue_[3];
     std::vector<Clip *> unloading_;
-    std::deque<Queued> queue_;
     std::vector<Clip *> pendingInit_;
     std::vector<std::unique_ptr<DisplayObject>> graveyard_;
     QPointF mouse_;
@@ -358,10 +377,11 @@ private:
     std::shared_ptr<qint64> renderCacheBytes_ = std::make_shared<qint64>(0);
     SharedPictures sharedPictures_;
     QHash<uint16_t, avm1::ObjectPtr> classes_;
+    QHash<QString, avm1::ObjectPtr> avm1Classes_;
     QSet<int> toggledKeys_;
     DisplayObject *focus_ = nullptr;
     bool quit_ = false;
-    std::vector<avm1::ObjectPtr> deferredLoads_;
+    int64_t execCounter_ = 0;
     int instanceCounter_ = 0;
     int64_t ticks_ = 0;
     QSet<int> heldKeys_;

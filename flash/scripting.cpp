@@ -19,6 +19,8 @@ Clip *Player::createEmptyClip(Clip *parent, const QString &name, int depth)
     Clip *raw = o.get();
     parent->removeChild(depth);
     parent->children[depth] = std::move(o);
+    if (!movie_->isAvm2)
+        avm1Instantiated(raw, false);
     return raw;
 }
 
@@ -110,8 +112,26 @@ void Player::visitScriptRoots(const std::function<void(const avm1::ObjectPtr &)>
         walk(g.get());
     for (const avm1::ObjectPtr &o : classes_)
         visit(o);
-    for (const avm1::ObjectPtr &o : deferredLoads_)
+    for (const avm1::ObjectPtr &o : avm1Classes_)
         visit(o);
+    for (const auto &q : scriptQueue_)
+        for (const ScriptAction &a : q) {
+            visit(a.constructor);
+            for (const avm1::Value &v : a.args)
+                if (v.type == avm1::Value::Obj)
+                    visit(v.o);
+        }
+}
+
+avm1::ObjectPtr Player::avm1ClassOf(const Character *ch) const
+{
+    if (!ch || avm1Classes_.isEmpty())
+        return nullptr;
+    for (auto it = movie_->exports.constBegin(); it != movie_->exports.constEnd(); ++it)
+        if (it.value() == ch->id)
+            if (avm1::ObjectPtr cls = avm1Classes_.value(it.key()))
+                return cls;
+    return nullptr;
 }
 
 void Player::visitScriptObjectsOf(DisplayObject *d, const std::function<void(const avm1::ObjectPtr &)> &visit)

@@ -11,8 +11,16 @@ struct Activation {
     int version = 6;
     ScopePtr scope;
     std::shared_ptr<const QStringList> constants;
+    // A function with registers has its own; past them, and everywhere
+    // else, the four shared ones.
     std::vector<Value> ownRegisters;
-    std::vector<Value> *registers = nullptr;
+    Value *reg(int i)
+    {
+        if (i >= 0 && size_t(i) < ownRegisters.size())
+            return &ownRegisters[size_t(i)];
+        std::vector<Value> &shared = in.globalRegisters();
+        return i >= 0 && size_t(i) < shared.size() ? &shared[size_t(i)] : nullptr;
+    }
     Value thisValue;
     ObjectPtr callee;    // the function running, if any
     ObjectPtr arguments; // its arguments object

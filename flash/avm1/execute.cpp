@@ -440,7 +440,8 @@ Activation::Completion Activation::run(QByteArrayView code, qsizetype start, qsi
                     break;
                 case 4: {
                     const int reg = b.u8();
-                    push(reg < int(registers->size()) ? (*registers)[size_t(reg)] : Value());
+                    const Value *r = this->reg(reg);
+                    push(r ? *r : Value());
                     break;
                 }
                 case 5:
@@ -467,8 +468,8 @@ Activation::Completion Activation::run(QByteArrayView code, qsizetype start, qsi
         }
         case 0x87: { // StoreRegister
             const int reg = b.u8();
-            if (reg < int(registers->size()))
-                (*registers)[size_t(reg)] = stack.empty() ? Value() : stack.back();
+            if (Value *r = this->reg(reg))
+                *r = stack.empty() ? Value() : stack.back();
             break;
         }
         case 0x88: { // ConstantPool
@@ -720,8 +721,8 @@ Activation::Completion Activation::run(QByteArrayView code, qsizetype start, qsi
             } catch (const Thrown &t) {
                 if (flags & 1) {
                     if (catchRegister >= 0) {
-                        if (catchRegister < int(registers->size()))
-                            (*registers)[size_t(catchRegister)] = t.value;
+                        if (Value *r = reg(catchRegister))
+                            *r = t.value;
                     } else
                         defineLocal(catchName, t.value);
                     try {

@@ -912,6 +912,17 @@ Value Interpreter::construct(const Value &ctor, std::vector<Value> args)
     return Value(obj);
 }
 
+void Interpreter::callConstructorOn(const ObjectPtr &ctor, const ObjectPtr &obj)
+{
+    try {
+        callFunction(Value(ctor), Value(obj), {}, 1, true);
+    } catch (const Thrown &) {
+    } catch (const Abort &) {
+        if (current_)
+            throw;
+    }
+}
+
 void Interpreter::notifyListeners(const QString &object, const QString &event, std::vector<Value> args)
 {
     const Value owner = get(global_, object);

@@ -110,6 +110,9 @@ public:
     ObjectPtr newClass(Native ctor, const ObjectPtr &prototype);
     // new ctor(args)
     Value construct(const Value &ctor, std::vector<Value> args);
+    // A class's constructor run on an object made by the player (a clip
+    // of a registered class); what it throws ends it alone.
+    void callConstructorOn(const ObjectPtr &ctor, const ObjectPtr &obj);
     // Calls a function with `this`, as a method found `depth` prototypes
     // up from it (what super starts from).
     Value callFunction(const Value &fn, const Value &self, std::vector<Value> args, int depth = 0,

@@ -335,7 +335,6 @@ void Interpreter::runActions(Clip *target, QByteArrayView code)
     act.baseClip = target->object();
     act.target = act.baseClip;
     act.thisValue = Value(act.baseClip);
-    act.registers = &globalRegisters_;
     act.scope = std::make_shared<Scope>(Scope::Target, act.baseClip, std::make_shared<Scope>(Scope::Global, global_, nullptr));
     Activation *saved = current_;
     current_ = &act;
@@ -381,8 +380,7 @@ Value Interpreter::runFunction(const ObjectPtr &fn, const Value &self, Args &arg
         act.arguments = a;
     }
     if (sf.isFunction2) {
-        act.ownRegisters.resize(std::max<size_t>(sf.registerCount, 1));
-        act.registers = &act.ownRegisters;
+        act.ownRegisters.resize(sf.registerCount);
         size_t r = 1;
         auto preload = [&](const Value &v) {
             if (r < act.ownRegisters.size())
@@ -417,7 +415,6 @@ Value Interpreter::runFunction(const ObjectPtr &fn, const Value &self, Args &arg
                 define(local, sf.params[i], a);
         }
     } else {
-        act.registers = &globalRegisters_;
         for (int i = 0; i < sf.params.size(); ++i)
             define(local, sf.params[i], args[size_t(i)]);
     }

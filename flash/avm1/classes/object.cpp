@@ -102,14 +102,17 @@ ORV_AVM1_INSTALL(Object, 0)
     }, hidden | Attr::Version6);
 
     in.defineMethod(ctor, QStringLiteral("registerClass"), [](Interpreter &in, const Value &, Args &a) -> Value {
-        const QString name = in.toString(a[0]);
-        const uint16_t id = in.player().movie().exports.value(name.toLower(), 0);
-        if (!id)
+        // By linkage name, whether or not such a symbol exists (yet).
+        if (a.size() < 2)
             return Value(false);
-        if (a[1].type == Value::Obj)
-            in.player().registeredClasses().insert(id, a[1].o);
+        const bool isClass = a[1].type == Value::Obj && a[1].o->isFunction();
+        if (!isClass && !a[1].isNull())
+            return Value(false);
+        const QString name = in.toString(a[0]).toLower();
+        if (isClass)
+            in.player().avm1Classes().insert(name, a[1].o);
         else
-            in.player().registeredClasses().remove(id);
+            in.player().avm1Classes().remove(name);
         return Value(true);
     }, hidden | Attr::Version6);
 }
