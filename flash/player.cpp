@@ -641,6 +641,8 @@ void Player::fireClipEvent(DisplayObject *o, uint32_t event, uint8_t key)
     Clip *c = o->asClip();
     if (!c || c->isButton())
         return;
+    const bool methodLater = event & ClipEvent::LoadMethodLater;
+    event &= ~uint32_t(ClipEvent::LoadMethodLater);
     const bool unload = event == ClipEvent::Unload;
     // The handlers of the timeline first, then the one a script set.
     for (const ClipAction &a : o->clipActions)
@@ -659,7 +661,7 @@ void Player::fireClipEvent(DisplayObject *o, uint32_t event, uint8_t key)
         {ClipEvent::RollOut, "onRollOut"}, {ClipEvent::DragOver, "onDragOver"}, {ClipEvent::DragOut, "onDragOut"},
         {ClipEvent::Data, "onData"}};
     for (const auto &[ev, nm] : names)
-        if (ev == event) {
+        if (ev == event && !methodLater) {
             // Keys reach a clip's own handlers only when it has the focus.
             if ((event == ClipEvent::KeyDown || event == ClipEvent::KeyUp) && focus_ != o)
                 break;
@@ -725,10 +727,23 @@ void Player::runFrameAvm1(Clip *c)
     if (c->removed || c->isButton())
         return;
     if (!c->loadDispatched) {
+        // The load handlers of the timeline come before the first frame's
+        // scripts; onLoad after them, so that the first frame may set it.
         c->loadDispatched = true;
-        fireClipEvent(c, ClipEvent::Load);
-    } else
-        fireClipEvent(c, ClipEvent::EnterFrame);
+        fireClipEvent(c, ClipEvent::Load | ClipEvent::LoadMethodLater);
+        if (c->frame < 0 && c->timeline) {
+            c->initialised = true;
+            c->frame = 0;
+            applyFrame(c, 0, true);
+        }
+        ScriptAction s;
+        s.type = ScriptAction::Method;
+        s.clip = c;
+        s.method = "onLoad";
+        queueScript(std::move(s));
+        return;
+    }
+    fireClipEvent(c, ClipEvent::EnterFrame);
     if (!c->playing || !c->timeline)
         return;
     c->initialised = true;

@@ -32,6 +32,7 @@ enum : uint32_t {
     Unload = 1u << 2, EnterFrame = 1u << 1, Load = 1u << 0,
     Press = 1u << 10, Release = 1u << 11, ReleaseOutside = 1u << 12, RollOver = 1u << 13, RollOut = 1u << 14,
     Data = 1u << 8, Initialize = 1u << 9, DragOver = 1u << 15, DragOut = 1u << 16, KeyPress = 1u << 17, Construct = 1u << 18,
+    LoadMethodLater = 1u << 31, // the handlers of the timeline alone; the method is queued by the caller
 };
 }
 
