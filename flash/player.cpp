@@ -1,7 +1,7 @@
 #include "flash/player.h"
 
 #include "flash/audio.h"
-#include "flash/avm2.h"
+#include "flash/avm2/avm2.h"
 #include "flash/drawing.h"
 #include "flash/video.h"
 
@@ -29,6 +29,8 @@ DisplayObject::~DisplayObject()
 {
     if (object_)
         object_->clip = nullptr;
+    if (as3_)
+        Avm2::displayDestroyed(this);
 }
 
 Clip::~Clip() = default;
@@ -208,6 +210,9 @@ void Player::retire(std::unique_ptr<DisplayObject> o)
         hoverButton_ = nullptr;
     if (pressedButton_ && pressedButton_->removed)
         pressedButton_ = nullptr;
+    // An ActionScript 3 object keeps what it stands for.
+    if (avm2_ && avm2_->keepRemoved(o))
+        return;
     graveyard_.push_back(std::move(o));
 }
 
@@ -249,6 +254,8 @@ void Player::initialiseClip(Clip *c, const as::ObjectPtr &init)
     // The first frame's children exist when the constructor runs; its
     // scripts wait in the queue.
     applyFrame(c, 0, true);
+    if (avm2_)
+        avm2_->clipInitialised(c);
     if (init)
         for (const QString &k : init->order)
             interp_->set(c->object(), k, init->props.value(k));
