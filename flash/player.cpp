@@ -1,7 +1,7 @@
 #include "flash/player.h"
 
 #include "flash/audio.h"
-#include "flash/avm2.h"
+#include "flash/avm2/avm2.h"
 #include "flash/drawing.h"
 #include "flash/video.h"
 
@@ -29,6 +29,8 @@ DisplayObject::~DisplayObject()
 {
     if (object_)
         object_->display = nullptr;
+    if (as3_)
+        Avm2::displayDestroyed(this);
     if (player.focus() == this)
         player.setFocus(nullptr);
 }
@@ -243,6 +245,9 @@ void Player::retire(std::unique_ptr<DisplayObject> o)
         hoverButton_ = nullptr;
     if (pressedButton_ && pressedButton_->removed)
         pressedButton_ = nullptr;
+    // An ActionScript 3 object keeps what it stands for.
+    if (avm2_ && avm2_->keepRemoved(o))
+        return;
     graveyard_.push_back(std::move(o));
 }
 
@@ -284,6 +289,8 @@ void Player::initialiseClip(Clip *c, const avm1::ObjectPtr &init)
     // The first frame's children exist when the constructor runs; its
     // scripts wait in the queue.
     applyFrame(c, 0, true);
+    if (avm2_)
+        avm2_->clipInitialised(c);
     if (init)
         for (const auto &e : init->props.entries())
             if (e.live && !(e.prop.attrs & avm1::Attr::DontEnum))

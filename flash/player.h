@@ -18,6 +18,9 @@ class AudioMixer;
 class VideoDecoder;
 class Drawing;
 class Avm2;
+namespace avm2 {
+class Object;
+}
 struct RenderCache; // the renderer's pictures of one object, kept between frames
 
 struct ClipAction {
@@ -56,6 +59,7 @@ public:
     int blendMode = 0;     // 0/1 normal, 2 layer, 3 multiply ...
     QRectF scrollRect;     // empty: none
     avm1::ObjectPtr maskObject; // set by setMask
+    DisplayObject *scriptMask = nullptr; // set by an ActionScript 3 mask
     int maskUsers = 0;     // clips this one masks (it is then not drawn)
     QColor opaqueBackground; // invalid: none
     bool cacheAsBitmap = false; // drawn as one picture, laid on whole pixels
@@ -85,6 +89,10 @@ public:
     CharKind kind() const { return character ? character->kind : CharKind::Sprite; }
 
     avm1::ObjectPtr object(); // the script object standing for this instance
+    // The ActionScript 3 object standing for this instance, kept apart
+    // from the ActionScript 1/2 one; the ActionScript 3 machine sets it.
+    avm2::Object *as3Object() const { return as3_; }
+    void setAs3Object(avm2::Object *o) { as3_ = o; }
     void setMatrixFromPlacement(const QTransform &m);
     void updateMatrixFromScript();
     QString targetPath() const;
@@ -112,6 +120,7 @@ public:
 
 private:
     avm1::ObjectPtr object_;
+    avm2::Object *as3_ = nullptr;
 };
 
 class Clip : public DisplayObject {

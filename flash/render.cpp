@@ -343,7 +343,7 @@ QTransform snappedParent(const QTransform &parentWorld, const QTransform &world)
 // count).
 bool digestTree(DisplayObject *o, Digest &d, bool place = true)
 {
-    if (o->maskObject || o->video)
+    if (o->maskObject || o->scriptMask || o->video)
         return false;
     const CharKind k = o->kind();
     if (o->character && (k == CharKind::EditText || k == CharKind::Video))
@@ -1158,7 +1158,7 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
         p_.restore();
         return;
     }
-    DisplayObject *mask = o->maskObject ? o->maskObject->display : nullptr;
+    DisplayObject *mask = o->maskObject ? o->maskObject->display : o->scriptMask;
     if ((mask && !mask->removed) || !o->scrollRect.isEmpty()) {
         // A script mask or a scroll rectangle: clip, then draw as usual.
         p_.save();
@@ -1171,11 +1171,14 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
             world = QTransform::fromTranslate(-o->scrollRect.x(), -o->scrollRect.y()) * world;
         }
         const avm1::ObjectPtr keepMask = o->maskObject;
+        DisplayObject *keepScriptMask = o->scriptMask;
         const QRectF keepScroll = o->scrollRect;
         o->maskObject = nullptr;
+        o->scriptMask = nullptr;
         o->scrollRect = QRectF();
         drawObject(o, o->matrix.inverted() * world, parentCx);
         o->maskObject = keepMask;
+        o->scriptMask = keepScriptMask;
         o->scrollRect = keepScroll;
         p_.restore();
         return;

@@ -184,7 +184,7 @@ TEST(Engine, ScriptsDrawColourAndDragClips)
     DisplayObject *kid = p.resolveTarget("/kid", &p.root());
     ASSERT_TRUE(kid);
     // Timeline depth 1 is depth -16383 to scripts.
-    EXPECT_EQ(p.interpreter().callMethod(p.root().object(), "getInstanceAtDepth", {as::Value(-16383)}).o, kid->object());
+    EXPECT_EQ(p.interpreter().callMethod(p.root().object(), "getInstanceAtDepth", {avm1::Value(-16383)}).o, kid->object());
     QImage img = draw(p);
     EXPECT_EQ(QColor(img.pixel(30, 30)), QColor(Qt::red));
     EXPECT_EQ(QColor(img.pixel(10, 30)), QColor(Qt::blue)); // the closing side, drawn by endFill
@@ -197,8 +197,8 @@ TEST(Engine, ScriptsDrawColourAndDragClips)
     p.interpreter().runActions(&p.root(), colour + actEnd());
     img = draw(p);
     EXPECT_EQ(QColor(img.pixel(30, 30)), QColor(Qt::green));
-    const as::Value bounds = p.interpreter().callMethod(kid->object(), "getBounds", {});
-    ASSERT_EQ(bounds.type, as::Value::Obj);
+    const avm1::Value bounds = p.interpreter().callMethod(kid->object(), "getBounds", {});
+    ASSERT_EQ(bounds.type, avm1::Value::Obj);
     EXPECT_NEAR(p.interpreter().toNumber(p.interpreter().get(bounds.o, "xMin")), 9, 0.01);
     EXPECT_NEAR(p.interpreter().toNumber(p.interpreter().get(bounds.o, "yMax")), 51, 0.01);
 
@@ -223,7 +223,7 @@ TEST(Engine, ScriptsDrawColourAndDragClips)
 TEST(Engine, DatesInLocalTime)
 {
     Player p(load(steppingMovie(1, {})));
-    as::Interpreter &in = p.interpreter();
+    avm1::Interpreter &in = p.interpreter();
     // d = new Date(2026, 11, 15, 10, 30, 0); e = new Date(2026, 0, 32)
     auto newDate = [](const char *name, const std::vector<double> &args) {
         QByteArray code = actPush(name);
@@ -232,7 +232,7 @@ TEST(Engine, DatesInLocalTime)
         return code + actPushNumber(double(args.size())) + actPush("Date") + QByteArray(1, char(0x40)) + QByteArray(1, char(0x1D));
     };
     in.runActions(&p.root(), newDate("d", {2026, 11, 15, 10, 30, 0}) + newDate("e", {2026, 0, 32}) + actEnd());
-    const as::ObjectPtr d = in.get(p.root().object(), "d").o, e = in.get(p.root().object(), "e").o;
+    const avm1::ObjectPtr d = in.get(p.root().object(), "d").o, e = in.get(p.root().object(), "e").o;
     ASSERT_TRUE(d && e);
     const std::pair<const char *, double> wanted[] = {{"getFullYear", 2026}, {"getMonth", 11}, {"getDate", 15},
                                                       {"getDay", 2}, {"getHours", 10}, {"getMinutes", 30}};
@@ -241,9 +241,9 @@ TEST(Engine, DatesInLocalTime)
     // Days run over into the next month; dates subtract as milliseconds.
     EXPECT_EQ(in.toNumber(in.callMethod(e, "getMonth", {})), 1);
     EXPECT_EQ(in.toNumber(in.callMethod(e, "getDate", {})), 1);
-    const double diff = in.toNumber(as::Value(d)) - in.toNumber(as::Value(e));
+    const double diff = in.toNumber(avm1::Value(d)) - in.toNumber(avm1::Value(e));
     EXPECT_NEAR(diff / 86400000.0, 317.4375, 0.05); // daylight saving may shift it by an hour
-    EXPECT_TRUE(in.toString(as::Value(d)).startsWith("Tue Dec 15 10:30:00 GMT"));
+    EXPECT_TRUE(in.toString(avm1::Value(d)).startsWith("Tue Dec 15 10:30:00 GMT"));
 }
 
 namespace {
@@ -281,9 +281,9 @@ QByteArray documentClassMovie(const char *event = "enterFrame")
     abc += u30(8);
     for (int name : {sMain, sMovieClip, sGraphics, sBeginFill, sDrawRect, sTrace, sListen})
         abc += char(0x07) + u30(1) + u30(uint32_t(name));
-    abc += u30(4); // methods: script init, Main's constructor, its class init, the listener
+    abc += u30(4); // methods: script init, Main's constructor, its class init, the listener (of the event)
     for (int i = 0; i < 4; ++i)
-        abc += u30(0) + u30(0) + u30(0) + char(0);
+        abc += i == 3 ? u30(1) + u30(0) + u30(0) + u30(0) + char(0) : u30(0) + u30(0) + u30(0) + char(0);
     abc += u30(0);                                                                           // metadata
     abc += u30(1) + u30(mMain) + u30(mMovieClip) + char(0) + u30(0) + u30(1) + u30(0);      // instance
     abc += u30(2) + u30(0);                                                                  // class
@@ -417,8 +417,8 @@ struct As3 {
     QByteArray trace(const QByteArray &value) { return find("trace") + value + callVoid("trace", 1); }
 
     // A movie whose document class Main (a MovieClip) runs `ctor` when
-    // made; `newfunction 3` makes a closure of `listener` (this is the
-    // object listened to, local 1 the event).
+    // made; `newfunction 3` makes a closure of `listener` (local 1 the
+    // event).
     QByteArray movie(const QByteArray &ctor, const QByteArray &listener = op(0x47))
     {
         const QByteArray mMain = name("Main"), mClip = name("MovieClip");
@@ -544,8 +544,9 @@ TEST(Engine, DocumentClassMovesItsObjectsEachFrame)
     code += a.assign(2, "scaleX", a.pushInt(2));
     code += a.assign(3, "visible", a.op(0x27));
     code += a.assign(4, "x", a.pushInt(40)) + a.assign(4, "rotation", a.pushInt(90)) + a.assign(4, "alpha", a.pushNumber(0.5));
-    // this.x = this.x + 10
-    const QByteArray listener = a.local(0) + a.local(0) + a.get("x") + a.pushInt(10) + a.op(0xA0) + a.set("x") + a.op(0x47);
+    // s = e.currentTarget; s.x = s.x + 10
+    const QByteArray listener = a.local(1) + a.get("currentTarget") + a.setLocal(2) + a.local(2) + a.local(2) + a.get("x")
+                                + a.pushInt(10) + a.op(0xA0) + a.set("x") + a.op(0x47);
     Player p(load(a.movie(code, listener)));
     auto isRed = [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 60; };
     QImage img = draw(p);
@@ -749,9 +750,9 @@ TEST(Engine, KeysHeldTogetherAndKeyListeners)
                           + actPush("obj") + getVar + actPushNumber(1) + actPush("Key") + getVar + actPush("addListener")
                           + QByteArray("\x52\x17", 2);
     Player p(load(steppingMovie(1, {{0, code + actStop()}})));
-    const as::ObjectPtr key = p.interpreter().get(p.interpreter().global(), "Key").o;
+    const avm1::ObjectPtr key = p.interpreter().get(p.interpreter().global(), "Key").o;
     ASSERT_TRUE(key);
-    auto down = [&](int code) { return p.interpreter().toBool(p.interpreter().callMethod(key, "isDown", {as::Value(code)})); };
+    auto down = [&](int code) { return p.interpreter().toBool(p.interpreter().callMethod(key, "isDown", {avm1::Value(code)})); };
     p.keyDown(37, 0);
     p.keyDown(32, ' ');
     EXPECT_TRUE(down(37));
@@ -765,45 +766,45 @@ TEST(Engine, KeysHeldTogetherAndKeyListeners)
 TEST(Engine, ArraySortingWithOptionsAndUnreliableComparisons)
 {
     Player p(load(steppingMovie(1, {})));
-    as::Interpreter &in = p.interpreter();
-    auto text = [&](const as::ObjectPtr &a) { return in.toString(as::Value(a)); };
+    avm1::Interpreter &in = p.interpreter();
+    auto text = [&](const avm1::ObjectPtr &a) { return in.toString(avm1::Value(a)); };
     auto numbers = [&](std::initializer_list<double> list) {
-        std::vector<as::Value> v;
+        std::vector<avm1::Value> v;
         for (double d : list)
-            v.push_back(as::Value(d));
+            v.push_back(avm1::Value(d));
         return in.newArray(v);
     };
-    as::ObjectPtr a = numbers({10, 9, 100, 1});
+    avm1::ObjectPtr a = numbers({10, 9, 100, 1});
     in.callMethod(a, "sort", {});
     EXPECT_EQ(text(a), "1,10,100,9");
-    in.callMethod(a, "sort", {as::Value(16 | 2)});
+    in.callMethod(a, "sort", {avm1::Value(16 | 2)});
     EXPECT_EQ(text(a), "100,10,9,1");
 
     // Records by one field, then by another as numbers, descending.
-    std::vector<as::Value> records;
+    std::vector<avm1::Value> records;
     for (auto [name, value] : {std::pair{"b", 2}, std::pair{"a", 3}, std::pair{"c", 1}}) {
-        as::ObjectPtr r = in.newObject();
-        in.set(r, "n", as::Value(name));
-        in.set(r, "v", as::Value(value));
-        records.push_back(as::Value(r));
+        avm1::ObjectPtr r = in.newObject();
+        in.set(r, "n", avm1::Value(name));
+        in.set(r, "v", avm1::Value(value));
+        records.push_back(avm1::Value(r));
     }
-    as::ObjectPtr list = in.newArray(records);
-    const as::Value indices = in.callMethod(list, "sortOn", {as::Value("n"), as::Value(8)});
+    avm1::ObjectPtr list = in.newArray(records);
+    const avm1::Value indices = in.callMethod(list, "sortOn", {avm1::Value("n"), avm1::Value(8)});
     EXPECT_EQ(in.toString(indices), "1,0,2");
-    in.callMethod(list, "sortOn", {as::Value("v"), as::Value(16 | 2)});
+    in.callMethod(list, "sortOn", {avm1::Value("v"), avm1::Value(16 | 2)});
     EXPECT_EQ(in.toString(in.get(in.get(list, "0").o, "n")), "a");
 
     // A comparison that contradicts itself (a shuffle) keeps every element.
-    std::vector<as::Value> many;
+    std::vector<avm1::Value> many;
     for (int i = 0; i < 300; ++i)
-        many.push_back(as::Value(double(i)));
-    as::ObjectPtr shuffled = in.newArray(many);
-    as::ObjectPtr chaos = in.newObject("Function");
+        many.push_back(avm1::Value(double(i)));
+    avm1::ObjectPtr shuffled = in.newArray(many);
+    avm1::ObjectPtr chaos = in.newObject("Function");
     int calls = 0;
-    chaos->native = [&calls](as::Interpreter &, const as::Value &, std::vector<as::Value> &) {
-        return as::Value(double((++calls * 7919) % 3) - 1);
+    chaos->native = [&calls](avm1::Interpreter &, const avm1::Value &, std::vector<avm1::Value> &) {
+        return avm1::Value(double((++calls * 7919) % 3) - 1);
     };
-    in.callMethod(shuffled, "sort", {as::Value(chaos)});
+    in.callMethod(shuffled, "sort", {avm1::Value(chaos)});
     std::vector<int> seen;
     for (int i = 0; i < 300; ++i)
         seen.push_back(int(in.toNumber(in.get(shuffled, QString::number(i)))));
@@ -826,15 +827,15 @@ TEST(Engine, HitTestsByBoundsAndByShape)
     w.tag(26, placeObject2(3, 4, 2000, 0, "far"));
     w.showFrame();
     Player p(load(w.fws()));
-    as::Interpreter &in = p.interpreter();
-    const as::ObjectPtr pair = p.resolveTarget("/pair", &p.root())->object();
-    auto hit = [&](std::vector<as::Value> args) { return in.toBool(in.callMethod(pair, "hitTest", std::move(args))); };
-    EXPECT_TRUE(hit({as::Value(30), as::Value(15)}));                   // in the bounds, in the gap
-    EXPECT_FALSE(hit({as::Value(30), as::Value(15), as::Value(true)})); // but not on the shape
-    EXPECT_TRUE(hit({as::Value(45), as::Value(15), as::Value(true)}));
-    EXPECT_FALSE(hit({as::Value(5), as::Value(5)}));
-    EXPECT_TRUE(hit({as::Value(p.resolveTarget("/near", &p.root())->object())}));
-    EXPECT_FALSE(hit({as::Value(p.resolveTarget("/far", &p.root())->object())}));
+    avm1::Interpreter &in = p.interpreter();
+    const avm1::ObjectPtr pair = p.resolveTarget("/pair", &p.root())->object();
+    auto hit = [&](std::vector<avm1::Value> args) { return in.toBool(in.callMethod(pair, "hitTest", std::move(args))); };
+    EXPECT_TRUE(hit({avm1::Value(30), avm1::Value(15)}));                   // in the bounds, in the gap
+    EXPECT_FALSE(hit({avm1::Value(30), avm1::Value(15), avm1::Value(true)})); // but not on the shape
+    EXPECT_TRUE(hit({avm1::Value(45), avm1::Value(15), avm1::Value(true)}));
+    EXPECT_FALSE(hit({avm1::Value(5), avm1::Value(5)}));
+    EXPECT_TRUE(hit({avm1::Value(p.resolveTarget("/near", &p.root())->object())}));
+    EXPECT_FALSE(hit({avm1::Value(p.resolveTarget("/far", &p.root())->object())}));
 }
 
 TEST(Engine, EndlessScriptIsCutOffAndUrlsAreOnlyRecorded)
@@ -871,27 +872,27 @@ TEST(Engine, PropertiesAsTheHostSetsThem)
 {
     Player p(load(steppingMovie(1, {})));
     Clip &root = p.root();
-    p.setProperty(&root, 0, as::Value(10));
-    p.setProperty(&root, 1, as::Value(5));
+    p.setProperty(&root, 0, avm1::Value(10));
+    p.setProperty(&root, 1, avm1::Value(5));
     EXPECT_EQ(p.interpreter().toNumber(p.getProperty(&root, 0)), 10);
     EXPECT_EQ(p.interpreter().toNumber(p.getProperty(&root, 1)), 5);
-    p.setProperty(&root, 2, as::Value(50));
-    p.setProperty(&root, 6, as::Value(40));
+    p.setProperty(&root, 2, avm1::Value(50));
+    p.setProperty(&root, 6, avm1::Value(40));
     EXPECT_NEAR(root.matrix.m11(), 0.5, 1e-9);
     EXPECT_NEAR(root.cxform.am, 0.4, 1e-9);
-    p.setProperty(&root, 10, as::Value(90));
+    p.setProperty(&root, 10, avm1::Value(90));
     EXPECT_NEAR(root.matrix.m12(), 0.5, 1e-9); // 50 % scale rotated a quarter turn
 
     // Size: the 10-pixel square made 40 wide and 5 high, measured unrotated.
     Player q(load(steppingMovie(1, {})));
     Clip &r = q.root();
-    q.setProperty(&r, 8, as::Value(40));
-    q.setProperty(&r, 9, as::Value(5));
+    q.setProperty(&r, 8, avm1::Value(40));
+    q.setProperty(&r, 9, avm1::Value(5));
     EXPECT_NEAR(q.interpreter().toNumber(q.getProperty(&r, 2)), 400, 1e-6);
     EXPECT_NEAR(q.interpreter().toNumber(q.getProperty(&r, 3)), 50, 1e-6);
     EXPECT_NEAR(q.interpreter().toNumber(q.getProperty(&r, 8)), 40, 1e-6);
     // Flattened along one axis, it measures nothing either way.
-    q.setProperty(&r, 2, as::Value(0));
+    q.setProperty(&r, 2, avm1::Value(0));
     EXPECT_EQ(q.interpreter().toNumber(q.getProperty(&r, 8)), 0);
     EXPECT_EQ(q.interpreter().toNumber(q.getProperty(&r, 9)), 0);
 }

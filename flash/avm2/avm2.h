@@ -1,17 +1,15 @@
 #pragma once
-// A small ActionScript 3 machine: the bytecode, classes and closures, and
-// enough of the display, drawing and event classes for movies whose
-// document class builds and moves what they show. Values and objects are
-// those of the ActionScript 2 interpreter, so both share one object model.
-#include "flash/avm1/interpreter.h"
-
+// The ActionScript 3 machine as the player drives it: the movie's scripts
+// and document class, frames, and input.
 #include <QPointF>
+#include <QString>
 #include <memory>
 
 namespace orv::flash {
 
 class Player;
 class Clip;
+class DisplayObject;
 
 class Avm2 {
 public:
@@ -32,9 +30,18 @@ public:
     void pointerEvent(const QString &type, QPointF twips);
     // keyDown and keyUp, to every listener for them.
     void keyEvent(const QString &type, int keyCode, int charCode);
+    // A clip placed by a timeline has its first frame: it becomes an
+    // instance of the class linked to its symbol.
+    void clipInitialised(Clip *c);
+    // A display object taken off by its timeline: kept by its script
+    // object when it has one (true, and o is taken).
+    bool keepRemoved(std::unique_ptr<DisplayObject> &o);
+    // The script object of a display object being destroyed lets go of it.
+    static void displayDestroyed(DisplayObject *d);
+
+    struct Impl;
 
 private:
-    struct Impl;
     std::unique_ptr<Impl> d;
 };
 
