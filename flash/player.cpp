@@ -714,22 +714,26 @@ void Player::avm1Instantiated(Clip *c, bool byTimeline, const avm1::ObjectPtr &i
         k.constructor = cls;
         queueScript(std::move(k));
     } else {
-        // A script's clips are built at once, with the init object's
-        // properties before the constructor.
-        if (init)
-            for (const auto &e : init->props.entries())
-                if (e.live && !(e.prop.attrs & avm1::Attr::DontEnum))
-                    interp_->set(obj, e.name, interp_->get(init, e.name));
-        for (QByteArrayView code : construct)
-            interp_->runActions(c, code);
-        if (cls && !c->removed)
-            interp_->callConstructorOn(cls, obj);
+        // A script's clips are built at once: their first frame's content,
+        // then the init object's properties (which may size it), then the
+        // constructor.
+        runFrameAvm1(c, [&] {
+            if (init)
+                for (const auto &e : init->props.entries())
+                    if (e.live && !(e.prop.attrs & avm1::Attr::DontEnum))
+                        interp_->set(obj, e.name, interp_->get(init, e.name));
+            for (QByteArrayView code : construct)
+                interp_->runActions(c, code);
+            if (cls && !c->removed)
+                interp_->callConstructorOn(cls, obj);
+        });
+        return;
     }
     if (!c->removed)
         runFrameAvm1(c);
 }
 
-void Player::runFrameAvm1(Clip *c)
+void Player::runFrameAvm1(Clip *c, const std::function<void()> &afterFirstFrame)
 {
     if (c->removed || c->isButton())
         return;
@@ -743,6 +747,8 @@ void Player::runFrameAvm1(Clip *c)
             c->frame = 0;
             applyFrame(c, 0, true);
         }
+        if (afterFirstFrame && !c->removed)
+            afterFirstFrame();
         ScriptAction s;
         s.type = ScriptAction::Method;
         s.clip = c;

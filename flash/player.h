@@ -248,7 +248,7 @@ public:
     // initialize and construct handlers, its class, its first frame.
     void avm1Instantiated(Clip *c, bool byTimeline, const avm1::ObjectPtr &init = nullptr);
     // One frame of a clip: its load or enterFrame event, then its timeline.
-    void runFrameAvm1(Clip *c);
+    void runFrameAvm1(Clip *c, const std::function<void()> &afterFirstFrame = nullptr);
     void runQueue();
     void applyFrame(Clip *c, int frame, bool runScripts, bool placements = true);
     std::unique_ptr<DisplayObject> instantiate(const Character *ch, Clip *parent);

@@ -292,8 +292,8 @@ void gotoFrameValue(Activation &act, const Value &frame, bool play, int bias)
     Clip *c = act.targetClip();
     if (!c)
         return;
-    if (frame.type == Value::String) {
-        gotoFrameText(act.in, c, frame.s, play, bias);
+    if (frame.type == Value::String || frame.type == Value::Obj) {
+        gotoFrameText(act.in, c, act.in.toString(frame), play, bias);
         return;
     }
     const int32_t target = int32_t(uint32_t(toInt32(act.in.toNumber(frame))) - 1u + uint32_t(bias));

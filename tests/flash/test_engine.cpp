@@ -727,15 +727,16 @@ TEST(Engine, NumbersAndArraysAsText)
     p.interpreter().runActions(&p.root(), inBase(255, 16) + inBase(-10, 2) + inBase(35, 36) + inBase(7, 10) + actEnd());
     EXPECT_EQ(p.takeTraces(), (QStringList{"ff", "-1010", "z", "7"}));
 
-    // An array holding itself twice is written without end no more.
+    // An array holding itself twice is not written without end: the
+    // script stops at the player's depth limit, the movie goes on.
     const QByteArray getVar(1, char(0x1C)), setMember(1, char(0x4F));
     QByteArray self = actPush("a") + actPushNumber(0) + QByteArray(1, char(0x42)) + QByteArray(1, char(0x1D));
     for (int i : {0, 1})
         self += actPush("a") + getVar + actPushNumber(i) + actPush("a") + getVar + setMember;
     p.interpreter().runActions(&p.root(), self + actPush("a") + getVar + QByteArray(1, char(0x26)) + actEnd());
-    const QStringList traces = p.takeTraces();
-    ASSERT_EQ(traces.size(), 1);
-    EXPECT_TRUE(traces[0].startsWith(",,,"));
+    EXPECT_TRUE(p.takeTraces().isEmpty());
+    p.interpreter().runActions(&p.root(), actPush("after") + QByteArray(1, char(0x26)) + actEnd());
+    EXPECT_EQ(p.takeTraces(), QStringList{"after"});
 }
 
 TEST(Engine, KeysHeldTogetherAndKeyListeners)
@@ -799,11 +800,10 @@ TEST(Engine, ArraySortingWithOptionsAndUnreliableComparisons)
     for (int i = 0; i < 300; ++i)
         many.push_back(avm1::Value(double(i)));
     avm1::ObjectPtr shuffled = in.newArray(many);
-    avm1::ObjectPtr chaos = in.newObject("Function");
     int calls = 0;
-    chaos->native = [&calls](avm1::Interpreter &, const avm1::Value &, std::vector<avm1::Value> &) {
+    avm1::ObjectPtr chaos = in.newFunction([&calls](avm1::Interpreter &, const avm1::Value &, avm1::Args &) {
         return avm1::Value(double((++calls * 7919) % 3) - 1);
-    };
+    });
     in.callMethod(shuffled, "sort", {avm1::Value(chaos)});
     std::vector<int> seen;
     for (int i = 0; i < 300; ++i)

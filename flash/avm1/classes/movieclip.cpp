@@ -38,6 +38,13 @@ DisplayObject *displayArgument(Interpreter &in, const Value &v, DisplayObject *f
     return in.resolveTarget(in.toString(v), from);
 }
 
+const char *blendModeName(int mode)
+{
+    static const char *names[] = {"normal", "normal", "layer", "multiply", "screen", "lighten", "darken", "difference",
+                                  "add", "subtract", "invert", "alpha", "erase", "overlay", "hardlight"};
+    return mode >= 0 && mode <= 14 ? names[mode] : "normal";
+}
+
 } // namespace
 
 ORV_AVM1_INSTALL(MovieClip, 30)
@@ -100,7 +107,7 @@ ORV_AVM1_INSTALL(MovieClip, 30)
     method("getDepth", [](Interpreter &, const Value &self, Args &) -> Value {
         DisplayObject *d = Interpreter::displayOf(self);
         return d ? Value(d->depth - 16384) : Value();
-    }, hidden | Attr::Version6);
+    }, hidden);
     method("getInstanceAtDepth", [](Interpreter &in, const Value &self, Args &a) -> Value {
         Clip *c = Interpreter::clipOf(self);
         const double d = in.toNumber(a[0]);
@@ -108,7 +115,7 @@ ORV_AVM1_INSTALL(MovieClip, 30)
             return {};
         DisplayObject *o = c->childAt(int(d) + 16384);
         return o && !o->removed && o->isScriptVisible() ? Value(o->object()) : Value();
-    }, hidden | Attr::Version7);
+    }, hidden);
     method("getNextHighestDepth", [](Interpreter &, const Value &self, Args &) -> Value {
         Clip *c = Interpreter::clipOf(self);
         if (!c)
@@ -118,7 +125,7 @@ ORV_AVM1_INSTALL(MovieClip, 30)
             if (!ch->removed && d >= 16384)
                 top = std::max(top, d - 16384 + 1);
         return Value(top);
-    }, hidden | Attr::Version7);
+    }, hidden);
     method("swapDepths", [](Interpreter &in, const Value &self, Args &a) -> Value {
         DisplayObject *d = Interpreter::displayOf(self);
         if (!d || !d->parent || a.size() == 0)
@@ -163,7 +170,7 @@ ORV_AVM1_INSTALL(MovieClip, 30)
             return {};
         Clip *n = in.player().createEmptyClip(c, in.toString(a[0]), depthArgument(in, a[1]));
         return n ? Value(n->object()) : Value();
-    }, hidden | Attr::Version6);
+    }, hidden);
     method("removeMovieClip", [](Interpreter &in, const Value &self, Args &) -> Value {
         removeClip(in, Interpreter::displayOf(self));
         return {};
@@ -179,7 +186,7 @@ ORV_AVM1_INSTALL(MovieClip, 30)
         if (!d)
             return {};
         return in.version() >= 8 ? Value(d->object()) : Value();
-    }, hidden | Attr::Version6);
+    }, hidden);
 
     // Bounds, coordinates and hit tests, in pixels.
     auto bounds = [](Interpreter &in, const Value &self, Args &a) -> Value {
@@ -256,7 +263,7 @@ ORV_AVM1_INSTALL(MovieClip, 30)
         DisplayObject *mask = a.size() ? displayArgument(in, a[0], d) : nullptr;
         in.player().setMask(d, mask && mask != d ? mask : nullptr);
         return Value(true);
-    }, hidden | Attr::Version6);
+    }, hidden);
     method("startDrag", [](Interpreter &in, const Value &self, Args &a) -> Value {
         DisplayObject *d = Interpreter::displayOf(self);
         if (!d)
@@ -272,6 +279,80 @@ ORV_AVM1_INSTALL(MovieClip, 30)
         in.player().stopDrag();
         return {};
     });
+
+    // The properties version 8 added, set through the clip's prototype.
+    const uint16_t v8 = Attr::DontEnum | Attr::DontDelete | Attr::Version8;
+    in.defineGetter(proto, QStringLiteral("opaqueBackground"), [](Interpreter &, const Value &self, Args &) -> Value {
+        DisplayObject *d = Interpreter::displayOf(self);
+        if (!d)
+            return {};
+        if (!d->opaqueBackground.isValid())
+            return Value::null();
+        return Value(double(d->opaqueBackground.rgb() & 0xFFFFFF));
+    }, [](Interpreter &in, const Value &self, Args &a) -> Value {
+        if (DisplayObject *d = Interpreter::displayOf(self)) {
+            if (a[0].isNullish())
+                d->opaqueBackground = QColor();
+            else {
+                const uint32_t rgb = uint32_t(in.toInt(a[0]));
+                d->opaqueBackground = QColor(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF));
+            }
+        }
+        return {};
+    }, v8);
+    in.defineGetter(proto, QStringLiteral("scrollRect"), [](Interpreter &in, const Value &self, Args &) -> Value {
+        DisplayObject *d = Interpreter::displayOf(self);
+        if (!d || d->scrollRect.isEmpty())
+            return {};
+        const ObjectPtr r = in.newObject();
+        in.set(r, QStringLiteral("x"), Value(d->scrollRect.x() / 20));
+        in.set(r, QStringLiteral("y"), Value(d->scrollRect.y() / 20));
+        in.set(r, QStringLiteral("width"), Value(d->scrollRect.width() / 20));
+        in.set(r, QStringLiteral("height"), Value(d->scrollRect.height() / 20));
+        return Value(r);
+    }, [](Interpreter &in, const Value &self, Args &a) -> Value {
+        if (DisplayObject *d = Interpreter::displayOf(self)) {
+            if (a[0].type == Value::Obj) {
+                const ObjectPtr r = a[0].o;
+                auto n = [&](const char *k) {
+                    const double v = in.toNumber(in.get(r, QLatin1String(k)));
+                    return std::isfinite(v) ? std::clamp(v, -1e7, 1e7) * 20 : 0.0;
+                };
+                d->scrollRect = QRectF(n("x"), n("y"), n("width"), n("height"));
+            } else
+                d->scrollRect = QRectF();
+        }
+        return {};
+    }, v8);
+    in.defineGetter(proto, QStringLiteral("cacheAsBitmap"), [](Interpreter &, const Value &self, Args &) -> Value {
+        DisplayObject *d = Interpreter::displayOf(self);
+        return d ? Value(d->cacheAsBitmap || !d->filters.empty()) : Value();
+    }, [](Interpreter &in, const Value &self, Args &a) -> Value {
+        if (DisplayObject *d = Interpreter::displayOf(self))
+            d->cacheAsBitmap = in.toBool(a[0]);
+        return {};
+    }, v8);
+    in.defineGetter(proto, QStringLiteral("blendMode"), [](Interpreter &, const Value &self, Args &) -> Value {
+        DisplayObject *d = Interpreter::displayOf(self);
+        if (!d)
+            return {};
+        return Value(QLatin1String(blendModeName(d->blendMode)));
+    }, [](Interpreter &in, const Value &self, Args &a) -> Value {
+        DisplayObject *d = Interpreter::displayOf(self);
+        if (!d)
+            return {};
+        // By name, or by the player's number (1 normal ... 14 hard light).
+        if (a[0].type == Value::String) {
+            for (int i = 1; i <= 14; ++i)
+                if (a[0].s == QLatin1String(blendModeName(i)))
+                    d->blendMode = i;
+        } else {
+            const int n = in.toInt(a[0]);
+            if (n >= 1 && n <= 14)
+                d->blendMode = n;
+        }
+        return {};
+    }, v8);
 
     // Loading and addresses.
     method("getURL", [](Interpreter &in, const Value &self, Args &a) -> Value {

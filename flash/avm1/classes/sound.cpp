@@ -180,11 +180,11 @@ ORV_AVM1_INSTALL(Sound, 30)
         if (!owner || a[0].type != Value::Obj)
             return {};
         AudioMixer::Gain &g = sounds->gains[*owner];
-        // Each channel given (here or up the prototype chain) replaces its
-        // value, as a wrapped 32-bit integer.
+        // Each channel the object itself gives replaces its value, as a
+        // wrapped 32-bit integer.
         const std::pair<const char *, int *> fields[] = {{"ll", &g.ll}, {"lr", &g.lr}, {"rl", &g.rl}, {"rr", &g.rr}};
         for (const auto &[name, field] : fields)
-            if (in.has(a[0].o, QLatin1String(name)))
+            if (in.hasOwn(a[0].o, QLatin1String(name)))
                 *field = in.toInt(in.get(a[0].o, QLatin1String(name)));
         pushGain(in, *owner);
         return {};
