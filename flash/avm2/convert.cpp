@@ -57,12 +57,7 @@ Value Vm::toPrimitive(const Value &v, Hint hint)
         std::swap(order[0], order[1]);
     for (const char *m : order) {
         const Name n = Name::publicName(QLatin1String(m));
-        Value fn;
-        try {
-            fn = getProperty(v, n);
-        } catch (const ScriptError &) {
-            continue;
-        }
+        const Value fn = getProperty(v, n);
         if (Object *f = fn.asObject(); f && f->isCallable()) {
             const Value r = f->call(*this, v, Args());
             if (!r.isObject())
