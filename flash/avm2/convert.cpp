@@ -50,6 +50,10 @@ Value Vm::toPrimitive(const Value &v, Hint hint)
 {
     if (!v.isObject())
         return v;
+    if (Class *c = v.asObject()->klass(); c && xmlClass && (c == xmlClass || c == xmlListClass)) {
+        const Value r = callMethod(v, QStringLiteral("toString"));
+        return r.isObject() ? Value(toString(r)) : r;
+    }
     if (hint == NoHint)
         hint = v.asObject()->klass() == dateClass && dateClass ? HintString : HintNumber;
     const char *order[2] = {"valueOf", "toString"};
