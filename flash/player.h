@@ -288,6 +288,8 @@ public:
     // Object.registerClass: sprites exported under a name become instances
     // of a script class.
     QHash<uint16_t, as::Value> &registeredClasses() { return classes_; }
+    // The number in the next "instanceN" name.
+    int nextInstanceNumber() { return ++instanceCounter_; }
     int64_t instructionBudget = 200000;
     // Pictures in memory are drawn from one of Qt's pool threads (see
     // render()); off, everything is drawn on the calling thread.

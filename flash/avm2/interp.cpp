@@ -254,8 +254,18 @@ Value Vm::interpret(AbcMethod &m, const Value &selfIn, Args args)
             }
             return Value(holder);
         }
-        if (strict)
+        if (strict) {
+            if (qEnvironmentVariableIsSet("AVM2_DEBUG")) {
+                QStringList l;
+                if (n.ns)
+                    l << QString::number(n.ns->kind) + QLatin1Char(':') + n.ns->uri;
+                if (n.set)
+                    for (Ns x : *n.set)
+                        l << QString::number(x->kind) + QLatin1Char(':') + x->uri;
+                qWarning("not found %s in %s", qPrintable(n.local), qPrintable(l.join(QLatin1Char(','))));
+            }
             throwError(QStringLiteral("ReferenceError"), 1065, {n.local});
+        }
         if (m.global)
             return Value(m.global);
         return scope.empty() ? Value(builtinGlobal()) : scope.front().object;
