@@ -568,10 +568,13 @@ void Player::applyPlacement(Clip *c, const Placement &pl)
         target = o.get();
         Clip *oc = o->asClip();
         c->children[pl.depth] = std::move(o);
-        if (!pl.hasName && oc && !oc->isButton())
+        // ActionScript 3 names every display object it places.
+        if (!pl.hasName && ((oc && !oc->isButton()) || movie_->isAvm2))
             target->name = QStringLiteral("instance%1").arg(++instanceCounter_);
         if (oc)
             pendingInit_.push_back(oc);
+        else if (avm2_ && pl.hasName)
+            avm2_->placed(target);
     } else if (existing && pl.move) {
         target = existing;
     } else {
@@ -841,6 +844,8 @@ void Player::tick()
                 runFrameAvm1(c);
     }
     runQueue();
+    if (avm2_)
+        avm2_->frameDone();
     // Timers set by setInterval and setTimeout.
     elapsedMs += 1000.0 / std::max(1.0, movie_->header.frameRate);
     interp_->runTimers(elapsedMs);

@@ -329,6 +329,8 @@ public:
     QHash<QString, avm1::ObjectPtr> &avm1Classes() { return avm1Classes_; }
     // The constructor registered for a character, if any.
     avm1::ObjectPtr avm1ClassOf(const Character *ch) const;
+    // The number in the next "instanceN" name.
+    int nextInstanceNumber() { return ++instanceCounter_; }
     int64_t instructionBudget = 200000;
     // Pictures in memory are drawn from one of Qt's pool threads (see
     // render()); off, everything is drawn on the calling thread.

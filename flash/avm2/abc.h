@@ -35,7 +35,7 @@ struct AbcMethodInfo {
     std::vector<Class *> paramClasses;
     Class *returnClass = nullptr;
     bool returnsVoid = false;
-    enum : uint8_t { NeedArguments = 0x01, NeedActivation = 0x02, NeedRest = 0x04, HasOptional = 0x08, SetDxns = 0x40, HasParamNames = 0x80 };
+    enum : uint8_t { NeedArguments = 0x01, NeedActivation = 0x02, NeedRest = 0x04, HasOptional = 0x08, IgnoreRest = 0x10, SetDxns = 0x40, HasParamNames = 0x80 };
 };
 
 struct AbcTrait {

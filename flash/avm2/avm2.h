@@ -25,6 +25,9 @@ public:
     void frameEntered(Clip *c, int frame);
     // Once a frame, before the timelines move: enterFrame listeners.
     void enterFrame();
+    // Once a frame, after the timelines moved: frameConstructed, the frame
+    // scripts of the frames entered, exitFrame.
+    void frameDone();
     // Mouse events (mouseDown, mouseUp, click, mouseMove) at a stage point
     // in twips: to the object under it and its parents, or to the stage.
     void pointerEvent(const QString &type, QPointF twips);
@@ -33,6 +36,8 @@ public:
     // A clip placed by a timeline has its first frame: it becomes an
     // instance of the class linked to its symbol.
     void clipInitialised(Clip *c);
+    // A named object other than a clip placed by a timeline.
+    void placed(DisplayObject *d);
     // A display object taken off by its timeline: kept by its script
     // object when it has one (true, and o is taken).
     bool keepRemoved(std::unique_ptr<DisplayObject> &o);

@@ -50,6 +50,10 @@ Value Vm::toPrimitive(const Value &v, Hint hint)
 {
     if (!v.isObject())
         return v;
+    if (Class *c = v.asObject()->klass(); c && xmlClass && (c == xmlClass || c == xmlListClass)) {
+        const Value r = callMethod(v, QStringLiteral("toString"));
+        return r.isObject() ? Value(toString(r)) : r;
+    }
     if (hint == NoHint)
         hint = v.asObject()->klass() == dateClass && dateClass ? HintString : HintNumber;
     const char *order[2] = {"valueOf", "toString"};
@@ -57,12 +61,7 @@ Value Vm::toPrimitive(const Value &v, Hint hint)
         std::swap(order[0], order[1]);
     for (const char *m : order) {
         const Name n = Name::publicName(QLatin1String(m));
-        Value fn;
-        try {
-            fn = getProperty(v, n);
-        } catch (const ScriptError &) {
-            continue;
-        }
+        const Value fn = getProperty(v, n);
         if (Object *f = fn.asObject(); f && f->isCallable()) {
             const Value r = f->call(*this, v, Args());
             if (!r.isObject())

@@ -75,7 +75,16 @@ Value Vm::interpret(AbcMethod &m, const Value &selfIn, Args args)
     // Arguments: counted, converted to their types, defaults filled in.
     const uint32_t np = mi.paramCount;
     const uint32_t required = np - uint32_t(std::min<size_t>(mi.optionals.size(), np));
-    const bool extra = mi.flags & (AbcMethodInfo::NeedRest | AbcMethodInfo::NeedArguments);
+    // Extra arguments are an error for class methods, and for functions
+    // only when they declare typed parameters; other functions take them
+    // as ECMAScript's do.
+    bool extra = mi.flags & (AbcMethodInfo::NeedRest | AbcMethodInfo::NeedArguments | AbcMethodInfo::IgnoreRest);
+    if (!extra && !m.owner) {
+        extra = true;
+        for (uint32_t t : mi.paramTypes)
+            if (t)
+                extra = false;
+    }
     if (uint32_t(args.n) < required || (uint32_t(args.n) > np && !extra))
         throwError(QStringLiteral("ArgumentError"), 1063,
                    {m.name + QStringLiteral("()"), QString::number(required), QString::number(args.n)});
@@ -245,8 +254,18 @@ Value Vm::interpret(AbcMethod &m, const Value &selfIn, Args args)
             }
             return Value(holder);
         }
-        if (strict)
+        if (strict) {
+            if (qEnvironmentVariableIsSet("AVM2_DEBUG")) {
+                QStringList l;
+                if (n.ns)
+                    l << QString::number(n.ns->kind) + QLatin1Char(':') + n.ns->uri;
+                if (n.set)
+                    for (Ns x : *n.set)
+                        l << QString::number(x->kind) + QLatin1Char(':') + x->uri;
+                qWarning("not found %s in %s", qPrintable(n.local), qPrintable(l.join(QLatin1Char(','))));
+            }
             throwError(QStringLiteral("ReferenceError"), 1065, {n.local});
+        }
         if (m.global)
             return Value(m.global);
         return scope.empty() ? Value(builtinGlobal()) : scope.front().object;

@@ -125,7 +125,6 @@ void walk(const AbcFile &abc, AbcBody &body, const AbcMethodInfo &info, const QS
     Cursor c(body.code);
     body.starts.assign(size_t(body.code.size()) + 1, 0);
     std::vector<std::pair<size_t, int64_t>> targets; // (from, target)
-    uint8_t last = 0;
     const uint32_t locals = body.localCount;
     auto reg = [&](uint32_t r) {
         if (r >= locals)
@@ -139,7 +138,6 @@ void walk(const AbcFile &abc, AbcBody &body, const AbcMethodInfo &info, const QS
         const size_t at = c.pos();
         body.starts[at] = 1;
         const uint8_t op = c.u8();
-        last = op;
         switch (layout(op)) {
         case None:
             if (op >= 0xD0 && op <= 0xD7)
@@ -256,12 +254,6 @@ void walk(const AbcFile &abc, AbcBody &body, const AbcMethodInfo &info, const QS
     for (const AbcException &e : body.exceptions) {
         if (e.from > e.to || e.to > uint32_t(body.code.size()) || !valid(int64_t(e.target)))
             throw Refusal{1054, {}};
-    }
-    // The last instruction must leave the method or jump.
-    if (last != 0x47 && last != 0x48 && last != 0x03 && last != 0x10 && last != 0x1B) {
-        bool jumpsPast = false;
-        (void)jumpsPast;
-        throw Refusal{1020, {}};
     }
 }
 

@@ -58,8 +58,6 @@ const Constants tables[] = {
     {"flash.utils::Endian", {{"BIG_ENDIAN", "bigEndian"}, {"LITTLE_ENDIAN", "littleEndian"}}},
     {"flash.net::ObjectEncoding", {{"AMF0", "#0"}, {"AMF3", "#3"}, {"DEFAULT", "#3"}}},
     {"flash.utils::CompressionAlgorithm", {{"DEFLATE", "deflate"}, {"ZLIB", "zlib"}, {"LZMA", "lzma"}}},
-    {"flash.system::Capabilities", {{"os", "Linux"}, {"playerType", "StandAlone"}, {"version", "LNX 32,0,0,0"},
-                                    {"language", "en"}, {"manufacturer", "Adobe Linux"}}},
 };
 
 void installConstants(Vm &vm)

@@ -249,6 +249,7 @@ void installSprite(Vm &vm)
             if (const Character *ch = rt.player.movie().character(id); ch && ch->kind == CharKind::Sprite) {
                 if (std::unique_ptr<DisplayObject> d = rt.player.instantiate(ch, nullptr)) {
                     d->scripted = true;
+                    d->name = QStringLiteral("instance%1").arg(rt.player.nextInstanceNumber());
                     DisplayObject *raw = d.get();
                     n->owned = std::move(d);
                     rt.bind(n, raw, true);
@@ -390,7 +391,7 @@ Value frameLabels(Vm &vm, Clip *c)
 void installMovieClip(Vm &vm)
 {
     ClassBuilder b(vm, QStringLiteral("flash.display::MovieClip"), QStringLiteral("flash.display::Sprite"));
-    b.getter(QStringLiteral("currentFrame"), [](Vm &vm, const Value &self, Args) { return Value(std::max(0, thisClip(vm, self)->frame) + 1); });
+    b.getter(QStringLiteral("currentFrame"), [](Vm &vm, const Value &self, Args) { return Value::fromDouble(displayNumber(thisClip(vm, self), 4)); });
     b.getter(QStringLiteral("totalFrames"), [](Vm &vm, const Value &self, Args) {
         Clip *c = thisClip(vm, self);
         return Value(c->timeline ? c->timeline->reportedFrames() : c->totalFrames());

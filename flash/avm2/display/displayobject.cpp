@@ -415,6 +415,8 @@ double displayNumber(DisplayObject *o, int index)
     case 3:
         return o->yscale;
     case 4:
+        if (c && c->timeline && c->timeline->reportedFrames() == 0)
+            return 0; // a clip with no frames is on none
         return c ? std::max(0, c->frame) + 1 : 1;
     case 5:
         return c ? (c->timeline ? c->timeline->reportedFrames() : c->totalFrames()) : 1;

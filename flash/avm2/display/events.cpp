@@ -2,6 +2,8 @@
 // the display list in capture, target and bubble phases.
 #include "flash/avm2/display/runtime.h"
 
+#include <cmath>
+
 namespace orv::flash::avm2 {
 
 namespace {
@@ -41,7 +43,7 @@ Value coerceField(Vm &vm, Kind k, const Value &v)
 // An event class whose constructor takes (type, bubbles, cancelable,
 // fields...) and whose toString lists them.
 void eventClass(Vm &vm, const char *qualified, const char *base, bool bubblesByDefault, std::vector<Field> fields,
-                std::vector<std::pair<const char *, const char *>> constants)
+                std::vector<std::pair<const char *, const char *>> constants, std::vector<const char *> order = {})
 {
     ClassBuilder b(vm, QLatin1String(qualified), QLatin1String(base));
     const QString local = QString::fromLatin1(qualified).section(QLatin1String("::"), -1);
@@ -74,15 +76,18 @@ void eventClass(Vm &vm, const char *qualified, const char *base, bool bubblesByD
             return Value();
         });
     }
-    b.method(QStringLiteral("toString"), [shared, local](Vm &vm, const Value &self, Args) {
+    if (order.empty())
+        for (const Field &f : *shared)
+            order.push_back(f.name);
+    b.method(QStringLiteral("toString"), [order, local](Vm &vm, const Value &self, Args) {
         auto *e = thisEvent(vm, self);
         QString out = QStringLiteral("[%1 type=\"%2\" bubbles=%3 cancelable=%4 eventPhase=%5").arg(local, e->type,
                                                                                                  e->bubbles ? "true" : "false",
                                                                                                  e->cancelable ? "true" : "false")
                           .arg(e->phase);
-        for (const Field &f : *shared) {
-            const Value v = vm.get(self, QLatin1String(f.name));
-            out += QLatin1Char(' ') + QLatin1String(f.name) + QLatin1Char('=') + fieldText(vm, v);
+        for (const char *name : order) {
+            const Value v = vm.get(self, QLatin1String(name));
+            out += QLatin1Char(' ') + QLatin1String(name) + QLatin1Char('=') + fieldText(vm, v);
         }
         return Value(out + QLatin1Char(']'));
     });
@@ -181,21 +186,36 @@ void installFamilies(Vm &vm)
     vm.classByName(QStringLiteral("flash.events::Event"));
     const Value nan(std::nan(""));
     const Value zero(0.0), no(false), none = Value::null(), empty(QString());
-    auto add = [&](const char *q, const char *base, bool bubbles, std::vector<Field> f, std::vector<std::pair<const char *, const char *>> c) {
+    auto add = [&](const char *q, const char *base, bool bubbles, std::vector<Field> f, std::vector<std::pair<const char *, const char *>> c,
+                   std::vector<const char *> order = {}) {
         if (!vm.builtinGlobal()->ownDynamic(QLatin1String(q)))
-            eventClass(vm, q, base, bubbles, std::move(f), std::move(c));
+            eventClass(vm, q, base, bubbles, std::move(f), std::move(c), std::move(order));
     };
     add("flash.events::MouseEvent", "flash.events::Event", true,
         {{"localX", Kind::Number, nan}, {"localY", Kind::Number, nan}, {"relatedObject", Kind::Any, none},
          {"ctrlKey", Kind::Bool, no}, {"altKey", Kind::Bool, no}, {"shiftKey", Kind::Bool, no},
-         {"buttonDown", Kind::Bool, no}, {"delta", Kind::Number, Value(0)}, {"stageX", Kind::Number, nan},
-         {"stageY", Kind::Number, nan}},
+         {"buttonDown", Kind::Bool, no}, {"delta", Kind::Number, Value(0)}},
         {{"CLICK", "click"}, {"DOUBLE_CLICK", "doubleClick"}, {"MOUSE_DOWN", "mouseDown"}, {"MOUSE_MOVE", "mouseMove"},
          {"MOUSE_OUT", "mouseOut"}, {"MOUSE_OVER", "mouseOver"}, {"MOUSE_UP", "mouseUp"}, {"MOUSE_WHEEL", "mouseWheel"},
          {"ROLL_OUT", "rollOut"}, {"ROLL_OVER", "rollOver"}, {"MIDDLE_CLICK", "middleClick"},
          {"MIDDLE_MOUSE_DOWN", "middleMouseDown"}, {"MIDDLE_MOUSE_UP", "middleMouseUp"}, {"RIGHT_CLICK", "rightClick"},
          {"RIGHT_MOUSE_DOWN", "rightMouseDown"}, {"RIGHT_MOUSE_UP", "rightMouseUp"}, {"CONTEXT_MENU", "contextMenu"},
-         {"RELEASE_OUTSIDE", "releaseOutside"}});
+         {"RELEASE_OUTSIDE", "releaseOutside"}},
+        {"localX", "localY", "stageX", "stageY", "relatedObject", "ctrlKey", "altKey", "shiftKey", "buttonDown", "delta"});
+    // Where on the stage: set by the player for its events; otherwise
+    // nothing known (NaN) or, from a given local point, 0.
+    if (Class *me = vm.classByName(QStringLiteral("flash.events::MouseEvent")))
+        for (const char *k : {"stageX", "stageY"}) {
+            const QString key = QLatin1String(k), local = key == QLatin1String("stageX") ? QStringLiteral("localX") : QStringLiteral("localY");
+            ClassBuilder(vm, me).getter(key, [key, local](Vm &vm, const Value &self, Args) {
+                auto *e = thisEvent(vm, self);
+                auto it = e->fields.find(key);
+                if (it != e->fields.end())
+                    return it->second;
+                auto l = e->fields.find(local);
+                return l != e->fields.end() && std::isnan(vm.toNumber(l->second)) ? Value(std::nan("")) : Value(0);
+            });
+        }
     add("flash.events::KeyboardEvent", "flash.events::Event", true,
         {{"charCode", Kind::Number, Value(0)}, {"keyCode", Kind::Number, Value(0)}, {"keyLocation", Kind::Number, Value(0)},
          {"ctrlKey", Kind::Bool, no}, {"altKey", Kind::Bool, no}, {"shiftKey", Kind::Bool, no}},

@@ -123,6 +123,7 @@ void Runtime::pointerEvent(const QString &type, QPointF twips)
         pressed = nullptr;
         pressedNothing = false;
     }
+    runFrameScripts();
 }
 
 void Runtime::keyEvent(const QString &type, int keyCode, int charCode)
@@ -138,6 +139,7 @@ void Runtime::keyEvent(const QString &type, int keyCode, int charCode)
         e->fields[QStringLiteral("charCode")] = Value(charCode);
         dispatch(target, e.get());
     });
+    runFrameScripts();
 }
 
 } // namespace orv::flash::avm2

@@ -33,6 +33,11 @@ void Avm2::enterFrame()
     d->rt.enterFrame();
 }
 
+void Avm2::frameDone()
+{
+    d->rt.frameDone();
+}
+
 void Avm2::pointerEvent(const QString &type, QPointF twips)
 {
     d->rt.pointerEvent(type, twips);
@@ -46,6 +51,11 @@ void Avm2::keyEvent(const QString &type, int keyCode, int charCode)
 void Avm2::clipInitialised(Clip *c)
 {
     d->rt.clipInitialised(c);
+}
+
+void Avm2::placed(DisplayObject *o)
+{
+    d->rt.assignToParent(o);
 }
 
 bool Avm2::keepRemoved(std::unique_ptr<DisplayObject> &o)
@@ -133,6 +143,7 @@ Runtime::Runtime(Player &p) : player(p), vm(this)
 Runtime::~Runtime()
 {
     frameTasks.clear();
+    pendingScripts.clear();
     parts.clear();
     timers.clear();
     broadcastListeners.clear();
@@ -274,13 +285,21 @@ Ref<DisplayNode> Runtime::nodeFor(DisplayObject *d)
         return nullptr;
     bind(node, d, false);
     node->constructed = true;
+    if (Clip *c = d->asClip())
+        assignNamedChildren(c);
     return Ref<DisplayNode>(node);
 }
 
 Clip *Runtime::newClip(DisplayNode *node)
 {
-    static const Timeline empty;
+    // A clip made by a script has no frames of its own.
+    static const Timeline empty = [] {
+        Timeline t;
+        t.declaredFrames = 0;
+        return t;
+    }();
     auto c = std::make_unique<Clip>(player, nullptr, nullptr, &empty);
+    c->name = QStringLiteral("instance%1").arg(player.nextInstanceNumber());
     c->initialised = true;
     c->frame = 0;
     c->scripted = true;
@@ -531,32 +550,43 @@ void Runtime::assignNamedChildren(Clip *c)
     auto *node = static_cast<DisplayNode *>(c->as3Object());
     if (!node || !node->traits)
         return;
-    for (DisplayObject *k : children(c)) {
-        if (k->name.isEmpty())
-            continue;
-        const Name n = Name::publicName(k->name);
-        const Binding *b = node->traits->find(n);
-        if (!b || b->kind != Binding::Slot)
-            continue;
-        guarded([&] { vm.setProperty(Value(node), n, Value(nodeFor(k))); });
-    }
+    for (DisplayObject *k : children(c))
+        assignToParent(k);
+}
+
+void Runtime::assignToParent(DisplayObject *child)
+{
+    // Only names the timeline gave, not the "instanceN" ones.
+    if (child->name.isEmpty() || child->name.startsWith(QLatin1String("instance")) || !child->parent || !started)
+        return;
+    auto *parent = static_cast<DisplayNode *>(child->parent->as3Object());
+    if (!parent || !parent->traits)
+        return;
+    const Name n = Name::publicName(child->name);
+    const Binding *b = parent->traits->find(n);
+    if (b && b->kind != Binding::Slot)
+        return;
+    if (!b && !parent->isDynamic())
+        return;
+    guarded([&] { vm.setProperty(Value(parent), n, Value(nodeFor(child))); });
 }
 
 void Runtime::clipInitialised(Clip *c)
 {
     if (c->as3Object())
         assignNamedChildren(c);
-    if (!c->character || c->as3Object())
-        return;
-    Class *cls = linkedClass(c->character->id);
-    if (!cls)
-        return;
-    Ref<Object> o = vm.allocate(cls);
-    if (auto *node = dynamic_cast<DisplayNode *>(o.get())) {
-        bind(node, c, false);
-        assignNamedChildren(c);
-        construct(node, cls);
-    }
+    if (c->character && !c->as3Object())
+        if (Class *cls = linkedClass(c->character->id)) {
+            Ref<Object> o = vm.allocate(cls);
+            if (auto *node = dynamic_cast<DisplayNode *>(o.get())) {
+                bind(node, c, false);
+                assignNamedChildren(c);
+                construct(node, cls);
+                // The first frame's script, added by the constructor.
+                frameEntered(c, std::max(0, c->frame));
+            }
+        }
+    assignToParent(c);
 }
 
 void Runtime::start()
@@ -596,11 +626,15 @@ void Runtime::start()
         node = dynamic_cast<DisplayNode *>(o.get());
     }
     bind(node, &root, false);
+    root.name = QStringLiteral("root1");
+    started = true;
     movieInfo = makeMovieInfo(*this);
     constructPlaced(&root);
     assignNamedChildren(&root);
     construct(node, docClass);
     frameEntered(&root, std::max(0, root.frame));
+    runFrameScripts();
+    broadcast(QStringLiteral("exitFrame"));
 }
 
 void Runtime::frameEntered(Clip *c, int frame)
@@ -611,9 +645,26 @@ void Runtime::frameEntered(Clip *c, int frame)
     auto it = node->frameScripts.find(frame);
     if (it == node->frameScripts.end())
         return;
-    const Value fn = it->second;
-    Ref<DisplayNode> keep(node);
-    guarded([&] { vm.call(fn, Value(node), Args()); });
+    // Frame scripts run once the frame is built, after frameConstructed.
+    if (pendingScripts.size() < 100000)
+        pendingScripts.push_back({Ref<DisplayNode>(node), it->second});
+}
+
+void Runtime::runFrameScripts()
+{
+    int guard = 0;
+    while (!pendingScripts.empty() && ++guard < 100000) {
+        const PendingScript p = pendingScripts.front();
+        pendingScripts.pop_front();
+        guarded([&] { vm.call(p.fn, Value(p.node), Args()); });
+    }
+}
+
+void Runtime::frameDone()
+{
+    broadcast(QStringLiteral("frameConstructed"));
+    runFrameScripts();
+    broadcast(QStringLiteral("exitFrame"));
 }
 
 void Runtime::enterFrame()

@@ -8,6 +8,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QTransform>
+#include <deque>
 #include <map>
 
 namespace orv::flash::avm2 {
@@ -126,11 +127,20 @@ public:
     void start();
     void frameEntered(Clip *c, int frame);
     void enterFrame();
+    void frameDone();
+    void runFrameScripts();
+    struct PendingScript {
+        Ref<DisplayNode> node;
+        Value fn;
+    };
+    std::deque<PendingScript> pendingScripts;
     void clipInitialised(Clip *c);
     void construct(DisplayNode *node, Class *cls);
     void constructPlaced(Clip *c, int depth = 0);
     // Children placed with names fill the parent's variables of those names.
     void assignNamedChildren(Clip *c);
+    void assignToParent(DisplayObject *child);
+    bool started = false;
 
     // ------------------------------------------------------------- input
     void pointerEvent(const QString &type, QPointF twips);

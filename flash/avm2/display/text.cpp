@@ -145,6 +145,7 @@ void installTextField(Vm &vm)
         t->deviceFont = QStringLiteral("Times New Roman");
         t->readOnly = true;
         d->scripted = true;
+        d->name = QStringLiteral("instance%1").arg(rt.player.nextInstanceNumber());
         DisplayObject *raw = d.get();
         n->owned = std::move(d);
         rt.bind(n, raw, true);

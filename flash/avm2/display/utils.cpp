@@ -32,6 +32,8 @@ QString qualifiedNameOf(Vm &vm, const Value &v)
 Value definition(Vm &vm, const QString &name)
 {
     QString q = name;
+    if (q.startsWith(QLatin1String("::")))
+        q = q.mid(2);
     if (!q.contains(QLatin1String("::"))) {
         const qsizetype dot = q.lastIndexOf(QLatin1Char('.'));
         if (dot >= 0)
@@ -53,8 +55,11 @@ int startTimer(Vm &vm, Args a, bool repeat)
 
 void installFunctions(Vm &vm)
 {
+    // The same functions answer in the avmplus package too.
     auto fn = [&](const char *name, NativeFn f, int len) {
-        vm.defineGlobal(QStringLiteral("flash.utils::") + QLatin1String(name), vm.nativeFunction(QLatin1String(name), std::move(f), len));
+        const Value v = vm.nativeFunction(QLatin1String(name), std::move(f), len);
+        vm.defineGlobal(QStringLiteral("flash.utils::") + QLatin1String(name), v);
+        vm.defineGlobal(QStringLiteral("avmplus::") + QLatin1String(name), v);
     };
     fn("getTimer", [](Vm &vm, const Value &, Args) { return Value(int32_t(vm.startMs())); }, 0);
     fn("getQualifiedClassName", [](Vm &vm, const Value &, Args a) { return Value(qualifiedNameOf(vm, a[0])); }, 1);
@@ -169,7 +174,8 @@ void installTimer(Vm &vm)
 
 AVM2_REGISTER("flash.utils::getTimer flash.utils::getQualifiedClassName flash.utils::getQualifiedSuperclassName "
               "flash.utils::getDefinitionByName flash.utils::setTimeout flash.utils::setInterval flash.utils::clearTimeout "
-              "flash.utils::clearInterval flash.utils::escapeMultiByte flash.utils::unescapeMultiByte",
+              "flash.utils::clearInterval flash.utils::escapeMultiByte flash.utils::unescapeMultiByte avmplus::getTimer "
+              "avmplus::getQualifiedClassName avmplus::getQualifiedSuperclassName avmplus::getDefinitionByName",
               installFunctions);
 AVM2_REGISTER("flash.utils::Timer", installTimer);
 

@@ -105,6 +105,7 @@ QString errorText(int id)
         {2008, "Parameter %1 must be one of the accepted values."},
         {2012, "%1 class cannot be instantiated."},
         {2015, "Invalid BitmapData."},
+        {2017, "Only trusted local files may cause the Flash Player to exit."},
         {2023, "Class %1 must inherit from Sprite to link to the root."},
         {2024, "An object cannot be added as a child of itself."},
         {2025, "The supplied DisplayObject must be a child of the caller."},

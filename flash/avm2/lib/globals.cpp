@@ -23,9 +23,6 @@ double parseIntText(const QString &text, int radix)
         if (i + 1 < text.size() && text[i] == QLatin1Char('0') && (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X'))) {
             radix = 16;
             i += 2;
-        } else if (i + 1 < text.size() && text[i] == QLatin1Char('0')) {
-            // A leading zero reads as octal, as the reference does.
-            radix = 8;
         }
     } else if (radix == 16 && i + 1 < text.size() && text[i] == QLatin1Char('0')
                && (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X'))) {
