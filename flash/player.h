@@ -322,9 +322,6 @@ public:
         qint64 hits = 0, misses = 0; // since the pictures were last cleared
     };
     SharedPictures &sharedPictures() { return sharedPictures_; }
-    // Object.registerClass: sprites exported under a name become instances
-    // of a script class.
-    QHash<uint16_t, avm1::ObjectPtr> &registeredClasses() { return classes_; }
     // Object.registerClass: linkage names (lower case) to constructors.
     QHash<QString, avm1::ObjectPtr> &avm1Classes() { return avm1Classes_; }
     // The constructor registered for a character, if any.
@@ -388,7 +385,6 @@ private:
     QHash<quint64, BuiltMorph> morphCache_;
     std::shared_ptr<qint64> renderCacheBytes_ = std::make_shared<qint64>(0);
     SharedPictures sharedPictures_;
-    QHash<uint16_t, avm1::ObjectPtr> classes_;
     QHash<QString, avm1::ObjectPtr> avm1Classes_;
     QSet<int> toggledKeys_;
     DisplayObject *focus_ = nullptr;

@@ -110,8 +110,6 @@ void Player::visitScriptRoots(const std::function<void(const avm1::ObjectPtr &)>
     walk(root_.get());
     for (const auto &g : graveyard_)
         walk(g.get());
-    for (const avm1::ObjectPtr &o : classes_)
-        visit(o);
     for (const avm1::ObjectPtr &o : avm1Classes_)
         visit(o);
     for (const auto &q : scriptQueue_)
