@@ -852,6 +852,9 @@ void Player::tick()
     runQueue();
     finishUnloads();
     graveyard_.clear();
+    // Script objects that only hold each other go, now and then.
+    if (ticks_ % 64 == 0)
+        interp_->collectGarbage();
 }
 
 int Player::currentFrame() const

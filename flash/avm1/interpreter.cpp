@@ -52,18 +52,23 @@ Interpreter::~Interpreter()
     // link so that they all go with the movie.
     roots_.clear();
     for (const auto &w : objects_)
-        if (ObjectPtr o = w.lock()) {
-            o->props.clear();
-            o->proto.reset();
-            o->script.reset();
-            o->native = nullptr;
-            o->construct.reset();
-            o->host.reset();
-            o->watchers.reset();
-            o->interfaces.clear();
-            o->superThis = Value();
-            o->primitive = Value();
-        }
+        if (ObjectPtr o = w.lock())
+            release(*o);
+}
+
+void Interpreter::release(Object &o)
+{
+    o.props.clear();
+    o.proto.reset();
+    o.script.reset();
+    o.native = nullptr;
+    o.construct.reset();
+    o.host.reset();
+    o.watchers.reset();
+    o.interfaces.clear();
+    o.superThis = Value();
+    o.primitive = Value();
+    o.protoPrimitive = Value();
 }
 
 ObjectPtr Interpreter::track(ObjectPtr o)
@@ -1039,6 +1044,14 @@ void Interpreter::runTimers(double nowMs)
 
 // ---------------------------------------------------------------- garbage
 
+size_t Interpreter::liveObjects() const
+{
+    size_t n = 0;
+    for (const auto &w : objects_)
+        n += !w.expired();
+    return n;
+}
+
 void Interpreter::collectGarbage()
 {
     if (current_)
@@ -1108,18 +1121,8 @@ void Interpreter::collectGarbage()
     for (const auto &w : objects_)
         if (ObjectPtr o = w.lock(); o && !marked.contains(o.get()))
             garbage.push_back(std::move(o));
-    for (const ObjectPtr &o : garbage) {
-        o->props.clear();
-        o->proto.reset();
-        o->script.reset();
-        o->native = nullptr;
-        o->construct.reset();
-        o->host.reset();
-        o->watchers.reset();
-        o->interfaces.clear();
-        o->superThis = Value();
-        o->primitive = Value();
-    }
+    for (const ObjectPtr &o : garbage)
+        release(*o);
     garbage.clear();
     objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](const auto &w) { return w.expired(); }), objects_.end());
     objectsPrunedAt_ = std::max<size_t>(objects_.size(), 4096);

@@ -61,6 +61,8 @@ public:
     void removeRoot(const ObjectPtr &o);
     // Frees objects that only hold each other; run between frames.
     void collectGarbage();
+    // Script objects alive now (for tests and measurement).
+    size_t liveObjects() const;
 
     // -------------------------------------------------------- conversions
     enum class Hint { None, Number, String };
@@ -197,6 +199,8 @@ private:
     bool setStage(Object *o, const QString &name, const Value &v);
     void callWatcher(const ObjectPtr &o, const QString &name, Value &v);
     void installClasses();
+    // Lets go of everything an object holds (it is unreachable).
+    static void release(Object &o);
 
     Player &player_;
     int version_ = 6;

@@ -10,44 +10,6 @@ namespace {
 constexpr qsizetype kMaxString = qsizetype(1) << 24;
 }
 
-double toNumberV1(Interpreter &in, const Value &v)
-{
-    const Value p = v.type == Value::Obj ? in.toPrimitive(v, Interpreter::Hint::Number) : v;
-    switch (p.type) {
-    case Value::Bool:
-        return p.b ? 1 : 0;
-    case Value::Number:
-        return p.n;
-    case Value::String: {
-        const QByteArray s = p.s.trimmed().toLatin1();
-        qsizetype i = 0;
-        if (i < s.size() && (s[i] == '-' || s[i] == '+'))
-            ++i;
-        qsizetype digits = 0;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
-            ++i, ++digits;
-        if (i < s.size() && s[i] == '.')
-            for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
-                ++digits;
-        if (!digits)
-            return 0;
-        if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-            qsizetype j = i + 1;
-            if (j < s.size() && (s[j] == '-' || s[j] == '+'))
-                ++j;
-            const qsizetype e = j;
-            while (j < s.size() && s[j] >= '0' && s[j] <= '9')
-                ++j;
-            if (j > e)
-                i = j;
-        }
-        return s.left(i).toDouble();
-    }
-    default:
-        return 0;
-    }
-}
-
 Value add2(Interpreter &in, const Value &left, const Value &right)
 {
     // The right operand is made primitive first.

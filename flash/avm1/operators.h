@@ -5,9 +5,6 @@
 
 namespace orv::flash::avm1 {
 
-// Numbers as the version 4 operators read them: the longest number at
-// the start of a string, 0 for anything else.
-double toNumberV1(Interpreter &in, const Value &v);
 Value add2(Interpreter &in, const Value &left, const Value &right);
 // x < y; the first operand is converted first. NaN gives undefined.
 Value lessThan(Interpreter &in, const Value &x, const Value &y);

@@ -718,6 +718,27 @@ TEST(Engine, ClipsWithPressHandlersActAsButtons)
     EXPECT_EQ(p.takeTraces(), (QStringList{"press", "outside"}));
 }
 
+TEST(Engine, ObjectsThatOnlyHoldEachOtherAreFreed)
+{
+    Player p(load(steppingMovie(1, {})));
+    avm1::Interpreter &in = p.interpreter();
+    const size_t before = in.liveObjects();
+    // Classes: each constructor and its prototype point at each other.
+    for (int i = 0; i < 1000; ++i) {
+        avm1::ObjectPtr proto = in.newObject();
+        in.newClass([](avm1::Interpreter &, const avm1::Value &, avm1::Args &) { return avm1::Value(); }, proto);
+    }
+    // One kept where scripts reach it, cycle and all.
+    avm1::ObjectPtr kept = in.newObject();
+    in.set(kept, "self", avm1::Value(kept));
+    in.set(kept, "n", avm1::Value(7));
+    in.set(p.root().object(), "kept", avm1::Value(kept));
+    EXPECT_GT(in.liveObjects(), before + 2000);
+    in.collectGarbage();
+    EXPECT_LT(in.liveObjects(), before + 10);
+    EXPECT_EQ(in.toNumber(in.get(in.get(in.get(p.root().object(), "kept").o, "self").o, "n")), 7);
+}
+
 TEST(Engine, NumbersAndArraysAsText)
 {
     Player p(load(steppingMovie(1, {})));
