@@ -350,6 +350,14 @@ Class *Vm::resolveTypeName(const AbcFile &abc, uint32_t multiname)
             return vectorType(resolveTypeName(abc, m.params[0]));
         return base;
     }
+    if (m.ns) {
+        if (Class *c = classesByName.value({quintptr(m.ns), m.name}))
+            return c;
+    } else if (m.set && m.set < abc.nsSets.size()) {
+        for (Ns ns : abc.nsSets[m.set])
+            if (Class *c = classesByName.value({quintptr(ns), m.name}))
+                return c;
+    }
     Name n;
     n.local = m.name;
     n.ns = m.ns;

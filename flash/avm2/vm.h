@@ -193,7 +193,11 @@ private:
     QHash<QString, std::pair<Object *, int>> scriptDefs_; // qualified name -> script global, script index
     std::vector<std::shared_ptr<AbcFile>> abcs_;
     QHash<Class *, Class *> vectorTypes_;
-    QHash<QString, QString> shortNames_; // local name -> qualified, for runtime classes
+    QHash<QString, QString> shortNames_;
+public:
+    // Classes the bytecode made, by namespace and name (private ones too).
+    QHash<QPair<quintptr, QString>, Class *> classesByName;
+private: // local name -> qualified, for runtime classes
     int depth_ = 0;
     char *stackBase_ = nullptr;
     QElapsedTimer clock_, clock0_;
