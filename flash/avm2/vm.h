@@ -145,7 +145,9 @@ public:
 
     // ------------------------------------------------------- running
     // Reads a block and runs its last script (others run when first used).
-    bool loadAbc(QByteArrayView data, QString *error);
+    bool loadAbc(QByteArrayView data, QString *error, bool run = true);
+    // Runs the last script of every block read and not run yet.
+    void runLoadedScripts();
     void ensureScript(AbcFile &abc, size_t index);
     Value interpret(AbcMethod &m, const Value &self, Args args);
     Class *newClass(const std::shared_ptr<AbcFile> &abc, uint32_t index, Class *base, const Ref<Scope> &scope);

@@ -610,10 +610,12 @@ void Runtime::start()
             stage->isStage = true;
     }
     const Movie &movie = player.movie();
+    // Every block's definitions are known before any script runs: a
+    // script may use classes of the blocks after it.
     for (QByteArrayView block : movie.abcBlocks) {
         QString error;
         try {
-            if (!vm.loadAbc(block, &error) && !error.isEmpty()) {
+            if (!vm.loadAbc(block, &error, false) && !error.isEmpty()) {
                 // The reader's message already has its numbers in it.
                 Value args[2] = {Value(error), Value(error.section(QLatin1Char('#'), 1).section(QLatin1Char(':'), 0, 0).toInt())};
                 vm.reportUncaught(vm.constructClass(vm.classByName(QStringLiteral("VerifyError")), Args(args, 2)));
@@ -623,6 +625,12 @@ void Runtime::start()
         } catch (const Halt &) {
         }
     }
+    for (size_t i = 0; i < vm.abcs().size(); ++i)
+        guarded([&] {
+            auto abc = vm.abcs()[i];
+            if (!abc->scripts.empty())
+                vm.ensureScript(*abc, abc->scripts.size() - 1);
+        });
     Clip &root = player.root();
     Class *docClass = nullptr;
     for (const auto &[id, name] : movie.symbolClasses)
