@@ -403,7 +403,7 @@ Value iterate(Vm &vm, const Value &self, Args a, int kind, const char *name)
 void installArray(Vm &vm)
 {
     ClassBuilder b(vm, QStringLiteral("Array"));
-    b.instances<ArrayObject>();
+    b.instances<ArrayObject>().dynamic();
     vm.arrayClass = b.cls();
     auto make = [](Vm &vm, Class *, Args a) {
         if (a.size() == 1 && a[0].isNumeric()) {

@@ -106,7 +106,7 @@ public:
 void installDictionary(Vm &vm)
 {
     ClassBuilder b(vm, QStringLiteral("flash.utils::Dictionary"));
-    b.instances<DictionaryObject>();
+    b.instances<DictionaryObject>().dynamic();
     b.done();
 }
 
