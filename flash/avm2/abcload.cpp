@@ -192,6 +192,8 @@ Class *Vm::newClass(const std::shared_ptr<AbcFile> &abc, uint32_t index, Class *
             for (Class *i : b->interfaces)
                 alias(i);
     c->init = abcMethod(abc, ii.iinit, classScope, c, c->dottedName());
+    if (mn.ns)
+        classesByName.insert({quintptr(mn.ns), mn.name}, c);
     if (index < abc->classObjects.size())
         abc->classObjects[index] = c;
     applyTraits(abc, ci.traits, statics, c, classScope, c, false);

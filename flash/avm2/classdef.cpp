@@ -40,18 +40,19 @@ ClassBuilder::ClassBuilder(Vm &vm, const QString &qualified, const QString &base
     const qsizetype sep = qualified.lastIndexOf(QLatin1String("::"));
     const QString package = sep < 0 ? QString() : qualified.left(sep);
     const QString local = sep < 0 ? qualified : qualified.mid(sep + 2);
-    Traits *statics = vm.newTraits(vm.classClass, local + QLatin1Char('$'), vm.classClass ? vm.classClass->instanceTraits : nullptr);
+    Traits *statics = vm.newTraits(vm.classClass, qualified + QLatin1Char('$'), vm.classClass ? vm.classClass->instanceTraits : nullptr);
     cls_ = new Class(statics);
     cls_->name = local;
     cls_->package = package;
     cls_->base = baseClass;
-    cls_->instanceTraits = vm.newTraits(cls_, local, baseClass ? baseClass->instanceTraits : nullptr);
+    cls_->instanceTraits = vm.newTraits(cls_, cls_->dottedName(), baseClass ? baseClass->instanceTraits : nullptr);
     if (baseClass) {
         cls_->instanceTraits->bindings = baseClass->instanceTraits->bindings;
         cls_->instanceTraits->slotDefs = baseClass->instanceTraits->slotDefs;
         cls_->alloc = baseClass->alloc;
     }
-    cls_->instanceTraits->dynamic = true;
+    // Runtime classes are sealed unless they say otherwise.
+    cls_->instanceTraits->dynamic = false;
     cls_->proto = vm.classClass ? vm.classClass->prototype : nullptr;
     cls_->prototype = vm.newObject();
     if (baseClass)
@@ -75,6 +76,12 @@ ClassBuilder::ClassBuilder(Vm &vm, Class *existing) : vm_(vm), cls_(existing), q
 ClassBuilder &ClassBuilder::sealed()
 {
     cls_->instanceTraits->dynamic = false;
+    return *this;
+}
+
+ClassBuilder &ClassBuilder::dynamic()
+{
+    cls_->instanceTraits->dynamic = true;
     return *this;
 }
 

@@ -31,6 +31,7 @@ public:
     ClassBuilder(Vm &vm, Class *existing);
 
     ClassBuilder &sealed();
+    ClassBuilder &dynamic();
     ClassBuilder &final();
     ClassBuilder &interface();
     ClassBuilder &alloc(AllocFn f);

@@ -632,6 +632,7 @@ Value Vm::interpret(AbcMethod &m, const Value &selfIn, Args args)
                     t->dynamic = false;
                     if (e.varName && e.varName < abc.multinames.size()) {
                         const AbcMultiname &vn = abc.multinames[e.varName];
+                        t->displayName = vn.name; // errors name the scope by its variable
                         TypeRef type;
                         type.name = abc.qualified(e.type);
                         type.abc = &abc;
@@ -799,11 +800,6 @@ Value Vm::interpret(AbcMethod &m, const Value &selfIn, Args args)
                     Class *c = resolveTypeName(abc, idx);
                     if (c)
                         top() = coerce(top(), c);
-                    else if (const AbcMultiname &tn = abc.multinames[idx]; !(tn.name == QLatin1String("*") || tn.anyName))
-                        if (!top().isNullish()) {
-                            // A class that is not there cannot be converted to.
-                            throwError(QStringLiteral("TypeError"), 1034, {describeForError(top()), abc.qualified(idx).replace(QLatin1String("::"), QLatin1String("."))});
-                        }
                     break;
                 }
                 case 0x86: { // astype

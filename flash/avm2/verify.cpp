@@ -50,13 +50,13 @@ private:
 
 enum Operands : uint8_t {
     None, Name, NameArgs, Str, Int, Uint, Dbl, Nsp, Method, Klass, Reg, RegReg, Branch, Byte, Short, Switch, Debug, Slot,
-    Count, Exc, Bad
+    Count, Exc, Dxns, Bad
 };
 
 Operands layout(uint8_t op)
 {
     switch (op) {
-    case 0x01: case 0x02: case 0x03: case 0x07: case 0x09: case 0x1C: case 0x1D: case 0x1E: case 0x1F: case 0x20: case 0x21:
+    case 0x01: case 0x02: case 0x03: case 0x09: case 0x1C: case 0x1D: case 0x1E: case 0x1F: case 0x20: case 0x21:
     case 0x23: case 0x26: case 0x27: case 0x28: case 0x29: case 0x2A: case 0x2B: case 0x30: case 0x47: case 0x48: case 0x57:
     case 0x64: case 0x70: case 0x71: case 0x72: case 0x73: case 0x74: case 0x75: case 0x76: case 0x77: case 0x78: case 0x81:
     case 0x82: case 0x83: case 0x84: case 0x85: case 0x87: case 0x88: case 0x89: case 0x90: case 0x91: case 0x93: case 0x95:
@@ -104,6 +104,8 @@ Operands layout(uint8_t op)
         return Slot;
     case 0x41: case 0x42: case 0x49: case 0x53: case 0x55: case 0x56:
         return Count;
+    case 0x07:
+        return Dxns;
     case 0x43: case 0x44:
         return NameArgs; // an index and a count
     case 0x5A:
@@ -243,6 +245,10 @@ void walk(const AbcFile &abc, AbcBody &body, const AbcMethodInfo &info, const QS
                 throw Refusal{1107, {}};
             break;
         }
+        case Dxns:
+            if (!(info.flags & AbcMethodInfo::SetDxns))
+                throw Refusal{1015, {name}};
+            break;
         case Bad:
             throw Refusal{1011, {name, QString::number(op), QString::number(at)}};
         }

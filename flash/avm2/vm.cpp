@@ -407,7 +407,7 @@ void Vm::bootstrap()
 
 // --------------------------------------------------------------- scripts
 
-bool Vm::loadAbc(QByteArrayView data, QString *error)
+bool Vm::loadAbc(QByteArrayView data, QString *error, bool run)
 {
     auto abc = std::make_shared<AbcFile>();
     if (!parseAbc(*this, data, *abc, error))
@@ -436,9 +436,17 @@ bool Vm::loadAbc(QByteArrayView data, QString *error)
         scope->object = Value(g);
         applyTraits(abc, abc->scripts[i].traits, g->traits, g, scope, nullptr, false);
     }
-    if (!abc->scripts.empty())
+    if (run && !abc->scripts.empty())
         ensureScript(*abc, abc->scripts.size() - 1);
     return true;
+}
+
+void Vm::runLoadedScripts()
+{
+    const auto all = abcs_;
+    for (const auto &abc : all)
+        if (!abc->scripts.empty())
+            ensureScript(*abc, abc->scripts.size() - 1);
 }
 
 void Vm::ensureScript(AbcFile &abc, size_t index)

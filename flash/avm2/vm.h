@@ -145,7 +145,9 @@ public:
 
     // ------------------------------------------------------- running
     // Reads a block and runs its last script (others run when first used).
-    bool loadAbc(QByteArrayView data, QString *error);
+    bool loadAbc(QByteArrayView data, QString *error, bool run = true);
+    // Runs the last script of every block read and not run yet.
+    void runLoadedScripts();
     void ensureScript(AbcFile &abc, size_t index);
     Value interpret(AbcMethod &m, const Value &self, Args args);
     Class *newClass(const std::shared_ptr<AbcFile> &abc, uint32_t index, Class *base, const Ref<Scope> &scope);
@@ -193,7 +195,11 @@ private:
     QHash<QString, std::pair<Object *, int>> scriptDefs_; // qualified name -> script global, script index
     std::vector<std::shared_ptr<AbcFile>> abcs_;
     QHash<Class *, Class *> vectorTypes_;
-    QHash<QString, QString> shortNames_; // local name -> qualified, for runtime classes
+    QHash<QString, QString> shortNames_;
+public:
+    // Classes the bytecode made, by namespace and name (private ones too).
+    QHash<QPair<quintptr, QString>, Class *> classesByName;
+private: // local name -> qualified, for runtime classes
     int depth_ = 0;
     char *stackBase_ = nullptr;
     QElapsedTimer clock_, clock0_;

@@ -360,6 +360,7 @@ void installBitmapData(Vm &vm)
             thisData(vm, self);
             return Value();
         });
+    installBitmapDataOps(b);
     b.done();
 }
 

@@ -24,6 +24,8 @@ public:
 // 16,777,215 in all, and the movie's budget).
 bool attachPixels(Vm &vm, BitmapDataObject *o, QImage image, bool transparent);
 Value newBitmapData(Vm &vm, QImage image, bool transparent = true);
+// The per-pixel methods (bitmapops.cpp) on the BitmapData class.
+void installBitmapDataOps(ClassBuilder &b);
 // A Bitmap shows its pixels as a picture-filled rectangle of its own.
 void showPixels(DisplayNode *n);
 

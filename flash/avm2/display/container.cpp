@@ -391,6 +391,7 @@ Value frameLabels(Vm &vm, Clip *c)
 void installMovieClip(Vm &vm)
 {
     ClassBuilder b(vm, QStringLiteral("flash.display::MovieClip"), QStringLiteral("flash.display::Sprite"));
+    b.dynamic();
     b.getter(QStringLiteral("currentFrame"), [](Vm &vm, const Value &self, Args) { return Value::fromDouble(displayNumber(thisClip(vm, self), 4)); });
     b.getter(QStringLiteral("totalFrames"), [](Vm &vm, const Value &self, Args) {
         Clip *c = thisClip(vm, self);

@@ -444,13 +444,16 @@ double displayNumber(DisplayObject *o, int index)
 
 void setDisplayNumber(DisplayObject *o, int index, double n)
 {
-    if (!std::isfinite(n))
+    if (!std::isfinite(n) && index != 0 && index != 1)
         return;
     switch (index) {
     case 0:
     case 1: {
-        // Positions are kept in whole twips.
-        const double twips = std::trunc(n * 20);
+        // Positions are kept in whole twips; what does not fit (or is not
+        // a number) becomes the smallest.
+        double twips = std::trunc(n * 20);
+        if (!(twips >= -2147483648.0 && twips <= 2147483647.0))
+            twips = -2147483648.0;
         o->matrix = index == 0 ? QTransform(o->matrix.m11(), o->matrix.m12(), o->matrix.m21(), o->matrix.m22(), twips, o->matrix.dy())
                                : QTransform(o->matrix.m11(), o->matrix.m12(), o->matrix.m21(), o->matrix.m22(), o->matrix.dx(), twips);
         o->transformFromScript = true;

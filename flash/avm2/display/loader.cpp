@@ -406,6 +406,7 @@ void installUrl(Vm &vm)
     l.done();
 
     ClassBuilder v(vm, QStringLiteral("flash.net::URLVariables"));
+    v.dynamic();
     v.ctor([](Vm &vm, const Value &self, Args a) {
         if (a.has(0) && !a[0].isNullish())
             vm.callMethod(self, QStringLiteral("decode"), a);

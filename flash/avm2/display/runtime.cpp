@@ -137,6 +137,7 @@ void DisplayNode::references(const std::function<void(const Value &)> &visit) co
 
 Runtime::Runtime(Player &p) : player(p), vm(this)
 {
+    frameClock.start();
     vm.swfVersion = p.movie().version();
 }
 
@@ -165,7 +166,17 @@ Runtime &runtimeOf(Vm &vm)
 
 void Runtime::trace(const QString &line)
 {
-    player.trace(line);
+    // A carriage return ends a line too; a lone surrogate shows as the
+    // replacement character.
+    QString text = line;
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            text[i] = QChar(0xFFFD);
+    }
+    player.trace(text);
 }
 
 void Runtime::guarded(const std::function<void()> &f)
@@ -599,17 +610,27 @@ void Runtime::start()
             stage->isStage = true;
     }
     const Movie &movie = player.movie();
+    // Every block's definitions are known before any script runs: a
+    // script may use classes of the blocks after it.
     for (QByteArrayView block : movie.abcBlocks) {
         QString error;
         try {
-            if (!vm.loadAbc(block, &error) && !error.isEmpty())
-                vm.reportUncaught(vm.makeError(QStringLiteral("VerifyError"), error.section(QLatin1Char('#'), 1).section(QLatin1Char(':'), 0, 0).toInt(),
-                                               {}));
+            if (!vm.loadAbc(block, &error, false) && !error.isEmpty()) {
+                // The reader's message already has its numbers in it.
+                Value args[2] = {Value(error), Value(error.section(QLatin1Char('#'), 1).section(QLatin1Char(':'), 0, 0).toInt())};
+                vm.reportUncaught(vm.constructClass(vm.classByName(QStringLiteral("VerifyError")), Args(args, 2)));
+            }
         } catch (const ScriptError &e) {
             vm.reportUncaught(e.value);
         } catch (const Halt &) {
         }
     }
+    for (size_t i = 0; i < vm.abcs().size(); ++i)
+        guarded([&] {
+            auto abc = vm.abcs()[i];
+            if (!abc->scripts.empty())
+                vm.ensureScript(*abc, abc->scripts.size() - 1);
+        });
     Clip &root = player.root();
     Class *docClass = nullptr;
     for (const auto &[id, name] : movie.symbolClasses)
@@ -670,6 +691,7 @@ void Runtime::frameDone()
 void Runtime::enterFrame()
 {
     vm.resetClock();
+    frameClock.restart();
     if (movieInfo && !movieInfoAnnounced) {
         movieInfoAnnounced = true;
         for (const char *type : {"progress", "init", "complete"})

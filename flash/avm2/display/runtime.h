@@ -5,6 +5,7 @@
 #include "flash/avm2/host.h"
 #include "flash/player.h"
 
+#include <QElapsedTimer>
 #include <QPointF>
 #include <QRectF>
 #include <QTransform>
@@ -122,6 +123,7 @@ public:
     void clearTimer(int id);
     void runTimers();
     double nowMs() const;
+    QElapsedTimer frameClock; // since this frame began
 
     // ------------------------------------------------------------ frames
     void start();

@@ -61,7 +61,11 @@ void installFunctions(Vm &vm)
         vm.defineGlobal(QStringLiteral("flash.utils::") + QLatin1String(name), v);
         vm.defineGlobal(QStringLiteral("avmplus::") + QLatin1String(name), v);
     };
-    fn("getTimer", [](Vm &vm, const Value &, Args) { return Value(int32_t(vm.startMs())); }, 0);
+    // Time as the frames have passed, with the time spent in this frame.
+    fn("getTimer", [](Vm &vm, const Value &, Args) {
+        Runtime &rt = runtimeOf(vm);
+        return Value(int32_t(rt.player.elapsedMs + double(rt.frameClock.elapsed())));
+    }, 0);
     fn("getQualifiedClassName", [](Vm &vm, const Value &, Args a) { return Value(qualifiedNameOf(vm, a[0])); }, 1);
     fn("getQualifiedSuperclassName", [](Vm &vm, const Value &, Args a) {
         Class *c = a[0].as<Class>();

@@ -47,10 +47,14 @@ void ArrayObject::setIndex(Vm &vm, uint32_t i, const Value &v)
     if (i == 0xFFFFFFFFu)
         return;
     if (i <= items.size() + 1024 || i < items.size() * 2) {
-        if (i > items.size() && holes.empty())
-            holes.assign(items.size(), false);
-        if (!holes.empty())
+        if (i > items.size()) {
+            // The indices skipped are holes.
+            if (holes.size() != items.size())
+                holes.assign(items.size(), false);
             holes.resize(size_t(i) + 1, true);
+        } else if (!holes.empty()) {
+            holes.resize(size_t(i) + 1, false);
+        }
         items.resize(size_t(i) + 1);
         items[i] = v;
         if (!holes.empty())
@@ -399,7 +403,7 @@ Value iterate(Vm &vm, const Value &self, Args a, int kind, const char *name)
 void installArray(Vm &vm)
 {
     ClassBuilder b(vm, QStringLiteral("Array"));
-    b.instances<ArrayObject>();
+    b.instances<ArrayObject>().dynamic();
     vm.arrayClass = b.cls();
     auto make = [](Vm &vm, Class *, Args a) {
         if (a.size() == 1 && a[0].isNumeric()) {

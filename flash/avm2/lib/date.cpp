@@ -289,7 +289,7 @@ double now()
 void installDate(Vm &vm)
 {
     ClassBuilder b(vm, QStringLiteral("Date"));
-    b.instances<DateObject>();
+    b.instances<DateObject>().dynamic();
     vm.dateClass = b.cls();
     b.ctor([](Vm &vm, const Value &self, Args a) {
         auto *d = self.as<DateObject>();

@@ -51,7 +51,8 @@ public:
         }
         const bool object = n.hasKey && n.key.isObject() && n.local.isEmpty();
         const int at = int(entries.size());
-        Value key = n.hasKey ? n.key : Value(n.local);
+        // Keys other than objects are kept as their text.
+        Value key = object ? n.key : Value(n.local);
         entries.push_back({key, v, true});
         if (object)
             byObject.insert(n.key.asObject(), at);
@@ -86,15 +87,7 @@ public:
     {
         if (index < 1 || index > int(entries.size()))
             return Value();
-        const Value &k = entries[size_t(index - 1)].key;
-        if (k.isString()) {
-            uint32_t i;
-            Name n;
-            n.local = k.asString();
-            if (n.index(&i))
-                return Value(i);
-        }
-        return k;
+        return entries[size_t(index - 1)].key;
     }
     Value nextValue(Vm &, int index) override
     {
@@ -113,7 +106,7 @@ public:
 void installDictionary(Vm &vm)
 {
     ClassBuilder b(vm, QStringLiteral("flash.utils::Dictionary"));
-    b.instances<DictionaryObject>();
+    b.instances<DictionaryObject>().dynamic();
     b.done();
 }
 

@@ -161,7 +161,7 @@ void setMessage(Vm &vm, const Value &self, Args a, const QString &name)
 void installError(Vm &vm)
 {
     ClassBuilder error(vm, QStringLiteral("Error"));
-    error.instances<ErrorObject>();
+    error.instances<ErrorObject>().dynamic();
     error.var(QStringLiteral("message"), Value(QString()));
     error.var(QStringLiteral("name"), Value(QStringLiteral("Error")));
     error.getter(QStringLiteral("errorID"), [](Vm &vm, const Value &self, Args) {
@@ -208,6 +208,7 @@ void subclass(Vm &vm, const char *qualified, const char *base, bool ownName)
     const QString q = QLatin1String(qualified);
     const QString local = q.section(QLatin1String("::"), -1);
     ClassBuilder c(vm, q, QLatin1String(base));
+    c.dynamic();
     const QString name = ownName ? local : QString();
     c.ctor([name](Vm &vm, const Value &self, Args a) {
         setMessage(vm, self, a, name.isEmpty() ? QStringLiteral("Error") : name);

@@ -93,9 +93,9 @@ QString escapeText(const QString &s)
         if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || (u < 128 && std::strchr(keep, char(u)) && u))
             out += c;
         else if (u < 256)
-            out += QStringLiteral("%%1").arg(u, 2, 16, QLatin1Char('0')).toUpper();
+            out += QLatin1Char('%') + QStringLiteral("%1").arg(u, 2, 16, QLatin1Char('0')).toUpper();
         else
-            out += QStringLiteral("%u%1").arg(u, 4, 16, QLatin1Char('0')).toUpper();
+            out += QStringLiteral("%u") + QStringLiteral("%1").arg(u, 4, 16, QLatin1Char('0')).toUpper();
     }
     return out;
 }
@@ -238,8 +238,10 @@ void install(Vm &vm)
         return Value::fromDouble(parseIntText(vm.toString(a[0]), a.has(1) ? vm.toInt32(a[1]) : 0));
     }, 2);
     fn("parseFloat", [](Vm &vm, const Value &, Args a) { return Value::fromDouble(parseFloatText(vm.toString(a[0]))); }, 1);
-    fn("escape", [](Vm &vm, const Value &, Args a) { return Value(escapeText(argString(vm, a, 0, QStringLiteral("undefined")))); }, 1);
-    fn("unescape", [](Vm &vm, const Value &, Args a) { return Value(unescapeText(argString(vm, a, 0, QStringLiteral("undefined")))); }, 1);
+    // Their parameter is a String: undefined passed becomes null.
+    auto text = [](Vm &vm, Args a) { return !a.has(0) ? QStringLiteral("undefined") : a[0].isNullish() ? QStringLiteral("null") : vm.toString(a[0]); };
+    fn("escape", [text](Vm &vm, const Value &, Args a) { return Value(escapeText(text(vm, a))); }, 1);
+    fn("unescape", [text](Vm &vm, const Value &, Args a) { return Value(unescapeText(text(vm, a))); }, 1);
     fn("encodeURI", [](Vm &vm, const Value &, Args a) {
         return Value(encodeUri(vm, argString(vm, a, 0, QStringLiteral("undefined")), ";/?:@&=+$,#-_.!~*'()", "encodeURI"));
     }, 1);

@@ -12,6 +12,10 @@ namespace {
 
 double thisNumber(Vm &vm, const Value &self, const char *method)
 {
+    // The prototype itself stands for 0.
+    if (Object *o = self.asObject(); o && vm.numberClass && (o == vm.numberClass->prototype.get() || (vm.intClass && o == vm.intClass->prototype.get())
+                                                              || (vm.uintClass && o == vm.uintClass->prototype.get())))
+        return 0;
     if (!self.isNumeric())
         incompatible(vm, method);
     return self.asNumber();
@@ -85,8 +89,7 @@ void numberMethods(ClassBuilder &b, const char *name)
         return Value(numberToString(thisNumber(vm, self, (cls + QStringLiteral(".prototype.toLocaleString")).toLatin1().constData())));
     });
     b.proto(QStringLiteral("valueOf"), [cls](Vm &vm, const Value &self, Args) {
-        thisNumber(vm, self, (cls + QStringLiteral(".prototype.valueOf")).toLatin1().constData());
-        return self;
+        return Value::fromDouble(thisNumber(vm, self, (cls + QStringLiteral(".prototype.valueOf")).toLatin1().constData()));
     });
     b.proto(QStringLiteral("toFixed"), [](Vm &vm, const Value &self, Args a) {
         const double x = vm.toNumber(self);
@@ -173,16 +176,18 @@ void installBoolean(Vm &vm)
     b.call(convert);
     b.cls()->constructFn = convert;
     b.constant(QStringLiteral("length"), Value(1));
-    b.proto(QStringLiteral("toString"), [](Vm &vm, const Value &self, Args) {
+    // The prototype itself stands for false.
+    auto boolOf = [](Vm &vm, const Value &self, const char *method) {
+        if (self.asObject() && self.asObject() == vm.booleanClass->prototype.get())
+            return false;
         if (!self.isBool())
-            incompatible(vm, "Boolean.prototype.toString");
-        return Value(self.asBool() ? QStringLiteral("true") : QStringLiteral("false"));
+            incompatible(vm, method);
+        return self.asBool();
+    };
+    b.proto(QStringLiteral("toString"), [boolOf](Vm &vm, const Value &self, Args) {
+        return Value(boolOf(vm, self, "Boolean.prototype.toString") ? QStringLiteral("true") : QStringLiteral("false"));
     });
-    b.proto(QStringLiteral("valueOf"), [](Vm &vm, const Value &self, Args) {
-        if (!self.isBool())
-            incompatible(vm, "Boolean.prototype.valueOf");
-        return self;
-    });
+    b.proto(QStringLiteral("valueOf"), [boolOf](Vm &vm, const Value &self, Args) { return Value(boolOf(vm, self, "Boolean.prototype.valueOf")); });
     b.done();
 }
 

@@ -97,9 +97,7 @@ void install(Vm &vm)
         return Value(false);
     }, 1);
     object.proto(QStringLiteral("toString"), [](Vm &vm, const Value &self, Args) { return Value(objectToString(vm, self)); });
-    object.proto(QStringLiteral("toLocaleString"), [](Vm &vm, const Value &self, Args) {
-        return vm.callMethod(self, QStringLiteral("toString"));
-    });
+    object.proto(QStringLiteral("toLocaleString"), [](Vm &vm, const Value &self, Args) { return Value(objectToString(vm, self)); });
     object.proto(QStringLiteral("valueOf"), [](Vm &, const Value &self, Args) { return self; });
 
     ClassBuilder function(vm, vm.functionClass);

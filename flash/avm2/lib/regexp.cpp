@@ -131,7 +131,7 @@ void setup(Vm &vm, RegExpObject *re, Args a)
 void installRegExp(Vm &vm)
 {
     ClassBuilder b(vm, QStringLiteral("RegExp"));
-    b.instances<RegExpObject>();
+    b.instances<RegExpObject>().dynamic();
     vm.regexpClass = b.cls();
     b.ctor([](Vm &vm, const Value &self, Args a) {
         if (auto *re = self.as<RegExpObject>())

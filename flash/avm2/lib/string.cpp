@@ -7,9 +7,24 @@ namespace orv::flash::avm2 {
 
 namespace {
 
+// A number argument: missing gives the fallback, undefined NaN (as the
+// typed parameters of these methods convert it).
+double numberArg(Vm &vm, Args a, int i, double fallback)
+{
+    return a.has(i) ? vm.toNumber(a[i]) : fallback;
+}
+
 QString self(Vm &vm, const Value &v)
 {
     return v.isString() ? v.asString() : vm.toString(v);
+}
+
+// One code unit for one: the simple case mappings.
+QString mapCase(QString s, bool upper)
+{
+    for (QChar &c : s)
+        c = upper ? c.toUpper() : c.toLower();
+    return s;
 }
 
 qsizetype clampIndex(double d, qsizetype len)
@@ -48,6 +63,9 @@ QString expand(const QString &with, const QString &text, const std::vector<std::
             ++i;
         } else if (n == QLatin1Char('\'')) {
             out += text.mid(groups[0].first + groups[0].second);
+            ++i;
+        } else if (n == QLatin1Char('0')) {
+            out += text.mid(groups[0].first, groups[0].second);
             ++i;
         } else if (n.isDigit()) {
             int g = n.digitValue();
@@ -105,8 +123,6 @@ Value replace(Vm &vm, const QString &text, const Value &pattern, const Value &wi
             break;
         pos = groups[0].second ? last : last + 1;
     }
-    if (re->global)
-        re->lastIndex = 0;
     out += text.mid(last);
     return Value(out);
 }
@@ -133,18 +149,15 @@ Value split(Vm &vm, const QString &text, const Value &sep, uint32_t limit)
             if (!re->search(text, q, groups) || groups[0].first >= text.size())
                 break;
             const qsizetype start = groups[0].first, e = start + groups[0].second;
-            if (e == p) {
+            if (groups[0].second == 0) {
                 q = start + 1;
                 continue;
             }
             out.push_back(Value(text.mid(p, start - p)));
             if (out.size() >= limit)
                 return Value(vm.newArray(std::move(out)));
-            for (size_t i = 1; i < groups.size(); ++i) {
+            for (size_t i = 1; i < groups.size(); ++i)
                 out.push_back(groups[i].first < 0 ? Value() : Value(text.mid(groups[i].first, groups[i].second)));
-                if (out.size() >= limit)
-                    return Value(vm.newArray(std::move(out)));
-            }
             p = e;
             q = e == start ? e + 1 : e;
         }
@@ -180,19 +193,26 @@ void installString(Vm &vm)
     b.call(convert);
     b.cls()->constructFn = convert;
     b.constant(QStringLiteral("length"), Value(1));
-    b.getter(QStringLiteral("length"), [](Vm &vm, const Value &s, Args) { return Value(int32_t(self(vm, s).size())); });
+    b.getter(QStringLiteral("length"), [](Vm &vm, const Value &s, Args) {
+        return Value(int32_t(s.isString() ? s.stringLength() : self(vm, s).size()));
+    });
     b.staticMethod(QStringLiteral("fromCharCode"), [](Vm &vm, const Value &, Args a) {
         QString out;
         for (const Value &v : a)
             out += QChar(ushort(vm.toUint32(v) & 0xFFFF));
         return Value(out);
     }, 1);
+    // The prototype itself stands for the empty string.
     b.proto(QStringLiteral("toString"), [](Vm &vm, const Value &s, Args) {
+        if (s.asObject() && s.asObject() == vm.stringClass->prototype.get())
+            return Value(QString());
         if (!s.isString())
             incompatible(vm, "String.prototype.toString");
         return s;
     });
     b.proto(QStringLiteral("valueOf"), [](Vm &vm, const Value &s, Args) {
+        if (s.asObject() && s.asObject() == vm.stringClass->prototype.get())
+            return Value(QString());
         if (!s.isString())
             incompatible(vm, "String.prototype.valueOf");
         return s;
@@ -228,8 +248,12 @@ void installString(Vm &vm)
         return Value(int32_t(t.lastIndexOf(what, std::min(start, t.size() - what.size() < 0 ? qsizetype(0) : t.size()))));
     }, 1);
     b.proto(QStringLiteral("localeCompare"), [](Vm &vm, const Value &s, Args a) {
+        // The difference of the first code units that differ, or of the lengths.
         const QString t = self(vm, s), o = argString(vm, a, 0, QStringLiteral("undefined"));
-        return Value(t < o ? -1 : t > o ? 1 : 0);
+        for (qsizetype i = 0; i < std::min(t.size(), o.size()); ++i)
+            if (t[i] != o[i])
+                return Value(int32_t(t[i].unicode()) - int32_t(o[i].unicode()));
+        return Value(int32_t(t.size() - o.size()));
     }, 1);
     b.proto(QStringLiteral("slice"), [](Vm &vm, const Value &s, Args a) {
         const QString t = self(vm, s);
@@ -240,36 +264,39 @@ void installString(Vm &vm)
             d = std::trunc(d);
             return d < 0 ? qsizetype(std::max(0.0, len + d)) : qsizetype(std::min(d, double(len)));
         };
-        const qsizetype start = rel(argNumber(vm, a, 0, 0)), end = rel(argNumber(vm, a, 1, double(len)));
+        const qsizetype start = rel(numberArg(vm, a, 0, 0)), end = rel(numberArg(vm, a, 1, double(len)));
         return Value(end > start ? t.mid(start, end - start) : QString());
     }, 2);
     b.proto(QStringLiteral("substring"), [](Vm &vm, const Value &s, Args a) {
         const QString t = self(vm, s);
-        qsizetype start = clampIndex(argNumber(vm, a, 0, 0), t.size());
-        qsizetype end = clampIndex(argNumber(vm, a, 1, double(t.size())), t.size());
+        qsizetype start = clampIndex(numberArg(vm, a, 0, 0), t.size());
+        qsizetype end = clampIndex(numberArg(vm, a, 1, double(t.size())), t.size());
         if (start > end)
             std::swap(start, end);
         return Value(t.mid(start, end - start));
     }, 2);
     b.proto(QStringLiteral("substr"), [](Vm &vm, const Value &s, Args a) {
         const QString t = self(vm, s);
-        double start = argNumber(vm, a, 0, 0);
+        double start = numberArg(vm, a, 0, 0);
         if (std::isnan(start))
             start = 0;
         start = std::trunc(start);
         if (start < 0)
             start = std::max(0.0, t.size() + start);
         start = std::min(start, double(t.size()));
-        double len = argNumber(vm, a, 1, INFINITY);
+        double len = numberArg(vm, a, 1, INFINITY);
         if (std::isnan(len))
             len = 0;
+        // A negative length counts back from the end.
+        if (len < 0)
+            len = std::max(0.0, std::trunc(len) + double(t.size()) - start);
         len = std::clamp(std::trunc(len), 0.0, double(t.size()) - start);
         return Value(t.mid(qsizetype(start), qsizetype(len)));
     }, 2);
-    b.proto(QStringLiteral("toLowerCase"), [](Vm &vm, const Value &s, Args) { return Value(self(vm, s).toLower()); });
-    b.proto(QStringLiteral("toUpperCase"), [](Vm &vm, const Value &s, Args) { return Value(self(vm, s).toUpper()); });
-    b.proto(QStringLiteral("toLocaleLowerCase"), [](Vm &vm, const Value &s, Args) { return Value(self(vm, s).toLower()); });
-    b.proto(QStringLiteral("toLocaleUpperCase"), [](Vm &vm, const Value &s, Args) { return Value(self(vm, s).toUpper()); });
+    b.proto(QStringLiteral("toLowerCase"), [](Vm &vm, const Value &s, Args) { return Value(mapCase(self(vm, s), false)); });
+    b.proto(QStringLiteral("toUpperCase"), [](Vm &vm, const Value &s, Args) { return Value(mapCase(self(vm, s), true)); });
+    b.proto(QStringLiteral("toLocaleLowerCase"), [](Vm &vm, const Value &s, Args) { return Value(mapCase(self(vm, s), false)); });
+    b.proto(QStringLiteral("toLocaleUpperCase"), [](Vm &vm, const Value &s, Args) { return Value(mapCase(self(vm, s), true)); });
     b.proto(QStringLiteral("split"), [](Vm &vm, const Value &s, Args a) {
         const uint32_t limit = a.has(1) && !a[1].isUndefined() ? vm.toUint32(a[1]) : 0xFFFFFFFFu;
         return split(vm, self(vm, s), a[0], limit);

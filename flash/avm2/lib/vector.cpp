@@ -152,7 +152,11 @@ void installVector(Vm &vm)
         return Value(join(vm, thisVector(vm, self, "Vector.prototype.toString"), QStringLiteral(",")));
     });
     b.proto(QStringLiteral("toLocaleString"), [](Vm &vm, const Value &self, Args) {
-        return Value(join(vm, thisVector(vm, self, "Vector.prototype.toLocaleString"), QStringLiteral(",")));
+        VectorObject *v = thisVector(vm, self, "Vector.prototype.toLocaleString");
+        QStringList parts;
+        for (const Value &x : v->items)
+            parts << (x.isNullish() ? QString() : vm.toString(vm.callMethod(x, QStringLiteral("toLocaleString"))));
+        return Value(parts.join(QLatin1Char(',')));
     });
     b.proto(QStringLiteral("join"), [](Vm &vm, const Value &self, Args a) {
         return Value(join(vm, thisVector(vm, self, "Vector.prototype.join"), argString(vm, a, 0, QStringLiteral(","))));
@@ -241,7 +245,9 @@ void installVector(Vm &vm)
         if (std::isnan(count) || count < 0)
             count = 0;
         const uint32_t n = uint32_t(std::min(count, double(v->items.size() - start)));
-        if (v->fixed && (n != uint32_t(std::max(0, a.size() - 2))))
+        if (v->fixed && n != uint32_t(std::max(0, a.size() - 2)))
+            checkGrow(vm, v);
+        if (v->fixed && a.size() < 2)
             checkGrow(vm, v);
         std::vector<Value> removed(v->items.begin() + start, v->items.begin() + start + n);
         v->items.erase(v->items.begin() + start, v->items.begin() + start + n);
@@ -303,8 +309,12 @@ void installVector(Vm &vm)
         return self;
     }, 1);
     b.done();
-    // The generic vector's class is the Vector of anything.
-    vm.vectorType(nullptr);
+    // The generic vector's class is the Vector of anything; the typed ones
+    // answer to their old names too.
+    vm.defineGlobal(QStringLiteral("__AS3__.vec::Vector$object"), Value(vm.vectorType(nullptr)));
+    vm.defineGlobal(QStringLiteral("__AS3__.vec::Vector$int"), Value(vm.vectorType(vm.intClass)));
+    vm.defineGlobal(QStringLiteral("__AS3__.vec::Vector$uint"), Value(vm.vectorType(vm.uintClass)));
+    vm.defineGlobal(QStringLiteral("__AS3__.vec::Vector$double"), Value(vm.vectorType(vm.numberClass)));
 }
 
 } // namespace
@@ -391,6 +401,8 @@ void VectorObject::references(const std::function<void(const Value &)> &visit) c
             visit(v);
 }
 
-AVM2_REGISTER("__AS3__.vec::Vector", installVector);
+AVM2_REGISTER("__AS3__.vec::Vector __AS3__.vec::Vector$object __AS3__.vec::Vector$int __AS3__.vec::Vector$uint "
+              "__AS3__.vec::Vector$double",
+              installVector);
 
 } // namespace orv::flash::avm2
