@@ -8,6 +8,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+// The AVX2 helpers pass vectors by value but are always inlined into code
+// built for AVX2: no call crosses the two ABIs.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 using namespace orv::fx;
 
@@ -133,6 +139,79 @@ inline __m128i rotateHue4(__m128i p, float turn)
 }
 #endif
 
+#if defined(__x86_64__)
+// Eight pixels at once, step for step as rotateHue (the sector found by
+// comparing with multiples of the chroma instead of dividing).
+__attribute__((target("avx2"), always_inline)) inline __m256i rotateHue8(__m256i p, __m256 turn)
+{
+    const __m256i m255 = _mm256_set1_epi32(255);
+    const __m256i r = _mm256_and_si256(_mm256_srli_epi32(p, 16), m255);
+    const __m256i g = _mm256_and_si256(_mm256_srli_epi32(p, 8), m255);
+    const __m256i b = _mm256_and_si256(p, m255);
+    const __m256i hi = _mm256_max_epi32(_mm256_max_epi32(r, g), b);
+    const __m256i lo = _mm256_min_epi32(_mm256_min_epi32(r, g), b);
+    const __m256i c = _mm256_sub_epi32(hi, lo);
+    const __m256i c2 = _mm256_add_epi32(c, c), c3 = _mm256_add_epi32(c2, c), c4 = _mm256_add_epi32(c2, c2);
+    const __m256i c5 = _mm256_add_epi32(c4, c), six = _mm256_add_epi32(c4, c2);
+    const __m256i fromR = _mm256_add_epi32(_mm256_sub_epi32(g, b), _mm256_and_si256(_mm256_cmpgt_epi32(b, g), six));
+    const __m256i fromG = _mm256_sub_epi32(_mm256_add_epi32(c2, b), r);
+    const __m256i fromB = _mm256_sub_epi32(_mm256_add_epi32(c4, r), g);
+    const __m256i isR = _mm256_cmpeq_epi32(hi, r);
+    const __m256i isG = _mm256_andnot_si256(isR, _mm256_cmpeq_epi32(hi, g));
+    __m256i pos = _mm256_blendv_epi8(_mm256_blendv_epi8(fromB, fromG, isG), fromR, isR);
+    const __m256 moved = _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(c), turn), _mm256_set1_ps(2048.5f));
+    pos = _mm256_add_epi32(pos, _mm256_sub_epi32(_mm256_cvttps_epi32(moved), _mm256_set1_epi32(2048)));
+    pos = _mm256_add_epi32(pos, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), pos), six));
+    pos = _mm256_sub_epi32(pos, _mm256_andnot_si256(_mm256_cmpgt_epi32(six, pos), six));
+    // 5 less one for each multiple of the chroma above the position.
+    __m256i sector = _mm256_add_epi32(_mm256_set1_epi32(5), _mm256_cmpgt_epi32(c, pos));
+    sector = _mm256_add_epi32(sector, _mm256_add_epi32(_mm256_cmpgt_epi32(c2, pos), _mm256_cmpgt_epi32(c3, pos)));
+    sector = _mm256_add_epi32(sector, _mm256_add_epi32(_mm256_cmpgt_epi32(c4, pos), _mm256_cmpgt_epi32(c5, pos)));
+    const __m256i within = _mm256_sub_epi32(pos, _mm256_mullo_epi32(sector, c));
+    const __m256i odd = _mm256_slli_epi32(sector, 31);
+    const __m256i mid = _mm256_blendv_epi8(_mm256_add_epi32(lo, within), _mm256_sub_epi32(hi, within), _mm256_srai_epi32(odd, 31));
+    const __m256i s0 = _mm256_cmpeq_epi32(sector, _mm256_setzero_si256());
+    const __m256i s1 = _mm256_cmpeq_epi32(sector, _mm256_set1_epi32(1));
+    const __m256i s2 = _mm256_cmpeq_epi32(sector, _mm256_set1_epi32(2));
+    const __m256i s3 = _mm256_cmpeq_epi32(sector, _mm256_set1_epi32(3));
+    const __m256i s4 = _mm256_cmpeq_epi32(sector, _mm256_set1_epi32(4));
+    const __m256i s5 = _mm256_cmpeq_epi32(sector, _mm256_set1_epi32(5));
+    // Each channel takes the largest, the smallest or the rebuilt middle value.
+    const __m256i nr = _mm256_blendv_epi8(_mm256_blendv_epi8(mid, lo, _mm256_or_si256(s2, s3)), hi, _mm256_or_si256(s0, s5));
+    const __m256i ng = _mm256_blendv_epi8(_mm256_blendv_epi8(mid, lo, _mm256_or_si256(s4, s5)), hi, _mm256_or_si256(s1, s2));
+    const __m256i nb = _mm256_blendv_epi8(_mm256_blendv_epi8(mid, lo, _mm256_or_si256(s0, s1)), hi, _mm256_or_si256(s3, s4));
+    return _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(int(0xFF000000u)), _mm256_slli_epi32(nr, 16)),
+                           _mm256_or_si256(_mm256_slli_epi32(ng, 8), nb));
+}
+
+// Rows [first, end) of the hue turn, eight pixels at a time (for processors
+// with AVX2).
+__attribute__((target("avx2"))) void hueRowsAvx2(const Stage &s, int first, int end, float turn)
+{
+    const __m256 t = _mm256_set1_ps(turn);
+    for (int v = first; v < end; ++v) {
+        const uint32_t *in = s.inRow(v);
+        uint32_t *out = s.outRow(v);
+        int u = 0;
+        for (const int w8 = s.w - 7; u < w8; u += 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + u),
+                                rotateHue8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + u)), t));
+        for (; u < s.w; ++u)
+            out[u] = rotateHue(in[u], turn);
+    }
+}
+#endif
+
+bool hasAvx2()
+{
+#if defined(__x86_64__)
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+#else
+    return false;
+#endif
+}
+
 } // namespace
 
 extern "C" {
@@ -141,12 +220,14 @@ void fxInvert(FX_PAIR_ARGS)
 {
     FX_STAGE(s);
     // The negative: every channel becomes 255 minus itself.
-    for (int v = 0; v < s.h; ++v) {
-        const uint32_t *in = s.inRow(v);
-        uint32_t *out = s.outRow(v);
-        for (int u = 0, w = s.w; u < w; ++u)
-            out[u] = ~in[u] | 0xFF000000u;
-    }
+    forRows(s.h, s.w, [&](int first, int end) {
+        for (int v = first; v < end; ++v) {
+            const uint32_t *in = s.inRow(v);
+            uint32_t *out = s.outRow(v);
+            for (int u = 0, w = s.w; u < w; ++u)
+                out[u] = ~in[u] | 0xFF000000u;
+        }
+    });
 }
 
 namespace {
@@ -154,19 +235,21 @@ namespace {
 // Each pixel moved towards its luma: k = 512 keeps the colour, 0 leaves grey.
 void saturateAll(Stage &s, int k)
 {
-    for (int v = 0; v < s.h; ++v) {
-        const uint32_t *in = s.inRow(v);
-        uint32_t *out = s.outRow(v);
-        int u = 0;
+    forRows(s.h, s.w, [&](int first, int end) {
+        for (int v = first; v < end; ++v) {
+            const uint32_t *in = s.inRow(v);
+            uint32_t *out = s.outRow(v);
+            int u = 0;
 #if defined(__SSE2__)
-        const __m128i kv = _mm_set1_epi16(int16_t(k));
-        for (const int w4 = s.w - 3; u < w4; u += 4)
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + u),
-                             saturate4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + u)), kv));
+            const __m128i kv = _mm_set1_epi16(int16_t(k));
+            for (const int w4 = s.w - 3; u < w4; u += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + u),
+                                 saturate4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + u)), kv));
 #endif
-        for (; u < s.w; ++u)
-            out[u] = saturate(in[u], k);
-    }
+            for (; u < s.w; ++u)
+                out[u] = saturate(in[u], k);
+        }
+    });
 }
 
 } // namespace
@@ -191,18 +274,26 @@ void fxHue(FX_PAIR_ARGS, double shift)
     if (!std::isfinite(shift))
         shift = 0;
     const float turn = float(std::fmod(shift, 2.0) * 3.0);
-    for (int v = 0; v < s.h; ++v) {
-        const uint32_t *in = s.inRow(v);
-        uint32_t *out = s.outRow(v);
-        int u = 0;
-#if defined(__SSE2__)
-        for (const int w4 = s.w - 3; u < w4; u += 4)
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + u),
-                             rotateHue4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + u)), turn));
+    forRows(s.h, s.w, [&](int first, int end) {
+#if defined(__x86_64__)
+        if (hasAvx2()) {
+            hueRowsAvx2(s, first, end, turn);
+            return;
+        }
 #endif
-        for (; u < s.w; ++u)
-            out[u] = rotateHue(in[u], turn);
-    }
+        for (int v = first; v < end; ++v) {
+            const uint32_t *in = s.inRow(v);
+            uint32_t *out = s.outRow(v);
+            int u = 0;
+#if defined(__SSE2__)
+            for (const int w4 = s.w - 3; u < w4; u += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + u),
+                                 rotateHue4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + u)), turn));
+#endif
+            for (; u < s.w; ++u)
+                out[u] = rotateHue(in[u], turn);
+        }
+    });
 }
 
 void fxReplaceColors(FX_PAIR_ARGS, int32_t colour, int32_t replacement, int tolerance)
@@ -213,16 +304,18 @@ void fxReplaceColors(FX_PAIR_ARGS, int32_t colour, int32_t replacement, int tole
     const int tr = red(colour), tg = green(colour), tb = blue(colour);
     const int t = tolerance < 0 ? -1 : std::min(tolerance, 255);
     const uint32_t with = pixelFromColour(replacement);
-    for (int v = 0; v < s.h; ++v) {
-        const uint32_t *in = s.inRow(v);
-        uint32_t *out = s.outRow(v);
-        for (int u = 0, w = s.w; u < w; ++u) {
-            const uint32_t p = in[u];
-            const bool near = std::abs(int(p >> 16 & 255) - tr) <= t
-                && std::abs(int(p >> 8 & 255) - tg) <= t && std::abs(int(p & 255) - tb) <= t;
-            out[u] = near ? with : p | 0xFF000000u;
+    forRows(s.h, s.w, [&](int first, int end) {
+        for (int v = first; v < end; ++v) {
+            const uint32_t *in = s.inRow(v);
+            uint32_t *out = s.outRow(v);
+            for (int u = 0, w = s.w; u < w; ++u) {
+                const uint32_t p = in[u];
+                const bool near = std::abs(int(p >> 16 & 255) - tr) <= t
+                    && std::abs(int(p >> 8 & 255) - tg) <= t && std::abs(int(p & 255) - tb) <= t;
+                out[u] = near ? with : p | 0xFF000000u;
+            }
         }
-    }
+    });
 }
 
 } // extern "C"
