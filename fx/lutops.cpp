@@ -65,32 +65,30 @@ void mix(const Stage &s, const Mix &m)
     forRows(s.h, s.w, [&](int first, int end) { mixRows(s, first, end, m); });
 }
 
-// Brightness: every channel moved by `change`, clamped.
-__attribute__((target_clones("avx2", "default"))) void shiftRows(const Stage &s, int first, int end, int change)
+// Every channel c of the rows becomes f(c).
+template <typename F>
+[[gnu::always_inline]] inline void channelRows(const Stage &s, int first, int end, F f)
 {
-    const auto moved = [change](uint32_t c) { return uint32_t(std::clamp(int(c) + change, 0, 255)); };
     for (int v = first; v < end; ++v) {
         const uint32_t *in = s.inRow(v);
         uint32_t *out = s.outRow(v);
         for (int u = 0, w = s.w; u < w; ++u) {
             const uint32_t p = in[u];
-            out[u] = 0xFF000000u | moved(p >> 16 & 255) << 16 | moved(p >> 8 & 255) << 8 | moved(p & 255);
+            out[u] = 0xFF000000u | f(p >> 16 & 255) << 16 | f(p >> 8 & 255) << 8 | f(p & 255);
         }
     }
+}
+
+// Brightness: every channel moved by `change`, clamped.
+__attribute__((target_clones("avx2", "default"))) void shiftRows(const Stage &s, int first, int end, int change)
+{
+    channelRows(s, first, end, [change](uint32_t c) { return uint32_t(std::clamp(int(c) + change, 0, 255)); });
 }
 
 // Solarisation: channels above the threshold turned into their negative.
 __attribute__((target_clones("avx2", "default"))) void solariseRows(const Stage &s, int first, int end, int threshold)
 {
-    const auto turned = [threshold](uint32_t c) { return int(c) > threshold ? 255 - c : c; };
-    for (int v = first; v < end; ++v) {
-        const uint32_t *in = s.inRow(v);
-        uint32_t *out = s.outRow(v);
-        for (int u = 0, w = s.w; u < w; ++u) {
-            const uint32_t p = in[u];
-            out[u] = 0xFF000000u | turned(p >> 16 & 255) << 16 | turned(p >> 8 & 255) << 8 | turned(p & 255);
-        }
-    }
+    channelRows(s, first, end, [threshold](uint32_t c) { return int(c) > threshold ? 255 - c : c; });
 }
 
 int red(int32_t colour) { return colour & 255; }

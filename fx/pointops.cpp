@@ -4,16 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-// The AVX2 helpers pass vectors by value but are always inlined into code
-// built for AVX2: no call crosses the two ABIs.
+// The vector helpers pass vectors by value but are always inlined: no call
+// crosses two ABIs.
 #pragma GCC diagnostic ignored "-Wpsabi"
-#endif
 
 using namespace orv::fx;
 
@@ -74,8 +72,7 @@ inline __m128i saturate4(__m128i p, __m128i k)
 // colour hexagon, whose perimeter is 6 * C channel steps for chroma
 // C = max - min. The position moves by turn * C steps (turn in sixths of a
 // circle, rounded to whole steps) and the middle channel is rebuilt from it,
-// so no turn gives back every pixel exactly. rotateHue4 does the same for four
-// pixels at once, step for step, so both give identical results.
+// so no turn gives back every pixel exactly.
 inline uint32_t rotateHue(uint32_t p, float turn)
 {
     const int r = int(p >> 16 & 255), g = int(p >> 8 & 255), b = int(p & 255);
@@ -95,121 +92,50 @@ inline uint32_t rotateHue(uint32_t p, float turn)
     return 0xFF000000u | uint32_t(nr) << 16 | uint32_t(ng) << 8 | uint32_t(nb);
 }
 
-#if defined(__SSE2__)
-// Channels sit in 32-bit lanes below 256, so the 16-bit max, min and
-// multiply give the 32-bit results.
-inline __m128i rotateHue4(__m128i p, float turn)
-{
-    const __m128i m255 = _mm_set1_epi32(255), one = _mm_set1_epi32(1);
-    const __m128i r = _mm_and_si128(_mm_srli_epi32(p, 16), m255);
-    const __m128i g = _mm_and_si128(_mm_srli_epi32(p, 8), m255);
-    const __m128i b = _mm_and_si128(p, m255);
-    const __m128i hi = _mm_max_epi16(_mm_max_epi16(r, g), b);
-    const __m128i lo = _mm_min_epi16(_mm_min_epi16(r, g), b);
-    const __m128i c = _mm_sub_epi32(hi, lo);
-    const __m128i c2 = _mm_add_epi32(c, c), c4 = _mm_add_epi32(c2, c2), six = _mm_add_epi32(c4, c2);
-    const __m128i fromR = _mm_add_epi32(_mm_sub_epi32(g, b), _mm_and_si128(_mm_cmplt_epi32(g, b), six));
-    const __m128i fromG = _mm_sub_epi32(_mm_add_epi32(c2, b), r);
-    const __m128i fromB = _mm_sub_epi32(_mm_add_epi32(c4, r), g);
-    const __m128i isR = _mm_cmpeq_epi32(hi, r);
-    const __m128i isG = _mm_andnot_si128(isR, _mm_cmpeq_epi32(hi, g));
-    __m128i pos = _mm_or_si128(_mm_or_si128(_mm_and_si128(isR, fromR), _mm_and_si128(isG, fromG)),
-                               _mm_andnot_si128(_mm_or_si128(isR, isG), fromB));
-    const __m128 moved = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(c), _mm_set1_ps(turn)), _mm_set1_ps(2048.5f));
-    pos = _mm_add_epi32(pos, _mm_sub_epi32(_mm_cvttps_epi32(moved), _mm_set1_epi32(2048)));
-    pos = _mm_add_epi32(pos, _mm_and_si128(_mm_cmplt_epi32(pos, _mm_setzero_si128()), six));
-    pos = _mm_sub_epi32(pos, _mm_andnot_si128(_mm_cmplt_epi32(pos, six), six));
-    const __m128i sector = _mm_cvttps_epi32(
-        _mm_div_ps(_mm_cvtepi32_ps(pos), _mm_cvtepi32_ps(_mm_max_epi16(c, one))));
-    const __m128i within = _mm_sub_epi32(pos, _mm_mullo_epi16(sector, c));
-    const __m128i odd = _mm_cmpeq_epi32(_mm_and_si128(sector, one), one);
-    const __m128i mid = _mm_or_si128(_mm_and_si128(odd, _mm_sub_epi32(hi, within)),
-                                     _mm_andnot_si128(odd, _mm_add_epi32(lo, within)));
-    const auto is = [&](int k) { return _mm_cmpeq_epi32(sector, _mm_set1_epi32(k)); };
-    const __m128i s0 = is(0), s1 = is(1), s2 = is(2), s3 = is(3), s4 = is(4), s5 = is(5);
-    const auto pick = [&](__m128i toHi, __m128i toLo, __m128i toMid) {
-        return _mm_or_si128(_mm_or_si128(_mm_and_si128(toHi, hi), _mm_and_si128(toLo, lo)),
-                            _mm_and_si128(toMid, mid));
-    };
-    const __m128i nr = pick(_mm_or_si128(s0, s5), _mm_or_si128(s2, s3), _mm_or_si128(s1, s4));
-    const __m128i ng = pick(_mm_or_si128(s1, s2), _mm_or_si128(s4, s5), _mm_or_si128(s0, s3));
-    const __m128i nb = pick(_mm_or_si128(s3, s4), _mm_or_si128(s0, s1), _mm_or_si128(s2, s5));
-    return _mm_or_si128(_mm_or_si128(_mm_set1_epi32(int(0xFF000000u)), _mm_slli_epi32(nr, 16)),
-                        _mm_or_si128(_mm_slli_epi32(ng, 8), nb));
-}
-#endif
-
-#if defined(__x86_64__)
 // Eight pixels at once, step for step as rotateHue (the sector found by
-// comparing with multiples of the chroma instead of dividing).
-__attribute__((target("avx2"), always_inline)) inline __m256i rotateHue8(__m256i p, __m256 turn)
+// comparing with multiples of the chroma instead of dividing). Written with
+// the compiler's vector types, so one text serves every instruction set.
+using Ints = int32_t __attribute__((vector_size(32)));
+using Floats = float __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline Ints rotateHue8(Ints p, float turn)
 {
-    const __m256i m255 = _mm256_set1_epi32(255);
-    const __m256i r = _mm256_and_si256(_mm256_srli_epi32(p, 16), m255);
-    const __m256i g = _mm256_and_si256(_mm256_srli_epi32(p, 8), m255);
-    const __m256i b = _mm256_and_si256(p, m255);
-    const __m256i hi = _mm256_max_epi32(_mm256_max_epi32(r, g), b);
-    const __m256i lo = _mm256_min_epi32(_mm256_min_epi32(r, g), b);
-    const __m256i c = _mm256_sub_epi32(hi, lo);
-    const __m256i c2 = _mm256_add_epi32(c, c), c3 = _mm256_add_epi32(c2, c), c4 = _mm256_add_epi32(c2, c2);
-    const __m256i c5 = _mm256_add_epi32(c4, c), six = _mm256_add_epi32(c4, c2);
-    const __m256i fromR = _mm256_add_epi32(_mm256_sub_epi32(g, b), _mm256_and_si256(_mm256_cmpgt_epi32(b, g), six));
-    const __m256i fromG = _mm256_sub_epi32(_mm256_add_epi32(c2, b), r);
-    const __m256i fromB = _mm256_sub_epi32(_mm256_add_epi32(c4, r), g);
-    const __m256i isR = _mm256_cmpeq_epi32(hi, r);
-    const __m256i isG = _mm256_andnot_si256(isR, _mm256_cmpeq_epi32(hi, g));
-    __m256i pos = _mm256_blendv_epi8(_mm256_blendv_epi8(fromB, fromG, isG), fromR, isR);
-    const __m256 moved = _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(c), turn), _mm256_set1_ps(2048.5f));
-    pos = _mm256_add_epi32(pos, _mm256_sub_epi32(_mm256_cvttps_epi32(moved), _mm256_set1_epi32(2048)));
-    pos = _mm256_add_epi32(pos, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), pos), six));
-    pos = _mm256_sub_epi32(pos, _mm256_andnot_si256(_mm256_cmpgt_epi32(six, pos), six));
-    // 5 less one for each multiple of the chroma above the position.
-    __m256i sector = _mm256_add_epi32(_mm256_set1_epi32(5), _mm256_cmpgt_epi32(c, pos));
-    sector = _mm256_add_epi32(sector, _mm256_add_epi32(_mm256_cmpgt_epi32(c2, pos), _mm256_cmpgt_epi32(c3, pos)));
-    sector = _mm256_add_epi32(sector, _mm256_add_epi32(_mm256_cmpgt_epi32(c4, pos), _mm256_cmpgt_epi32(c5, pos)));
-    const __m256i within = _mm256_sub_epi32(pos, _mm256_mullo_epi32(sector, c));
-    const __m256i odd = _mm256_slli_epi32(sector, 31);
-    const __m256i mid = _mm256_blendv_epi8(_mm256_add_epi32(lo, within), _mm256_sub_epi32(hi, within), _mm256_srai_epi32(odd, 31));
-    const __m256i s0 = _mm256_cmpeq_epi32(sector, _mm256_setzero_si256());
-    const __m256i s1 = _mm256_cmpeq_epi32(sector, _mm256_set1_epi32(1));
-    const __m256i s2 = _mm256_cmpeq_epi32(sector, _mm256_set1_epi32(2));
-    const __m256i s3 = _mm256_cmpeq_epi32(sector, _mm256_set1_epi32(3));
-    const __m256i s4 = _mm256_cmpeq_epi32(sector, _mm256_set1_epi32(4));
-    const __m256i s5 = _mm256_cmpeq_epi32(sector, _mm256_set1_epi32(5));
-    // Each channel takes the largest, the smallest or the rebuilt middle value.
-    const __m256i nr = _mm256_blendv_epi8(_mm256_blendv_epi8(mid, lo, _mm256_or_si256(s2, s3)), hi, _mm256_or_si256(s0, s5));
-    const __m256i ng = _mm256_blendv_epi8(_mm256_blendv_epi8(mid, lo, _mm256_or_si256(s4, s5)), hi, _mm256_or_si256(s1, s2));
-    const __m256i nb = _mm256_blendv_epi8(_mm256_blendv_epi8(mid, lo, _mm256_or_si256(s0, s1)), hi, _mm256_or_si256(s3, s4));
-    return _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(int(0xFF000000u)), _mm256_slli_epi32(nr, 16)),
-                           _mm256_or_si256(_mm256_slli_epi32(ng, 8), nb));
+    const Ints zero{};
+    const Ints r = p >> 16 & 255, g = p >> 8 & 255, b = p & 255;
+    Ints hi = r > g ? r : g, lo = r < g ? r : g;
+    hi = hi > b ? hi : b;
+    lo = lo < b ? lo : b;
+    const Ints c = hi - lo, six = 6 * c;
+    const Ints fromR = g - b + (g < b ? six : zero);
+    Ints pos = hi == r ? fromR : hi == g ? 2 * c + b - r : 4 * c + r - g;
+    pos += __builtin_convertvector(__builtin_convertvector(c, Floats) * turn + 2048.5f, Ints) - 2048;
+    pos += pos < 0 ? six : zero;
+    pos -= pos >= six ? six : zero;
+    // Comparisons give -1 where true: 5 less one per multiple above pos.
+    const Ints sector = 5 + (c > pos) + (2 * c > pos) + (3 * c > pos) + (4 * c > pos) + (5 * c > pos);
+    const Ints within = pos - sector * c;
+    const Ints mid = (sector & 1) != 0 ? hi - within : lo + within;
+    const Ints nr = sector == 0 || sector == 5 ? hi : sector == 2 || sector == 3 ? lo : mid;
+    const Ints ng = sector == 1 || sector == 2 ? hi : sector == 4 || sector == 5 ? lo : mid;
+    const Ints nb = sector == 3 || sector == 4 ? hi : sector == 0 || sector == 1 ? lo : mid;
+    return int32_t(0xFF000000u) | nr << 16 | ng << 8 | nb;
 }
 
-// Rows [first, end) of the hue turn, eight pixels at a time (for processors
-// with AVX2).
-__attribute__((target("avx2"))) void hueRowsAvx2(const Stage &s, int first, int end, float turn)
+__attribute__((target_clones("avx2", "default"))) void hueRows(const Stage &s, int first, int end, float turn)
 {
-    const __m256 t = _mm256_set1_ps(turn);
     for (int v = first; v < end; ++v) {
         const uint32_t *in = s.inRow(v);
         uint32_t *out = s.outRow(v);
         int u = 0;
-        for (const int w8 = s.w - 7; u < w8; u += 8)
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + u),
-                                rotateHue8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + u)), t));
+        for (const int w8 = s.w - 7; u < w8; u += 8) {
+            Ints p;
+            std::memcpy(&p, in + u, sizeof p);
+            const Ints q = rotateHue8(p, turn);
+            std::memcpy(out + u, &q, sizeof q);
+        }
         for (; u < s.w; ++u)
             out[u] = rotateHue(in[u], turn);
     }
-}
-#endif
-
-bool hasAvx2()
-{
-#if defined(__x86_64__)
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
-#else
-    return false;
-#endif
 }
 
 } // namespace
@@ -274,26 +200,7 @@ void fxHue(FX_PAIR_ARGS, double shift)
     if (!std::isfinite(shift))
         shift = 0;
     const float turn = float(std::fmod(shift, 2.0) * 3.0);
-    forRows(s.h, s.w, [&](int first, int end) {
-#if defined(__x86_64__)
-        if (hasAvx2()) {
-            hueRowsAvx2(s, first, end, turn);
-            return;
-        }
-#endif
-        for (int v = first; v < end; ++v) {
-            const uint32_t *in = s.inRow(v);
-            uint32_t *out = s.outRow(v);
-            int u = 0;
-#if defined(__SSE2__)
-            for (const int w4 = s.w - 3; u < w4; u += 4)
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + u),
-                                 rotateHue4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + u)), turn));
-#endif
-            for (; u < s.w; ++u)
-                out[u] = rotateHue(in[u], turn);
-        }
-    });
+    forRows(s.h, s.w, [&](int first, int end) { hueRows(s, first, end, turn); });
 }
 
 void fxReplaceColors(FX_PAIR_ARGS, int32_t colour, int32_t replacement, int tolerance)
