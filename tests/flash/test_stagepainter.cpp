@@ -17,12 +17,6 @@ using orv::test::SwfWriter;
 
 namespace {
 
-std::shared_ptr<Movie> load(const QByteArray &bytes)
-{
-    QString error;
-    return Movie::load(bytes, &error);
-}
-
 QByteArray doAction(const QByteArray &actions)
 {
     return actions + actEnd();
@@ -62,7 +56,8 @@ qint64 strayPixels(const QImage &a, const QImage &b)
 // Returns the first frame where they differ (-1 when none does).
 int firstDifferentFrame(const QByteArray &bytes, int frames, QSize size, QString *why = nullptr)
 {
-    auto a = load(bytes), b = load(bytes);
+    QString error;
+    auto a = Movie::load(bytes, &error), b = Movie::load(bytes, &error);
     if (!a || !b)
         return -1;
     Player kept(a), whole(b);
@@ -127,7 +122,8 @@ TEST(StagePainter, DrawsAgainOnlyWhatChanged)
     w.tag(26, moveObject2(2, 2400, 1000));
     w.showFrame();
     w.showFrame();
-    Player p(load(w.fws()));
+    QString error;
+    Player p(Movie::load(w.fws(), &error));
     StagePainter painter;
     QImage frame(200, 100, QImage::Format_ARGB32_Premultiplied);
     const QTransform view = fitStage(p.movie().frameRect(), QSizeF(frame.size()), 0);
