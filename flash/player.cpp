@@ -1,7 +1,7 @@
 #include "flash/player.h"
 
 #include "flash/audio.h"
-#include "flash/avm2.h"
+#include "flash/avm2/avm2.h"
 #include "flash/drawing.h"
 #include "flash/video.h"
 
@@ -29,6 +29,8 @@ DisplayObject::~DisplayObject()
 {
     if (object_)
         object_->clip = nullptr;
+    if (as3_)
+        Avm2::displayDestroyed(this);
 }
 
 Clip::~Clip() = default;
@@ -208,6 +210,9 @@ void Player::retire(std::unique_ptr<DisplayObject> o)
         hoverButton_ = nullptr;
     if (pressedButton_ && pressedButton_->removed)
         pressedButton_ = nullptr;
+    // An ActionScript 3 object keeps what it stands for.
+    if (avm2_ && avm2_->keepRemoved(o))
+        return;
     graveyard_.push_back(std::move(o));
 }
 
@@ -249,6 +254,8 @@ void Player::initialiseClip(Clip *c, const as::ObjectPtr &init)
     // The first frame's children exist when the constructor runs; its
     // scripts wait in the queue.
     applyFrame(c, 0, true);
+    if (avm2_)
+        avm2_->clipInitialised(c);
     if (init)
         for (const QString &k : init->order)
             interp_->set(c->object(), k, init->props.value(k));
@@ -520,10 +527,13 @@ void Player::applyPlacement(Clip *c, const Placement &pl)
         target = o.get();
         Clip *oc = o->asClip();
         c->children[pl.depth] = std::move(o);
-        if (!pl.hasName && oc && !oc->isButton())
+        // ActionScript 3 names every display object it places.
+        if (!pl.hasName && ((oc && !oc->isButton()) || movie_->isAvm2))
             target->name = QStringLiteral("instance%1").arg(++instanceCounter_);
         if (oc)
             pendingInit_.push_back(oc);
+        else if (avm2_ && pl.hasName)
+            avm2_->placed(target);
     } else if (existing && pl.move) {
         target = existing;
     } else {
@@ -651,6 +661,8 @@ void Player::tick()
     advanceClip(root_.get());
     collectEnterFrame(root_.get());
     runQueue();
+    if (avm2_)
+        avm2_->frameDone();
     // Timers set by setInterval.
     elapsedMs += 1000.0 / std::max(1.0, movie_->header.frameRate);
     // By key, since a callback may set or clear intervals.

@@ -18,6 +18,9 @@ class AudioMixer;
 class VideoDecoder;
 class Drawing;
 class Avm2;
+namespace avm2 {
+class Object;
+}
 struct RenderCache; // the renderer's pictures of one object, kept between frames
 
 struct ClipAction {
@@ -55,6 +58,7 @@ public:
     int blendMode = 0;     // 0/1 normal, 2 layer, 3 multiply ...
     QRectF scrollRect;     // empty: none
     as::ObjectPtr maskObject; // set by setMask
+    DisplayObject *scriptMask = nullptr; // set by an ActionScript 3 mask
     int maskUsers = 0;     // clips this one masks (it is then not drawn)
     QColor opaqueBackground; // invalid: none
     bool cacheAsBitmap = false; // drawn as one picture, laid on whole pixels
@@ -79,6 +83,10 @@ public:
     CharKind kind() const { return character ? character->kind : CharKind::Sprite; }
 
     as::ObjectPtr object(); // the script object standing for this instance
+    // The ActionScript 3 object standing for this instance, kept apart
+    // from the ActionScript 1/2 one; the ActionScript 3 machine sets it.
+    avm2::Object *as3Object() const { return as3_; }
+    void setAs3Object(avm2::Object *o) { as3_ = o; }
     void setMatrixFromPlacement(const QTransform &m);
     void updateMatrixFromScript();
     QString targetPath() const;
@@ -104,6 +112,7 @@ public:
 
 private:
     as::ObjectPtr object_;
+    avm2::Object *as3_ = nullptr;
 };
 
 class Clip : public DisplayObject {
@@ -279,6 +288,8 @@ public:
     // Object.registerClass: sprites exported under a name become instances
     // of a script class.
     QHash<uint16_t, as::Value> &registeredClasses() { return classes_; }
+    // The number in the next "instanceN" name.
+    int nextInstanceNumber() { return ++instanceCounter_; }
     int64_t instructionBudget = 200000;
     // Pictures in memory are drawn from one of Qt's pool threads (see
     // render()); off, everything is drawn on the calling thread.

@@ -1083,7 +1083,7 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
         p_.restore();
         return;
     }
-    DisplayObject *mask = o->maskObject ? o->maskObject->clip : nullptr;
+    DisplayObject *mask = o->maskObject ? o->maskObject->clip : o->scriptMask;
     if ((mask && !mask->removed) || !o->scrollRect.isEmpty()) {
         // A script mask or a scroll rectangle: clip, then draw as usual.
         p_.save();
@@ -1096,11 +1096,14 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
             world = QTransform::fromTranslate(-o->scrollRect.x(), -o->scrollRect.y()) * world;
         }
         const as::ObjectPtr keepMask = o->maskObject;
+        DisplayObject *keepScriptMask = o->scriptMask;
         const QRectF keepScroll = o->scrollRect;
         o->maskObject = nullptr;
+        o->scriptMask = nullptr;
         o->scrollRect = QRectF();
         drawObject(o, o->matrix.inverted() * world, parentCx);
         o->maskObject = keepMask;
+        o->scriptMask = keepScriptMask;
         o->scrollRect = keepScroll;
         p_.restore();
         return;

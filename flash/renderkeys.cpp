@@ -6,7 +6,7 @@ namespace orv::flash {
 
 bool digestTree(DisplayObject *o, Digest &d, bool place)
 {
-    if (o->maskObject || o->video)
+    if (o->maskObject || o->scriptMask || o->video)
         return false;
     const CharKind k = o->kind();
     if (o->character && (k == CharKind::EditText || k == CharKind::Video))

@@ -85,11 +85,11 @@ private:
         if (!o->visible || o->maskUsers > 0)
             return;
         const QTransform world = o->matrix * parentWorld;
-        if (!o->filters.empty() || o->cacheAsBitmap || o->blendMode >= 2 || o->maskObject || !o->scrollRect.isEmpty()
-            || o->opaqueBackground.isValid()) {
+        if (!o->filters.empty() || o->cacheAsBitmap || o->blendMode >= 2 || o->maskObject || o->scriptMask
+            || !o->scrollRect.isEmpty() || o->opaqueBackground.isValid()) {
             // Drawn as one: what it shows decides, its parts are not followed.
             Digest d;
-            const bool known = !o->maskObject && digestTree(o, d, true);
+            const bool known = !o->maskObject && !o->scriptMask && digestTree(o, d, true);
             d.add(parentCx);
             double grow = 0;
             for (const Filter &f : o->filters)

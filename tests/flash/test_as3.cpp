@@ -347,8 +347,18 @@ TEST(As3, BitmapDataPixelsDrawAndLimits)
     }
     limits.returnVoid();
     c.newFunction(w.method(limits, 0, 4, catches)).pushNull().op(0x41).u30(0).pop();
-    c.callOn(4, "dispose", {}).trace(c.more().local(4).get("width"));
-    expected << "0";
+    // Once disposed of, its size cannot be read:
+    // (function (t) { try { trace(t.width) } catch (e) { trace(e) } })(t)
+    c.callOn(4, "dispose", {});
+    AbcCode gone = w.code();
+    const int goneFrom = gone.pos();
+    gone.trace(gone.more().local(1).get("width"));
+    const int goneTo = gone.pos();
+    const int goneSkip = gone.jumpAhead();
+    const int goneTarget = gone.pos();
+    gone.find("trace").swap().callVoid("trace", 1).land(goneSkip).returnVoid();
+    c.newFunction(w.method(gone, 1, 4, {{goneFrom, goneTo, goneTarget}})).pushNull().local(4).op(0x41).u30(1).pop();
+    expected << "ArgumentError: Error #2015: Invalid BitmapData.";
     // Shown on the stage at 50,50 by a Bitmap, twice its size.
     c.find("Bitmap").local(3).construct("Bitmap", 1).setLocal(5);
     c.assign(5, "x", c.more().pushInt(50)).assign(5, "y", c.more().pushInt(50)).assign(5, "scaleX", c.more().pushInt(2))
@@ -377,7 +387,8 @@ QByteArray loaderMovie(const char *url)
 {
     AbcWriter w;
     AbcCode done = w.code();
-    done.find("trace").pushString("complete ").local(0).get("width").add().pushString("x").add().local(0).get("height").add()
+    done.find("trace").pushString("complete ").local(1).get("target").get("width").add().pushString("x").add().local(1).get("target")
+        .get("height").add()
         .callVoid("trace", 1).returnVoid();
     AbcCode failed = w.code();
     failed.find("trace").local(1).get("type").callVoid("trace", 1).returnVoid();
@@ -408,7 +419,7 @@ TEST(As3, LoaderReadsOnlyLocalFilesBesideTheMovie)
     {
         AbcWriter inner;
         AbcCode turn = inner.code();
-        turn.self().get("graphics").setLocal(2).callOn(2, "clear", {});
+        turn.local(1).get("currentTarget").get("graphics").setLocal(2).callOn(2, "clear", {});
         turn.callOn(2, "beginFill", {turn.more().pushUint(0x00FFFF)});
         turn.callOn(2, "drawRect", {turn.more().pushInt(0), turn.more().pushInt(0), turn.more().pushInt(40), turn.more().pushInt(40)});
         turn.returnVoid();
@@ -536,10 +547,11 @@ TEST(As3, PointerOverOutAndDragging)
     // goes, and follows it while pressed.
     AbcWriter w;
     const int over = w.method(w.code().traceString("over").returnVoid(), 1);
-    const int out = w.method(w.code().find("trace").pushString("out ").self().get("x").add().self().get("y").add()
-                                 .callVoid("trace", 1).returnVoid(), 1);
-    const int down = w.method(w.code().self().callVoid("startDrag", 0).returnVoid(), 1);
-    const int up = w.method(w.code().self().callVoid("stopDrag", 0).returnVoid(), 1);
+    // Listeners are plain functions: the square is the event's currentTarget.
+    const int out = w.method(w.code().find("trace").pushString("out ").local(1).get("currentTarget").get("x").add()
+                                 .local(1).get("currentTarget").get("y").add().callVoid("trace", 1).returnVoid(), 1);
+    const int down = w.method(w.code().local(1).get("currentTarget").callVoid("startDrag", 0).returnVoid(), 1);
+    const int up = w.method(w.code().local(1).get("currentTarget").callVoid("stopDrag", 0).returnVoid(), 1);
     AbcCode c = w.code();
     c.make("Sprite", 1).addChild(1).local(1).get("graphics").setLocal(2);
     c.callOn(2, "beginFill", {c.more().pushUint(0xFF0000)});
@@ -608,17 +620,19 @@ TEST(As3, ThrowsReachTheirHandlers)
     c.returnVoid();
     const int tryMethod = w.method(c, 0, 4, {{from, to, target}});
     // The document runs it, and listens twice a frame: the first listener
-    // throws with nobody to catch it, the second still hears the frame.
+    // throws with nobody to catch it (the log shows it), the second still
+    // hears the frame.
     AbcCode doc = w.code();
     doc.newFunction(tryMethod).pushNull().op(0x41).u30(0).pop();
-    doc.callOn(0, "addEventListener", {doc.more().pushString("enterFrame"), doc.more().newFunction(thrower)});
+    const int throwingListener = w.method(w.code().pushString("boom").op(0x03), 1);
+    doc.callOn(0, "addEventListener", {doc.more().pushString("enterFrame"), doc.more().newFunction(throwingListener)});
     doc.callOn(0, "addEventListener", {doc.more().pushString("enterFrame"), doc.more().newFunction(w.method(w.code().traceString("tick").returnVoid(), 1))});
     doc.traceString("built");
     Player p(load(w.documentMovie(doc)));
     EXPECT_EQ(p.takeTraces(), (QStringList{"caught boom", "after", "built"}));
     p.tick();
     p.tick();
-    EXPECT_EQ(p.takeTraces(), (QStringList{"tick", "tick"}));
+    EXPECT_EQ(p.takeTraces(), (QStringList{"boom", "tick", "boom", "tick"}));
 }
 
 TEST(As3, LibrarySymbolsBecomeTheirClasses)
@@ -857,7 +871,7 @@ TEST(As3, EverydayLibraryCalls)
         {c.more().local(1).lex("Point").op(0xB3), "false"},
         {c.more().pushNumber(0.1).pushNumber(0.2).add(), "0.30000000000000004"},
         {c.more().pushInt(7).pushInt(2).op(0xA3), "3.5"},
-        {c.more().find("getQualifiedClassName").local(1).call("getQualifiedClassName", 1), "Sprite"},
+        {c.more().find("getQualifiedClassName").local(1).call("getQualifiedClassName", 1), "flash.display::Sprite"},
         // ct = new ColorTransform(1, 1, 1, 1, 10); ct.concat(new ColorTransform(2)): red doubled after the offset.
         {c.more().find("ColorTransform").pushInt(1).pushInt(1).pushInt(1).pushInt(1).pushInt(10).construct("ColorTransform", 5).setLocal(2)
              .local(2).find("ColorTransform").pushInt(2).construct("ColorTransform", 1).callVoid("concat", 1)
@@ -994,8 +1008,8 @@ TEST(As3, UrlLoaderReadsTextBesideTheMovie)
     orv::test::writeFile(root.path() + "/notes.txt", "hello 世界");
     orv::test::writeFile(root.path() + "/vars.txt", "name=Ann+Lee&score=42");
     AbcWriter w;
-    const int done = w.method(w.code().trace(w.code().self().get("data")).returnVoid(), 1);
-    const int named = w.method(w.code().trace(w.code().self().get("data").get("name")).returnVoid(), 1);
+    const int done = w.method(w.code().trace(w.code().local(1).get("target").get("data")).returnVoid(), 1);
+    const int named = w.method(w.code().trace(w.code().local(1).get("target").get("data").get("name")).returnVoid(), 1);
     const int failed = w.method(w.code().find("trace").local(1).get("type").callVoid("trace", 1).returnVoid(), 1);
     AbcCode c = w.code();
     const std::tuple<const char *, const char *, int> loads[] = {

@@ -281,9 +281,9 @@ QByteArray documentClassMovie(const char *event = "enterFrame")
     abc += u30(8);
     for (int name : {sMain, sMovieClip, sGraphics, sBeginFill, sDrawRect, sTrace, sListen})
         abc += char(0x07) + u30(1) + u30(uint32_t(name));
-    abc += u30(4); // methods: script init, Main's constructor, its class init, the listener
+    abc += u30(4); // methods: script init, Main's constructor, its class init, the listener (of the event)
     for (int i = 0; i < 4; ++i)
-        abc += u30(0) + u30(0) + u30(0) + char(0);
+        abc += i == 3 ? u30(1) + u30(0) + u30(0) + u30(0) + char(0) : u30(0) + u30(0) + u30(0) + char(0);
     abc += u30(0);                                                                           // metadata
     abc += u30(1) + u30(mMain) + u30(mMovieClip) + char(0) + u30(0) + u30(1) + u30(0);      // instance
     abc += u30(2) + u30(0);                                                                  // class
@@ -417,8 +417,8 @@ struct As3 {
     QByteArray trace(const QByteArray &value) { return find("trace") + value + callVoid("trace", 1); }
 
     // A movie whose document class Main (a MovieClip) runs `ctor` when
-    // made; `newfunction 3` makes a closure of `listener` (this is the
-    // object listened to, local 1 the event).
+    // made; `newfunction 3` makes a closure of `listener` (local 1 the
+    // event).
     QByteArray movie(const QByteArray &ctor, const QByteArray &listener = op(0x47))
     {
         const QByteArray mMain = name("Main"), mClip = name("MovieClip");
@@ -544,8 +544,9 @@ TEST(Engine, DocumentClassMovesItsObjectsEachFrame)
     code += a.assign(2, "scaleX", a.pushInt(2));
     code += a.assign(3, "visible", a.op(0x27));
     code += a.assign(4, "x", a.pushInt(40)) + a.assign(4, "rotation", a.pushInt(90)) + a.assign(4, "alpha", a.pushNumber(0.5));
-    // this.x = this.x + 10
-    const QByteArray listener = a.local(0) + a.local(0) + a.get("x") + a.pushInt(10) + a.op(0xA0) + a.set("x") + a.op(0x47);
+    // s = e.currentTarget; s.x = s.x + 10
+    const QByteArray listener = a.local(1) + a.get("currentTarget") + a.setLocal(2) + a.local(2) + a.local(2) + a.get("x")
+                                + a.pushInt(10) + a.op(0xA0) + a.set("x") + a.op(0x47);
     Player p(load(a.movie(code, listener)));
     auto isRed = [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 60; };
     QImage img = draw(p);

@@ -1,17 +1,15 @@
 #pragma once
-// A small ActionScript 3 machine: the bytecode, classes and closures, and
-// enough of the display, drawing and event classes for movies whose
-// document class builds and moves what they show. Values and objects are
-// those of the ActionScript 2 interpreter, so both share one object model.
-#include "flash/avm1.h"
-
+// The ActionScript 3 machine as the player drives it: the movie's scripts
+// and document class, frames, and input.
 #include <QPointF>
+#include <QString>
 #include <memory>
 
 namespace orv::flash {
 
 class Player;
 class Clip;
+class DisplayObject;
 
 class Avm2 {
 public:
@@ -27,14 +25,28 @@ public:
     void frameEntered(Clip *c, int frame);
     // Once a frame, before the timelines move: enterFrame listeners.
     void enterFrame();
+    // Once a frame, after the timelines moved: frameConstructed, the frame
+    // scripts of the frames entered, exitFrame.
+    void frameDone();
     // Mouse events (mouseDown, mouseUp, click, mouseMove) at a stage point
     // in twips: to the object under it and its parents, or to the stage.
     void pointerEvent(const QString &type, QPointF twips);
     // keyDown and keyUp, to every listener for them.
     void keyEvent(const QString &type, int keyCode, int charCode);
+    // A clip placed by a timeline has its first frame: it becomes an
+    // instance of the class linked to its symbol.
+    void clipInitialised(Clip *c);
+    // A named object other than a clip placed by a timeline.
+    void placed(DisplayObject *d);
+    // A display object taken off by its timeline: kept by its script
+    // object when it has one (true, and o is taken).
+    bool keepRemoved(std::unique_ptr<DisplayObject> &o);
+    // The script object of a display object being destroyed lets go of it.
+    static void displayDestroyed(DisplayObject *d);
+
+    struct Impl;
 
 private:
-    struct Impl;
     std::unique_ptr<Impl> d;
 };
 
