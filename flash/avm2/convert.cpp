@@ -181,9 +181,9 @@ Value Vm::add(const Value &a, const Value &b)
     if (a.isNumeric() && b.isNumeric())
         return Value(a.asNumber() + b.asNumber());
     if (a.isString() && b.isString()) {
-        if (a.asString().size() + b.asString().size() > (1 << 27))
+        if (a.stringLength() + b.stringLength() > (1 << 26))
             throwError(QStringLiteral("Error"), 1000);
-        return Value(a.asString() + b.asString());
+        return Value::concat(a, b);
     }
     if (a.isObject() && b.isObject() && xmlClass) {
         Class *ca = a.asObject()->klass(), *cb = b.asObject()->klass();
@@ -194,10 +194,10 @@ Value Vm::add(const Value &a, const Value &b)
     }
     const Value x = toPrimitive(a), y = toPrimitive(b);
     if (x.isString() || y.isString()) {
-        const QString s = toString(x), t = toString(y);
-        if (s.size() + t.size() > (1 << 27))
+        const Value s = x.isString() ? x : Value(toString(x)), t = y.isString() ? y : Value(toString(y));
+        if (s.stringLength() + t.stringLength() > (1 << 26))
             throwError(QStringLiteral("Error"), 1000);
-        return Value(s + t);
+        return Value::concat(s, t);
     }
     return Value(toNumber(x) + toNumber(y));
 }

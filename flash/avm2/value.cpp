@@ -36,6 +36,61 @@ void releaseObject(Object *o)
     release(o);
 }
 
+namespace {
+
+struct Rope : Counted {
+    Value left, right;
+    qsizetype length = 0;
+};
+
+} // namespace
+
+Value Value::concat(const Value &a, const Value &b)
+{
+    const qsizetype n = a.stringLength() + b.stringLength();
+    if (n < 512)
+        return Value(a.asString() + b.asString());
+    auto *r = new Rope;
+    r->left = a;
+    r->right = b;
+    r->length = n;
+    Value v;
+    v.type_ = String;
+    v.rope_ = r;
+    retain(r);
+    return v;
+}
+
+qsizetype Value::stringLength() const
+{
+    if (type_ == String && rope_)
+        return static_cast<const Rope *>(rope_)->length;
+    return s_.size();
+}
+
+void Value::flatten() const
+{
+    QString out;
+    out.reserve(static_cast<const Rope *>(rope_)->length);
+    // Left to right without recursion: ropes may be deep.
+    std::vector<const Value *> todo{this};
+    while (!todo.empty()) {
+        const Value *v = todo.back();
+        todo.pop_back();
+        if (v->rope_) {
+            const auto *r = static_cast<const Rope *>(v->rope_);
+            todo.push_back(&r->right);
+            todo.push_back(&r->left);
+        } else {
+            out += v->s_;
+        }
+    }
+    const Counted *old = rope_;
+    s_ = std::move(out);
+    rope_ = nullptr;
+    release(old);
+}
+
 Value::Value(Object *o)
 {
     if (o) {

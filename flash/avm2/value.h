@@ -95,9 +95,9 @@ public:
             d_ = double(v);
     }
     Value(double v) : type_(Number), d_(v) {}
-    Value(const QString &v) : type_(String), b_(false), s_(v) {}
-    Value(QString &&v) : type_(String), b_(false), s_(std::move(v)) {}
-    Value(const char *v) : type_(String), b_(false), s_(QString::fromUtf8(v)) {}
+    Value(const QString &v) : type_(String), rope_(nullptr), s_(v) {}
+    Value(QString &&v) : type_(String), rope_(nullptr), s_(std::move(v)) {}
+    Value(const char *v) : type_(String), rope_(nullptr), s_(QString::fromUtf8(v)) {}
     Value(Object *o);
     template <class T>
     Value(const Ref<T> &r) : Value(static_cast<Object *>(r.get()))
@@ -106,46 +106,40 @@ public:
     Value(const Value &o) : type_(o.type_), s_(o.s_)
     {
         copyPayload(o);
-        if (type_ == Obj)
-            retainObject(o_);
+        hold();
     }
     Value(Value &&o) noexcept : type_(o.type_), s_(std::move(o.s_))
     {
         copyPayload(o);
         o.type_ = Undefined;
     }
-    ~Value()
-    {
-        if (type_ == Obj)
-            releaseObject(o_);
-    }
+    ~Value() { drop(); }
     Value &operator=(const Value &o)
     {
         if (this == &o)
             return *this;
-        Object *old = type_ == Obj ? o_ : nullptr;
+        Value keep(std::move(*this));
         type_ = o.type_;
         copyPayload(o);
         s_ = o.s_;
-        if (type_ == Obj)
-            retainObject(o_);
-        if (old)
-            releaseObject(old);
+        hold();
         return *this;
     }
     Value &operator=(Value &&o) noexcept
     {
         if (this == &o)
             return *this;
-        Object *old = type_ == Obj ? o_ : nullptr;
+        Value keep(std::move(*this));
         type_ = o.type_;
         copyPayload(o);
         s_ = std::move(o.s_);
         o.type_ = Undefined;
-        if (old)
-            releaseObject(old);
         return *this;
     }
+    // Joined text, kept as its two parts until read (repeated appends stay
+    // linear).
+    static Value concat(const Value &a, const Value &b);
+    qsizetype stringLength() const;
 
     static Value null()
     {
@@ -180,15 +174,38 @@ public:
     bool asBool() const { return b_; }
     int32_t asInt() const { return i_; }
     double asNumber() const { return type_ == Int ? double(i_) : d_; }
-    const QString &asString() const { return s_; }
+    const QString &asString() const
+    {
+        if (type_ == String && rope_)
+            flatten();
+        return s_;
+    }
     Object *asObject() const { return type_ == Obj ? o_ : nullptr; }
     template <class T>
     T *as() const;
 
 private:
+    void flatten() const;
+    void hold()
+    {
+        if (type_ == Obj)
+            retainObject(o_);
+        else if (type_ == String && rope_)
+            retain(rope_);
+    }
+    void drop()
+    {
+        if (type_ == Obj)
+            releaseObject(o_);
+        else if (type_ == String && rope_)
+            release(rope_);
+    }
     void copyPayload(const Value &o)
     {
         switch (o.type_) {
+        case String:
+            rope_ = o.rope_;
+            break;
         case Bool:
             b_ = o.b_;
             break;
@@ -212,8 +229,9 @@ private:
         int32_t i_;
         double d_;
         Object *o_;
+        mutable const Counted *rope_;
     };
-    QString s_;
+    mutable QString s_;
 };
 
 // Arguments of a call: a view on values, undefined past the end.

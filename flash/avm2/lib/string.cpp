@@ -193,7 +193,9 @@ void installString(Vm &vm)
     b.call(convert);
     b.cls()->constructFn = convert;
     b.constant(QStringLiteral("length"), Value(1));
-    b.getter(QStringLiteral("length"), [](Vm &vm, const Value &s, Args) { return Value(int32_t(self(vm, s).size())); });
+    b.getter(QStringLiteral("length"), [](Vm &vm, const Value &s, Args) {
+        return Value(int32_t(s.isString() ? s.stringLength() : self(vm, s).size()));
+    });
     b.staticMethod(QStringLiteral("fromCharCode"), [](Vm &vm, const Value &, Args a) {
         QString out;
         for (const Value &v : a)
