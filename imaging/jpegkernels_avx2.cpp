@@ -18,7 +18,6 @@ using namespace jpegconst;
 // vector `v` (bytes 16v ... 16v+15); other positions become zero.
 struct SplitMasks {
     __m128i m3[3][3];
-    __m128i m4[3][4];
     SplitMasks()
     {
         alignas(16) int8_t bytes[16];
@@ -29,13 +28,6 @@ struct SplitMasks {
                     bytes[i] = (s >= 0 && s < 16) ? int8_t(s) : int8_t(-128);
                 }
                 m3[c][v] = _mm_load_si128(reinterpret_cast<const __m128i *>(bytes));
-            }
-            for (int v = 0; v < 4; ++v) {
-                for (int i = 0; i < 16; ++i) {
-                    const int s = 4 * i + c - 16 * v;
-                    bytes[i] = (s >= 0 && s < 16) ? int8_t(s) : int8_t(-128);
-                }
-                m4[c][v] = _mm_load_si128(reinterpret_cast<const __m128i *>(bytes));
             }
         }
     }
@@ -66,17 +58,22 @@ void splitRow(const uint8_t *src, int bpp, int count, uint8_t *r, uint8_t *g, ui
             }
         }
     } else {
+        // Four pixels of a 128-bit lane grouped by channel, then the lanes'
+        // groups gathered: each eight pixels give one 64-bit run per channel.
+        const __m256i group = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,
+                                               0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+        const __m256i gather = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
         for (; i + 16 <= count; i += 16) {
             const uint8_t *p = src + 4 * i;
-            __m128i v[4];
-            for (int k = 0; k < 4; ++k)
-                v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
-            for (int c = 0; c < 3; ++c) {
-                const __m128i x = _mm_or_si128(
-                    _mm_or_si128(_mm_shuffle_epi8(v[0], m.m4[c][0]), _mm_shuffle_epi8(v[1], m.m4[c][1])),
-                    _mm_or_si128(_mm_shuffle_epi8(v[2], m.m4[c][2]), _mm_shuffle_epi8(v[3], m.m4[c][3])));
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(out[c] + i), x);
-            }
+            const __m256i first = _mm256_permutevar8x32_epi32(
+                _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)), group), gather);
+            const __m256i second = _mm256_permutevar8x32_epi32(
+                _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32)), group), gather);
+            const __m256i blueRed = _mm256_unpacklo_epi64(first, second);    // B0-15 | R0-15
+            const __m256i greenAlpha = _mm256_unpackhi_epi64(first, second); // G0-15 | A0-15
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(b + i), _mm256_castsi256_si128(blueRed));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(r + i), _mm256_extracti128_si256(blueRed, 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(g + i), _mm256_castsi256_si128(greenAlpha));
         }
     }
     for (const uint8_t *p = src + bpp * i; i < count; ++i, p += bpp) {
@@ -213,7 +210,7 @@ inline void dct8(__m256 x[8])
     x[3] = _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(s, c3), _mm256_mul_ps(r, c5)), half);
 }
 
-void fdctQuantise(const float *block, ptrdiff_t stride, const float *divisors, int16_t *out)
+void fdctQuantise(const float *block, ptrdiff_t stride, const Quantiser &q, int16_t *out)
 {
     __m256 x[8];
     for (int i = 0; i < 8; ++i)
@@ -226,12 +223,12 @@ void fdctQuantise(const float *block, ptrdiff_t stride, const float *divisors, i
     dct8(x);
     for (int v = 0; v < 8; v += 2) {
         // Rounding follows the default mode: nearest, halves to even. The
-        // float quotient of two small integers truncates to the same value as
-        // integer division.
-        const __m256i q0 = _mm256_cvttps_epi32(_mm256_div_ps(
-            _mm256_cvtepi32_ps(_mm256_cvtps_epi32(x[v])), _mm256_loadu_ps(divisors + 8 * v)));
-        const __m256i q1 = _mm256_cvttps_epi32(_mm256_div_ps(
-            _mm256_cvtepi32_ps(_mm256_cvtps_epi32(x[v + 1])), _mm256_loadu_ps(divisors + 8 * v + 8)));
+        // rounded value times the quantiser's scale truncates to the integer
+        // quotient.
+        const __m256i q0 = _mm256_cvttps_epi32(_mm256_mul_ps(
+            _mm256_cvtepi32_ps(_mm256_cvtps_epi32(x[v])), _mm256_load_ps(q.scale + 8 * v)));
+        const __m256i q1 = _mm256_cvttps_epi32(_mm256_mul_ps(
+            _mm256_cvtepi32_ps(_mm256_cvtps_epi32(x[v + 1])), _mm256_load_ps(q.scale + 8 * v + 8)));
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(q0, q1), 0xD8);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 8 * v), packed);
     }
