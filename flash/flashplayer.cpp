@@ -196,6 +196,7 @@ void FlashPlayer::setMovie(const QString &pathOrUrl)
     // Its scripts may load the files beside it (on the next frame).
     if (loaded_)
         loaded_->folder = QFileInfo(path).absolutePath();
+        loaded_->url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString();
 }
 
 void FlashPlayer::load(const QByteArray &bytes)

@@ -179,6 +179,8 @@ public:
     // The folder the file lies in, for the local files its scripts load;
     // empty: loading nothing.
     QString folder;
+    // Where it was read from, as scripts see it (_url); empty: unknown.
+    QString url;
 
     // Bytes of the movie there are (uncompressed, header included).
     qsizetype loadedBytes() const { return data_.size(); }

@@ -1086,7 +1086,7 @@ avm1::Value Player::getProperty(DisplayObject *o, int index)
     case 3:
         return avm1::Value(o->yscale);
     case 4:
-        if (c && c->timeline && c->timeline->reportedFrames() == 0)
+        if (c && c->timeline && (c->timeline->reportedFrames() == 0 || c->timeline->frames.empty()))
             return avm1::Value(0); // a sprite with no frames is on none
         return avm1::Value(c ? std::max(0, c->frame) + 1 : 1);
     case 5:
@@ -1111,11 +1111,13 @@ avm1::Value Player::getProperty(DisplayObject *o, int index)
     case 14:
         return avm1::Value(QString());
     case 15:
-        return avm1::Value(QStringLiteral("file:///movie.swf"));
+        return avm1::Value(movie_->url.isEmpty() ? QStringLiteral("file:///movie.swf") : movie_->url);
     case 16:
         return avm1::Value(1);
-    case 17:
-        return avm1::Value(1);
+    case 17: // _focusrect: the player's setting unless the object has one
+        if (o != root_.get() && !o->focusRect.isUndefined())
+            return o->focusRect;
+        return o == root_.get() ? avm1::Value(rootFocusRect_) : avm1::Value::null();
     case 18:
         return avm1::Value(5);
     case 19:
@@ -1240,6 +1242,12 @@ void Player::setProperty(DisplayObject *o, int index, const avm1::Value &v)
                 o->rotation += 360;
             o->updateMatrixFromScript();
         }
+        break;
+    case 17:
+        if (o == root_.get())
+            rootFocusRect_ = interp_->toBool(v);
+        else
+            o->focusRect = interp_->version() >= 6 && v.isNullish() ? avm1::Value::null() : avm1::Value(interp_->toBool(v));
         break;
     case 13:
         o->name = interp_->toString(v);

@@ -72,6 +72,7 @@ public:
     int64_t bornTick = -1; // the player's frame count when it was made
     int64_t execOrder = 0; // when it was made: newer clips run their frames first
     bool loadDispatched = false; // its load event has been sent
+    avm1::Value focusRect;       // _focusrect set by a script
     bool unloading = false; // removed, waiting for its unload handlers
     bool hasScriptObject() const { return bool(object_); }
     // Makes o the script object standing for this instance.
@@ -389,6 +390,7 @@ private:
     QSet<int> toggledKeys_;
     DisplayObject *focus_ = nullptr;
     bool quit_ = false;
+    bool rootFocusRect_ = true;
     int64_t execCounter_ = 0;
     int instanceCounter_ = 0;
     int64_t ticks_ = 0;
