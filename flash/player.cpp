@@ -821,6 +821,8 @@ void Player::tick()
 {
     interp_->budget = instructionBudget;
     ++ticks_;
+    if (!dataLoads_.empty())
+        finishDataLoads();
     if (avm2_)
         avm2_->enterFrame();
     if (movie_->isAvm2) {

@@ -280,6 +280,10 @@ public:
     bool quitRequested() const { return quit_; }
     void loadMovie(const QString &url, const QString &target, DisplayObject *from);
     void loadVariables(const QString &url, const QString &target, DisplayObject *from);
+    // Text for a script object (XML, LoadVars): read from a local file
+    // beside the movie on the next frame, then given to its onData
+    // (undefined when it cannot be read).
+    void loadData(const QString &url, const avm1::ObjectPtr &target);
     // Script objects the player holds, for the garbage collector.
     void visitScriptRoots(const std::function<void(const avm1::ObjectPtr &)> &visit);
     void visitScriptObjectsOf(DisplayObject *d, const std::function<void(const avm1::ObjectPtr &)> &visit);
@@ -392,6 +396,12 @@ private:
     bool quit_ = false;
     bool rootFocusRect_ = true;
     int64_t execCounter_ = 0;
+    struct DataLoad {
+        QString url;
+        avm1::ObjectPtr target;
+    };
+    std::vector<DataLoad> dataLoads_;
+    void finishDataLoads();
     int instanceCounter_ = 0;
     int64_t ticks_ = 0;
     QSet<int> heldKeys_;

@@ -3,6 +3,8 @@
 // script objects it keeps.
 #include "flash/player.h"
 
+#include <QFile>
+
 namespace orv::flash {
 
 Clip *Player::createEmptyClip(Clip *parent, const QString &name, int depth)
@@ -97,6 +99,33 @@ void Player::loadVariables(const QString &url, const QString &target, DisplayObj
     Q_UNUSED(from);
 }
 
+void Player::loadData(const QString &url, const avm1::ObjectPtr &target)
+{
+    if (target)
+        dataLoads_.push_back({url, target});
+}
+
+void Player::finishDataLoads()
+{
+    std::vector<DataLoad> done;
+    done.swap(dataLoads_);
+    constexpr qint64 kMaxBytes = qint64(64) << 20;
+    for (const DataLoad &d : done) {
+        QString refused;
+        const QString path = Movie::localFile(movie_->folder, d.url, &refused);
+        avm1::Value text;
+        QFile f(path);
+        if (!path.isEmpty() && f.size() <= kMaxBytes && f.open(QIODevice::ReadOnly)) {
+            QByteArray bytes = f.read(kMaxBytes);
+            if (bytes.startsWith("\xEF\xBB\xBF"))
+                bytes.remove(0, 3);
+            text = avm1::Value(QString::fromUtf8(bytes));
+        }
+        interp_->callMethod(d.target, QStringLiteral("onData"), {text});
+        runQueue();
+    }
+}
+
 void Player::visitScriptRoots(const std::function<void(const avm1::ObjectPtr &)> &visit)
 {
     std::function<void(DisplayObject *)> walk = [&](DisplayObject *d) {
@@ -112,6 +141,8 @@ void Player::visitScriptRoots(const std::function<void(const avm1::ObjectPtr &)>
         walk(g.get());
     for (const avm1::ObjectPtr &o : avm1Classes_)
         visit(o);
+    for (const DataLoad &d : dataLoads_)
+        visit(d.target);
     for (const auto &q : scriptQueue_)
         for (const ScriptAction &a : q) {
             visit(a.constructor);
