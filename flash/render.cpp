@@ -2,6 +2,7 @@
 #include "flash/drawing.h"
 #include "flash/player.h"
 #include "flash/renderkeys.h"
+#include "platform/splitgate.h"
 #include "flash/video.h"
 
 #include <QFontDatabase>
@@ -125,7 +126,8 @@ void inPieces(qsizetype n, qsizetype align, qsizetype work, const std::function<
     constexpr int kPieces = 8;
     const qsizetype size = std::max(align, (n / kPieces + align - 1) / align * align);
     const int count = int((n + size - 1) / size);
-    if (work < (qsizetype(1) << 16) || count < 2) {
+    static SplitGate gate;
+    if (work < (qsizetype(1) << 16) || count < 2 || !gate.open()) {
         part(0, n);
         return;
     }
@@ -142,10 +144,13 @@ void inPieces(qsizetype n, qsizetype align, qsizetype work, const std::function<
     };
     // The helper may begin after all pieces are taken (and this call has
     // returned): it then finds none and touches nothing but `shared`.
+    const auto start = SplitGate::Clock::now();
     QThreadPool::globalInstance()->tryStart(take);
     take();
+    const auto worked = SplitGate::Clock::now();
     for (int d; (d = shared->done.load()) < count;)
         shared->done.wait(d);
+    gate.report(worked - start, SplitGate::Clock::now() - worked);
 }
 
 // Copies a w x h block of T-sized pixels turned over its diagonal, in tiles
