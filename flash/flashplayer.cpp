@@ -399,7 +399,7 @@ void FlashPlayer::TSetProperty(const QString &target, int property, const QStrin
         return;
     bool ok = false;
     const double v = value.trimmed().toDouble(&ok);
-    player_->setProperty(o, property, ok ? flash::as::Value(v) : flash::as::Value(value));
+    player_->setProperty(o, property, ok ? flash::avm1::Value(v) : flash::avm1::Value(value));
     update();
 }
 

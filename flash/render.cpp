@@ -1131,7 +1131,7 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
         p_.restore();
         return;
     }
-    DisplayObject *mask = o->maskObject ? o->maskObject->clip : o->scriptMask;
+    DisplayObject *mask = o->maskObject ? o->maskObject->display : o->scriptMask;
     if ((mask && !mask->removed) || !o->scrollRect.isEmpty()) {
         // A script mask or a scroll rectangle: clip, then draw as usual.
         p_.save();
@@ -1143,7 +1143,7 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
             p_.setClipRect(QRectF(0, 0, o->scrollRect.width(), o->scrollRect.height()), Qt::IntersectClip);
             world = QTransform::fromTranslate(-o->scrollRect.x(), -o->scrollRect.y()) * world;
         }
-        const as::ObjectPtr keepMask = o->maskObject;
+        const avm1::ObjectPtr keepMask = o->maskObject;
         DisplayObject *keepScriptMask = o->scriptMask;
         const QRectF keepScroll = o->scrollRect;
         o->maskObject = nullptr;
