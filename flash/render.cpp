@@ -2,6 +2,7 @@
 #include "flash/drawing.h"
 #include "flash/player.h"
 #include "flash/renderkeys.h"
+#include "platform/splitgate.h"
 #include "flash/video.h"
 
 #include <QFontDatabase>
@@ -12,8 +13,10 @@
 #include <QThread>
 #include <QThreadPool>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <latch>
 #include <type_traits>
 
@@ -114,6 +117,42 @@ __attribute__((target_clones("avx2", "default"))) void blurColumns(uchar *bits, 
         std::vector<uchar>().swap(copy);
 }
 
+// Runs part(first, end) over [0, n) in pieces (cut at multiples of `align`)
+// taken by this thread and, when the work is large enough, a free thread of
+// Qt's pool. This thread never waits for a helper that has not begun: it
+// takes the pieces left, and waits only for the one the helper is doing.
+void inPieces(qsizetype n, qsizetype align, qsizetype work, const std::function<void(qsizetype, qsizetype)> &part)
+{
+    constexpr int kPieces = 8;
+    const qsizetype size = std::max(align, (n / kPieces + align - 1) / align * align);
+    const int count = int((n + size - 1) / size);
+    static SplitGate gate;
+    if (work < (qsizetype(1) << 16) || count < 2 || !gate.open()) {
+        part(0, n);
+        return;
+    }
+    struct Shared {
+        std::atomic<int> next{0}, done{0};
+    };
+    const auto shared = std::make_shared<Shared>();
+    auto take = [shared, count, size, n, &part] {
+        for (int i; (i = shared->next.fetch_add(1)) < count;) {
+            part(qsizetype(i) * size, std::min(n, qsizetype(i + 1) * size));
+            shared->done.fetch_add(1);
+            shared->done.notify_all();
+        }
+    };
+    // The helper may begin after all pieces are taken (and this call has
+    // returned): it then finds none and touches nothing but `shared`.
+    const auto start = SplitGate::Clock::now();
+    QThreadPool::globalInstance()->tryStart(take);
+    take();
+    const auto worked = SplitGate::Clock::now();
+    for (int d; (d = shared->done.load()) < count;)
+        shared->done.wait(d);
+    gate.report(worked - start, SplitGate::Clock::now() - worked);
+}
+
 // Copies a w x h block of T-sized pixels turned over its diagonal, in tiles
 // that stay in the cache.
 template <typename T>
@@ -143,16 +182,25 @@ void blurPlane(uchar *bits, int w, int h, qsizetype stride, int rx, int ry, int 
         thread_local std::vector<uchar> turned;
         const qsizetype turnedStride = qsizetype(h) * channels;
         turned.resize(size_t(turnedStride) * size_t(w));
-        transpose<Pixel>(bits, stride, turned.data(), turnedStride, w, h);
-        for (int pass = 0; pass < passes; ++pass)
-            blurColumns(turned.data(), turnedStride, w, turnedStride, std::min(rx, w));
-        transpose<Pixel>(turned.data(), turnedStride, bits, stride, h, w);
+        uchar *t = turned.data();
+        const qsizetype work = turnedStride * w;
+        // Rows of the picture become columns of the turned plane: each half
+        // of them is turned, blurred and turned back on its own.
+        inPieces(h, 16, work, [&](qsizetype first, qsizetype end) {
+            const int rows = int(end - first);
+            transpose<Pixel>(bits + first * stride, stride, t + first * channels, turnedStride, w, rows);
+            for (int pass = 0; pass < passes; ++pass)
+                blurColumns(t + first * channels, rows * channels, w, turnedStride, std::min(rx, w));
+            transpose<Pixel>(t + first * channels, turnedStride, bits + first * stride, stride, rows, w);
+        });
         if (turned.capacity() > kScratchKept)
             std::vector<uchar>().swap(turned);
     }
     if (ry > 0 && h > 1)
-        for (int pass = 0; pass < passes; ++pass)
-            blurColumns(bits, qsizetype(w) * channels, h, stride, std::min(ry, h));
+        inPieces(qsizetype(w) * channels, 32, qsizetype(w) * channels * h, [&](qsizetype first, qsizetype end) {
+            for (int pass = 0; pass < passes; ++pass)
+                blurColumns(bits + first, end - first, h, stride, std::min(ry, h));
+        });
 }
 
 // A premultiplied picture blurred, all four channels.

@@ -1,5 +1,7 @@
 #include "fx/stage.h"
 
+#include "platform/splitgate.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -139,10 +141,11 @@ void forRows(int h, int w, const std::function<void(int, int)> &rows, int grain)
     // Below this the hand-over costs more than the split saves.
     constexpr int64_t kSplitPixels = 1 << 17;
     static const bool twoCores = std::thread::hardware_concurrency() > 1;
+    static SplitGate gate;
     grain = std::max(grain, 1);
     const int size = std::max(grain, (h / 16 + grain - 1) / grain * grain);
     const int count = (h + size - 1) / size;
-    if (!twoCores || count < 2 || int64_t(w) * h < kSplitPixels) {
+    if (!twoCores || count < 2 || int64_t(w) * h < kSplitPixels || !gate.open()) {
         rows(0, h);
         return;
     }
@@ -151,11 +154,14 @@ void forRows(int h, int w, const std::function<void(int, int)> &rows, int grain)
     bands->h = h;
     bands->size = size;
     bands->count = count;
+    const auto start = SplitGate::Clock::now();
     Helper::instance().offer(bands);
     bands->work();
     // Bands the helper took are still being done.
+    const auto worked = SplitGate::Clock::now();
     for (int done; (done = bands->done.load()) < count;)
         bands->done.wait(done);
+    gate.report(worked - start, SplitGate::Clock::now() - worked);
 }
 
 bool validPicture(const FxPicture *p)

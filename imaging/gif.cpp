@@ -1,6 +1,7 @@
 #include "imaging/gif.h"
 
 #include "imaging/palette.h"
+#include "platform/splitgate.h"
 
 #include <QCoreApplication>
 
@@ -282,13 +283,19 @@ public:
         // as soon as they are open: the count is set first.
         done_.store(0);
         next_.store(0);
-        if (helper_.joinable()) {
+        static SplitGate gate;
+        const bool share = helper_.joinable() && gate.open();
+        if (share) {
             round_.store(round_.load() + 1);
             round_.notify_one();
         }
+        const auto start = SplitGate::Clock::now();
         work(workers_[0]);
+        const auto worked = SplitGate::Clock::now();
         for (int d; (d = done_.load()) < bands_;)
             done_.wait(d);
+        if (share)
+            gate.report(worked - start, SplitGate::Clock::now() - worked);
     }
 
     // The codes of row `i` of the last round, and how many.

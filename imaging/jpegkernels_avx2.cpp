@@ -45,6 +45,26 @@ void splitRow(const uint8_t *src, int bpp, int count, uint8_t *r, uint8_t *g, ui
     uint8_t *out[3] = {b, g, r};
     int i = 0;
     if (bpp == 3) {
+        // Thirty-two pixels at once: the first sixteen in the low 128-bit
+        // lanes, the next sixteen in the high ones, so each channel's 32
+        // bytes come out in order.
+        const __m256i wide[3][3] = {
+            {_mm256_broadcastsi128_si256(m.m3[0][0]), _mm256_broadcastsi128_si256(m.m3[0][1]), _mm256_broadcastsi128_si256(m.m3[0][2])},
+            {_mm256_broadcastsi128_si256(m.m3[1][0]), _mm256_broadcastsi128_si256(m.m3[1][1]), _mm256_broadcastsi128_si256(m.m3[1][2])},
+            {_mm256_broadcastsi128_si256(m.m3[2][0]), _mm256_broadcastsi128_si256(m.m3[2][1]), _mm256_broadcastsi128_si256(m.m3[2][2])}};
+        for (; i + 32 <= count; i += 32) {
+            const uint8_t *p = src + 3 * i;
+            __m256i v[3];
+            for (int k = 0; k < 3; ++k)
+                v[k] = _mm256_loadu2_m128i(reinterpret_cast<const __m128i *>(p + 48 + 16 * k),
+                                           reinterpret_cast<const __m128i *>(p + 16 * k));
+            for (int c = 0; c < 3; ++c) {
+                const __m256i x = _mm256_or_si256(
+                    _mm256_or_si256(_mm256_shuffle_epi8(v[0], wide[c][0]), _mm256_shuffle_epi8(v[1], wide[c][1])),
+                    _mm256_shuffle_epi8(v[2], wide[c][2]));
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(out[c] + i), x);
+            }
+        }
         for (; i + 16 <= count; i += 16) {
             const uint8_t *p = src + 3 * i;
             const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
@@ -181,12 +201,14 @@ inline void transpose8(__m256 &r0, __m256 &r1, __m256 &r2, __m256 &r3, __m256 &r
 }
 
 // The 1-D transform applied lane by lane: x[i] holds sample i of eight
-// independent sequences.
+// independent sequences. The plain build halves each output; here the halves
+// are taken into the constants, which gives the same floats (halving is exact
+// and commutes with rounding).
 inline void dct8(__m256 x[8])
 {
-    const __m256 c1 = _mm256_set1_ps(kC1), c2 = _mm256_set1_ps(kC2), c3 = _mm256_set1_ps(kC3);
-    const __m256 c4 = _mm256_set1_ps(kC4), c5 = _mm256_set1_ps(kC5), c6 = _mm256_set1_ps(kC6);
-    const __m256 c7 = _mm256_set1_ps(kC7), half = _mm256_set1_ps(0.5f);
+    const __m256 c1 = _mm256_set1_ps(kC1 * 0.5f), c2 = _mm256_set1_ps(kC2 * 0.5f), c3 = _mm256_set1_ps(kC3 * 0.5f);
+    const __m256 c4 = _mm256_set1_ps(kC4), c4h = _mm256_set1_ps(kC4 * 0.5f), c5 = _mm256_set1_ps(kC5 * 0.5f);
+    const __m256 c6 = _mm256_set1_ps(kC6 * 0.5f), c7 = _mm256_set1_ps(kC7 * 0.5f);
 
     const __m256 s07 = _mm256_add_ps(x[0], x[7]), s16 = _mm256_add_ps(x[1], x[6]);
     const __m256 s25 = _mm256_add_ps(x[2], x[5]), s34 = _mm256_add_ps(x[3], x[4]);
@@ -195,19 +217,19 @@ inline void dct8(__m256 x[8])
 
     const __m256 a = _mm256_add_ps(s07, s34), b = _mm256_sub_ps(s07, s34);
     const __m256 c = _mm256_add_ps(s16, s25), d = _mm256_sub_ps(s16, s25);
-    x[0] = _mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(a, c), c4), half);
-    x[4] = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(a, c), c4), half);
-    x[2] = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(d, c6), _mm256_mul_ps(b, c2)), half);
-    x[6] = _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(b, c6), _mm256_mul_ps(d, c2)), half);
+    x[0] = _mm256_mul_ps(_mm256_add_ps(a, c), c4h);
+    x[4] = _mm256_mul_ps(_mm256_sub_ps(a, c), c4h);
+    x[2] = _mm256_add_ps(_mm256_mul_ps(d, c6), _mm256_mul_ps(b, c2));
+    x[6] = _mm256_sub_ps(_mm256_mul_ps(b, c6), _mm256_mul_ps(d, c2));
 
     const __m256 m = _mm256_mul_ps(_mm256_sub_ps(d16, d25), c4);
     const __m256 l = _mm256_mul_ps(_mm256_add_ps(d16, d25), c4);
     const __m256 p = _mm256_add_ps(d34, m), q = _mm256_add_ps(d07, l);
     const __m256 r = _mm256_sub_ps(d34, m), s = _mm256_sub_ps(d07, l);
-    x[1] = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(p, c7), _mm256_mul_ps(q, c1)), half);
-    x[7] = _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(q, c7), _mm256_mul_ps(p, c1)), half);
-    x[5] = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(r, c3), _mm256_mul_ps(s, c5)), half);
-    x[3] = _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(s, c3), _mm256_mul_ps(r, c5)), half);
+    x[1] = _mm256_add_ps(_mm256_mul_ps(p, c7), _mm256_mul_ps(q, c1));
+    x[7] = _mm256_sub_ps(_mm256_mul_ps(q, c7), _mm256_mul_ps(p, c1));
+    x[5] = _mm256_add_ps(_mm256_mul_ps(r, c3), _mm256_mul_ps(s, c5));
+    x[3] = _mm256_sub_ps(_mm256_mul_ps(s, c3), _mm256_mul_ps(r, c5));
 }
 
 void fdctQuantise(const float *block, ptrdiff_t stride, const Quantiser &q, int16_t *out)

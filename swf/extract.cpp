@@ -4,6 +4,7 @@
 #include "swf/inflate.h"
 #include "swf/jpeg.h"
 #include "swf/sound.h"
+#include "platform/splitgate.h"
 #include "swf/swffile.h"
 
 #include <QFileInfo>
@@ -64,13 +65,18 @@ struct LosslessJobs {
                 out[jobs[i].slot].data = losslessToBmp(jobs[i].code, jobs[i].body);
         };
         // Threads only pay off for a few megabytes of compressed pixels.
-        const unsigned helpers = bytes < (1 << 20) ? 0 : std::min(std::thread::hardware_concurrency(), 4u) - 1;
+        static SplitGate gate;
+        const unsigned helpers = bytes < (1 << 20) || !gate.open() ? 0 : std::min(std::thread::hardware_concurrency(), 4u) - 1;
         std::vector<std::thread> threads;
         for (unsigned i = 0; i < helpers && i + 1 < jobs.size(); ++i)
             threads.emplace_back(work);
+        const auto start = SplitGate::Clock::now();
         work();
+        const auto worked = SplitGate::Clock::now();
         for (std::thread &t : threads)
             t.join();
+        if (!threads.empty())
+            gate.report(worked - start, SplitGate::Clock::now() - worked);
     }
 };
 
