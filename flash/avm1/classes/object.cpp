@@ -83,6 +83,9 @@ ORV_AVM1_INSTALL(Object, 0)
         if (Property *p = self.o->props.find(k)) {
             if (p->attrs & Attr::ReadOnly && !p->isVirtual())
                 return Value(false);
+            // An array's element stays in its storage beneath the property.
+            if (self.o->kind == Kind::Array && !p->isVirtual() && held.isUndefined())
+                held = p->value;
             p->getter = getter.o;
             p->setter = setterFn;
             p->value = held;
