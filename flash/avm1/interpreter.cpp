@@ -358,9 +358,10 @@ QString Interpreter::toString(const Value &v)
     case Value::Obj: {
         const ObjectPtr &o = v.o;
         if (o->display || o->kind == Kind::Clip) {
-            // A stage object is written as its path.
+            // A stage object is written as its path; one removed from the
+            // stage, as nothing.
             if (o->display)
-                return o->display->targetPathDots();
+                return o->display->removed ? QString() : o->display->targetPathDots();
         }
         // What toString gives, when it is text; a super object looks from
         // the class above.

@@ -224,6 +224,10 @@ private:
     ObjectPtr track(ObjectPtr o);
 };
 
+// Variables written as an address's query ("a=1&b=two") set on o, as
+// loadVariables and LoadVars read them.
+void decodeVariables(Interpreter &in, const ObjectPtr &o, const QString &text);
+
 // Classes add themselves to a new machine through these: each runtime class
 // file defines ORV_AVM1_INSTALL(Name, order) { ... }, with `in` the machine.
 // Lower orders run first (Object and Function before the rest).

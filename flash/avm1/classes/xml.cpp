@@ -8,6 +8,8 @@
 
 namespace orv::flash::avm1 {
 
+void defineDataLoading(Interpreter &in, const ObjectPtr &proto);
+
 namespace {
 
 enum NodeType { Element = 1, Text = 3 };
@@ -637,26 +639,7 @@ ORV_AVM1_INSTALL(XML, 31)
         return {};
     }, hidden);
     in.defineMethod(proto, QStringLiteral("onLoad"), [](Interpreter &, const Value &, Args &) { return Value(); }, hidden);
-    in.defineMethod(proto, QStringLiteral("getBytesLoaded"), [](Interpreter &in, const Value &self, Args &) -> Value {
-        return self.type == Value::Obj ? in.get(self.o, QStringLiteral("_bytesLoaded")) : Value();
-    }, hidden);
-    in.defineMethod(proto, QStringLiteral("getBytesTotal"), [](Interpreter &in, const Value &self, Args &) -> Value {
-        return self.type == Value::Obj ? in.get(self.o, QStringLiteral("_bytesTotal")) : Value();
-    }, hidden);
-    in.defineMethod(proto, QStringLiteral("addRequestHeader"), [](Interpreter &, const Value &, Args &) { return Value(); }, hidden);
-    in.defineMethod(proto, QStringLiteral("load"), [](Interpreter &in, const Value &self, Args &a) -> Value {
-        if (self.type != Value::Obj || a.size() == 0)
-            return Value(false);
-        in.player().loadData(in.toString(a[0]), self.o);
-        return Value(true);
-    }, hidden);
-    in.defineMethod(proto, QStringLiteral("sendAndLoad"), [](Interpreter &in, const Value &, Args &a) -> Value {
-        if (a[1].type != Value::Obj)
-            return Value(false);
-        in.player().loadData(in.toString(a[0]), a[1].o);
-        return Value(true);
-    }, hidden);
-    in.defineMethod(proto, QStringLiteral("send"), [](Interpreter &, const Value &, Args &) { return Value(false); }, hidden);
+    defineDataLoading(in, proto);
 }
 
 } // namespace orv::flash::avm1
