@@ -103,6 +103,9 @@ QString labelKey(const QString &label);
 struct Timeline {
     std::vector<Frame> frames;
     QHash<QString, int> labels; // lower-case name to frame index
+    std::vector<std::pair<int, QString>> frameLabels; // frame index and label as written, in order
+    std::vector<std::pair<int, QString>> scenes;      // first frame index and name (the main timeline's)
+    bool labelsFromScenes = false;                    // frameLabels came from the scene data
     int declaredFrames = -1;    // a sprite's own count, which scripts see
     int frameCount() const { return std::max<int>(1, int(frames.size())); }
     // What _totalframes and _framesloaded say.
