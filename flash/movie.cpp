@@ -336,8 +336,10 @@ void Movie::parseTags(qsizetype offset, qsizetype end, Timeline &tl, bool topLev
             }
             break;
         case TagCode::FileAttributes:
-            if (topLevel && !tag->body.isEmpty())
+            if (topLevel && !tag->body.isEmpty()) {
                 isAvm2 = (uint8_t(tag->body[0]) & 0x08) != 0;
+                useNetwork = (uint8_t(tag->body[0]) & 0x01) != 0;
+            }
             break;
         case TagCode::DefineSprite:
             if (topLevel && depth < 8) {

@@ -174,6 +174,7 @@ public:
     swf::sound::FormatInfo streamFormat;
     uint16_t streamBlockSamples = 0;
     bool isAvm2 = false;
+    bool useNetwork = false; // a local movie may reach the network, not files
     // ActionScript 3: bytecode blocks in order, and classes linked to
     // characters (0: the main timeline).
     std::vector<QByteArrayView> abcBlocks;

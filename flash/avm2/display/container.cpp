@@ -318,9 +318,20 @@ void installShape(Vm &vm)
         return graphicsOf(vm, thisAs<DisplayNode>(vm, self, "flash.display.Shape"));
     });
     b.done();
+    // These come only from timelines.
+    auto timelineOnly = [](const char *name) {
+        return [name](Vm &vm, const Value &self, Args) {
+            auto *n = self.as<DisplayNode>();
+            if (n && !n->display)
+                vm.throwError(QStringLiteral("ArgumentError"), 2012, {QLatin1String(name)});
+            return Value();
+        };
+    };
     ClassBuilder m(vm, QStringLiteral("flash.display::MorphShape"), QStringLiteral("flash.display::DisplayObject"));
+    m.ctor(timelineOnly("MorphShape$"));
     m.done();
     ClassBuilder t(vm, QStringLiteral("flash.text::StaticText"), QStringLiteral("flash.display::DisplayObject"));
+    t.ctor(timelineOnly("StaticText$"));
     t.getter(QStringLiteral("text"), [](Vm &, const Value &, Args) { return Value(QString()); });
     t.done();
 }
