@@ -1,5 +1,7 @@
 #include "flash/drawing.h"
 
+#include <atomic>
+
 namespace orv::flash {
 
 namespace {
@@ -34,6 +36,7 @@ void appendGroup(ShapeData &data, BuiltShape &built, const FillStyle *fill, cons
 
 void Drawing::lineStyle(double width, const QColor &color)
 {
+    changed();
     LineStyle l;
     l.width = width;
     l.color = color;
@@ -42,6 +45,7 @@ void Drawing::lineStyle(double width, const QColor &color)
 
 void Drawing::lineStyle(const LineStyle &style)
 {
+    changed();
     commitLine();
     stroking_ = style.width >= 0;
     if (!stroking_)
@@ -53,6 +57,7 @@ void Drawing::lineStyle(const LineStyle &style)
 
 void Drawing::lineFill(const FillStyle &fill)
 {
+    changed();
     if (!stroking_)
         return;
     LineStyle l = line_;
@@ -63,6 +68,7 @@ void Drawing::lineFill(const FillStyle &fill)
 
 void Drawing::beginFill(const FillStyle &fill)
 {
+    changed();
     if (filling_)
         endFill();
     // Lines so far belong under this fill.
@@ -77,6 +83,7 @@ void Drawing::beginFill(const FillStyle &fill)
 
 void Drawing::endFill()
 {
+    changed();
     if (!filling_)
         return;
     // The outline closes too, where the pen is not back at the start.
@@ -88,6 +95,7 @@ void Drawing::endFill()
 
 void Drawing::moveTo(QPointF p)
 {
+    changed();
     pen_ = p;
     if (filling_ && fillPath_.elementCount() < maxElements) {
         fillPath_.closeSubpath();
@@ -101,6 +109,7 @@ void Drawing::moveTo(QPointF p)
 
 void Drawing::lineTo(QPointF p)
 {
+    changed();
     pen_ = p;
     if (filling_ && fillPath_.elementCount() < maxElements)
         fillPath_.lineTo(p);
@@ -111,6 +120,7 @@ void Drawing::lineTo(QPointF p)
 
 void Drawing::curveTo(QPointF control, QPointF p)
 {
+    changed();
     pen_ = p;
     if (filling_ && fillPath_.elementCount() < maxElements)
         fillPath_.quadTo(control, p);
@@ -121,6 +131,7 @@ void Drawing::curveTo(QPointF control, QPointF p)
 
 void Drawing::cubicTo(QPointF c1, QPointF c2, QPointF p)
 {
+    changed();
     pen_ = p;
     if (filling_ && fillPath_.elementCount() < maxElements)
         fillPath_.cubicTo(c1, c2, p);
@@ -131,6 +142,7 @@ void Drawing::cubicTo(QPointF c1, QPointF c2, QPointF p)
 
 void Drawing::addFigure(const QPainterPath &figure)
 {
+    changed();
     if (filling_ && fillPath_.elementCount() < maxElements) {
         fillPath_.closeSubpath();
         fillPath_.addPath(figure);
@@ -144,6 +156,15 @@ void Drawing::addFigure(const QPainterPath &figure)
 void Drawing::clear()
 {
     *this = Drawing();
+    changed();
+}
+
+void Drawing::changed()
+{
+    // Numbered across all drawings: one made after another was dropped
+    // never repeats its numbers.
+    static std::atomic<quint64> changes{0};
+    revision_ = ++changes;
 }
 
 void Drawing::commitLine()

@@ -29,11 +29,15 @@ public:
     const BuiltShape &built() const;
     QRectF bounds() const;
     bool isEmpty() const { return shape().groups.empty(); }
+    // Tells the changes apart: what is drawn stays the same while this does,
+    // and no other drawing ever had the same number.
+    quint64 revision() const { return revision_; }
 
 private:
     void commitLine();
     void commitFill();
     void refresh() const;
+    void changed();
 
     ShapeData data_;
     BuiltShape built_;
@@ -55,6 +59,7 @@ private:
     mutable ShapeData shownData_;
     mutable BuiltShape shownBuilt_;
     mutable bool stale_ = true;
+    quint64 revision_ = 0;
 };
 
 } // namespace orv::flash

@@ -2,6 +2,7 @@
 
 #include "flash/audio.h"
 #include "flash/player.h"
+#include "flash/stagepainter.h"
 #include "platform/winkeys.h"
 
 #include <QAudioDevice>
@@ -207,6 +208,7 @@ void FlashPlayer::load(const QByteArray &bytes)
         return;
     }
     player_ = std::make_unique<flash::Player>(loaded_);
+    stagePainter_.reset();
     audio_ = std::make_unique<FlashAudio>(player_->audio());
     audio_->setVolume(muted_ ? 0.0 : volume_ / 100.0);
     afterTick();
@@ -397,7 +399,7 @@ void FlashPlayer::TSetProperty(const QString &target, int property, const QStrin
         return;
     bool ok = false;
     const double v = value.trimmed().toDouble(&ok);
-    player_->setProperty(o, property, ok ? flash::as::Value(v) : flash::as::Value(value));
+    player_->setProperty(o, property, ok ? flash::avm1::Value(v) : flash::avm1::Value(value));
     update();
 }
 
@@ -442,22 +444,7 @@ QTransform FlashPlayer::viewTransform() const
     const QRectF src = zoomRect_.isEmpty() ? loaded_->frameRect() : zoomRect_;
     if (src.width() <= 0 || src.height() <= 0 || width() <= 0 || height() <= 0)
         return {};
-    double sx = width() / src.width(), sy = height() / src.height();
-    switch (scaleMode_) {
-    case 0: // show all
-        sx = sy = std::min(sx, sy);
-        break;
-    case 1: // no border
-        sx = sy = std::max(sx, sy);
-        break;
-    case 2: // exact fit
-        break;
-    default: // no scale
-        sx = sy = 1.0 / 20.0;
-        break;
-    }
-    const double ox = (width() - src.width() * sx) / 2, oy = (height() - src.height() * sy) / 2;
-    return QTransform::fromTranslate(-src.x(), -src.y()) * QTransform::fromScale(sx, sy) * QTransform::fromTranslate(ox, oy);
+    return flash::fitStage(src, QSizeF(size()), scaleMode_);
 }
 
 QPointF FlashPlayer::toTwips(QPointF pos) const
@@ -488,11 +475,9 @@ void FlashPlayer::paintEvent(QPaintEvent *)
         return;
     if (frame_.size() != pixels)
         frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    frame_.fill(bgColor);
-    {
-        QPainter ip(&frame_);
-        player_->render(ip, viewTransform() * QTransform::fromScale(dpr, dpr), q, false);
-    }
+    if (!stagePainter_)
+        stagePainter_ = std::make_unique<flash::StagePainter>();
+    stagePainter_->paint(*player_, frame_, viewTransform() * QTransform::fromScale(dpr, dpr), q, bgColor);
     p.drawImage(QRectF(rect()), frame_);
     emit framePainted();
 }

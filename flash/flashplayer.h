@@ -16,6 +16,7 @@ class QNetworkReply;
 
 namespace orv::flash {
 class Player;
+class StagePainter;
 class Movie;
 } // namespace orv::flash
 
@@ -146,6 +147,8 @@ private:
     QPointer<QNetworkReply> reply_;
     std::unique_ptr<FlashAudio> audio_;
     QImage frame_; // the movie drawn in device pixels, then shown
+    // Draws into frame_ again only what changed since the last paint.
+    std::unique_ptr<flash::StagePainter> stagePainter_;
 };
 
 } // namespace orv

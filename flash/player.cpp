@@ -28,27 +28,46 @@ using namespace swf;
 DisplayObject::~DisplayObject()
 {
     if (object_)
-        object_->clip = nullptr;
+        object_->display = nullptr;
     if (as3_)
         Avm2::displayDestroyed(this);
+    if (player.focus() == this)
+        player.setFocus(nullptr);
+}
+
+bool DisplayObject::isScriptVisible() const
+{
+    switch (kind()) {
+    case CharKind::Sprite:
+    case CharKind::Button:
+    case CharKind::EditText:
+    case CharKind::Video:
+        return true;
+    default:
+        return !character;
+    }
 }
 
 Clip::~Clip() = default;
 
-as::ObjectPtr DisplayObject::object()
+avm1::ObjectPtr DisplayObject::object()
 {
+    // Shapes, pictures and static text have no object of their own:
+    // scripts that name them reach their parent.
+    if (!isScriptVisible() && parent)
+        return parent->object();
     if (!object_) {
-        object_ = player.interpreter().newObject(asClip() ? QStringLiteral("MovieClip") : QStringLiteral("Object"));
-        object_->clip = this;
-        // Clips and text fields take their methods from their classes.
-        const QString cls = asClip() ? QStringLiteral("MovieClip") : kind() == CharKind::EditText ? QStringLiteral("TextField") : QString();
-        if (!cls.isEmpty()) {
-            as::Interpreter &in = player.interpreter();
-            const as::Value ctor = in.get(in.global(), cls);
-            if (ctor.type == as::Value::Obj)
-                if (const as::Value proto = in.get(ctor.o, QStringLiteral("prototype")); proto.type == as::Value::Obj)
-                    object_->proto = proto.o;
-        }
+        avm1::Interpreter &in = player.interpreter();
+        // Clips, buttons and text fields take their methods from their
+        // classes' prototypes.
+        const bool button = kind() == CharKind::Button;
+        const QString cls = button ? QStringLiteral("Button")
+                            : asClip()  ? QStringLiteral("MovieClip")
+                            : kind() == CharKind::EditText ? QStringLiteral("TextField")
+                                                           : QStringLiteral("Object");
+        object_ = in.newObject(in.proto(cls) ? in.proto(cls) : in.objectProto());
+        object_->kind = button ? avm1::Kind::Button : asClip() ? avm1::Kind::Clip : kind() == CharKind::EditText ? avm1::Kind::TextField : avm1::Kind::Host;
+        object_->display = this;
     }
     return object_;
 }
@@ -79,6 +98,14 @@ QString DisplayObject::targetPath() const
     for (const DisplayObject *o = this; o && o->parent; o = o->parent)
         p = QLatin1Char('/') + o->name + p;
     return p;
+}
+
+QString DisplayObject::targetPathDots() const
+{
+    QString p;
+    for (const DisplayObject *o = this; o && o->parent; o = o->parent)
+        p = QLatin1Char('.') + o->name + p;
+    return QStringLiteral("_level0") + p;
 }
 
 QTransform DisplayObject::worldTransform() const
@@ -133,14 +160,17 @@ void Clip::removeChild(int d)
 
 Player::Player(std::shared_ptr<Movie> movie) : movie_(std::move(movie))
 {
-    interp_ = std::make_unique<as::Interpreter>(*this);
+    interp_ = std::make_unique<avm1::Interpreter>(*this);
     audio_ = std::make_unique<AudioMixer>(*movie_);
     root_ = std::make_unique<Clip>(*this, nullptr, nullptr, &movie_->root);
     root_->name = QString();
     // The first frame is entered at load, so the frame count and the first
     // picture are there before the first tick.
     interp_->budget = instructionBudget;
-    initialiseClip(root_.get());
+    if (movie_->isAvm2)
+        initialiseClip(root_.get());
+    else
+        avm1Instantiated(root_.get(), true);
     runQueue();
     if (movie_->isAvm2 && !movie_->abcBlocks.empty()) {
         avm2_ = std::make_unique<Avm2>(*this);
@@ -164,18 +194,23 @@ bool Player::hasUnloadHandler(DisplayObject *o)
             return true;
     if (!o->hasScriptObject())
         return false;
-    const as::Value fn = interp_->get(o->object(), QStringLiteral("onUnload"));
-    return fn.type == as::Value::Obj && fn.o->isFunction();
+    const avm1::Value fn = interp_->get(o->object(), QStringLiteral("onUnload"));
+    return fn.type == avm1::Value::Obj && fn.o->isFunction();
 }
 
 void Player::queueUnload(DisplayObject *o)
 {
-    Clip *c = o->asClip();
-    for (const ClipAction &a : o->clipActions)
-        if (a.events & ClipEvent::Unload)
-            queueActions(c, a.actions);
-    queue_.push_back({c, {}, c, true});
-    unloading_.push_back(c);
+    // Children hear of it before their parent.
+    std::function<void(DisplayObject *)> unload = [&](DisplayObject *d) {
+        if (Clip *c = d->asClip())
+            for (auto &[depth, child] : c->children)
+                unload(child.get());
+        d->unloading = true;
+        fireClipEvent(d, ClipEvent::Unload);
+    };
+    unload(o);
+    if (Clip *c = o->asClip())
+        unloading_.push_back(c);
 }
 
 void Player::finishUnloads()
@@ -241,7 +276,7 @@ std::unique_ptr<DisplayObject> Player::instantiate(const Character *ch, Clip *pa
     return std::make_unique<DisplayObject>(*this, ch, parent);
 }
 
-void Player::initialiseClip(Clip *c, const as::ObjectPtr &init)
+void Player::initialiseClip(Clip *c, const avm1::ObjectPtr &init)
 {
     if (c->initialised)
         return;
@@ -257,18 +292,16 @@ void Player::initialiseClip(Clip *c, const as::ObjectPtr &init)
     if (avm2_)
         avm2_->clipInitialised(c);
     if (init)
-        for (const QString &k : init->order)
-            interp_->set(c->object(), k, init->props.value(k));
-    if (c->character) {
-        auto it = classes_.constFind(c->character->id);
-        if (it != classes_.constEnd() && it->type == as::Value::Obj) {
-            // The clip becomes an instance of its registered class.
-            as::ObjectPtr obj = c->object();
-            const as::Value proto = interp_->get(it->o, QStringLiteral("prototype"));
-            if (proto.type == as::Value::Obj)
-                obj->proto = proto.o;
-            interp_->call(*it, as::Value(obj), {});
-        }
+        for (const auto &e : init->props.entries())
+            if (e.live && !(e.prop.attrs & avm1::Attr::DontEnum))
+                interp_->set(c->object(), e.name, interp_->get(init, e.name));
+    if (const avm1::ObjectPtr cls = avm1ClassOf(c->character)) {
+        // The clip becomes an instance of its registered class.
+        avm1::ObjectPtr obj = c->object();
+        const avm1::Value proto = interp_->get(cls, QStringLiteral("prototype"));
+        if (proto.type == avm1::Value::Obj)
+            obj->proto = proto.o;
+        interp_->call(avm1::Value(cls), avm1::Value(obj), {});
     }
 }
 
@@ -379,8 +412,10 @@ void Player::applyFrame(Clip *c, int frame, bool runScripts, bool placements)
         pendingInit_.resize(firstPending);
         for (Clip *child : batch)
             if (!child->removed) {
-                // initialize and construct handlers run at once, ahead of
-                // the frame's queued scripts; load waits behind them.
+                if (!movie_->isAvm2) {
+                    avm1Instantiated(child, true);
+                    continue;
+                }
                 for (const ClipAction &a : child->clipActions)
                     if (a.events & (ClipEvent::Initialize | ClipEvent::Construct))
                         interp_->runActions(child, a.actions);
@@ -396,6 +431,12 @@ void Player::applyFrame(Clip *c, int frame, bool runScripts, bool placements)
 
 Placement Player::parsePlacement(const ControlTag &tag) const
 {
+    return parsePlacementOf(*movie_, tag);
+}
+
+Placement Player::parsePlacementOf(const Movie &movie, const ControlTag &tag)
+{
+    const Movie *movie_ = &movie;
     Placement pl;
     ByteReader r(tag.body);
     if (tag.code == TagCode::PlaceObject) {
@@ -547,71 +588,195 @@ void Player::applyPlacement(Clip *c, const Placement &pl)
 
 void Player::queueActions(Clip *c, QByteArrayView code)
 {
-    queue_.push_back({c, code, c});
+    ScriptAction a;
+    a.clip = c;
+    a.code = {code};
+    queueScript(std::move(a));
+}
+
+void Player::queueScript(ScriptAction a)
+{
+    const int priority = a.type == ScriptAction::Initialize ? 2 : a.type == ScriptAction::Construct ? 1 : 0;
+    scriptQueue_[priority].push_back(std::move(a));
 }
 
 void Player::runQueue()
 {
     if (movie_->isAvm2) {
-        queue_.clear();
+        for (auto &q : scriptQueue_)
+            q.clear();
         return;
     }
-    int guard = 0;
-    while ((!queue_.empty() || !deferredLoads_.empty()) && guard++ < 100000) {
-        if (queue_.empty()) {
-            const as::ObjectPtr obj = deferredLoads_.front();
-            deferredLoads_.erase(deferredLoads_.begin());
-            if (!obj->clip || obj->clip->removed || interp_->budget <= 0)
-                continue;
-            const as::Value fn = interp_->get(obj, QStringLiteral("onLoad"));
-            if (fn.type == as::Value::Obj && fn.o->isFunction())
-                interp_->call(fn, as::Value(obj), {});
+    // Always the first of the highest priority: what a script queues
+    // ahead of the rest runs before them.
+    for (int guard = 0; guard < 1000000; ++guard) {
+        std::deque<ScriptAction> *q = nullptr;
+        for (int p = 2; p >= 0 && !q; --p)
+            if (!scriptQueue_[p].empty())
+                q = &scriptQueue_[p];
+        if (!q || interp_->budget <= 0)
+            break;
+        ScriptAction a = std::move(q->front());
+        q->pop_front();
+        Clip *c = a.clip;
+        // What was queued for a clip that has gone since does not run.
+        if (!c || ((c->removed || c->unloading) && !a.unload))
             continue;
+        switch (a.type) {
+        case ScriptAction::Normal:
+        case ScriptAction::Initialize:
+            for (QByteArrayView code : a.code)
+                if (!c->removed || a.unload)
+                    interp_->runActions(c, code);
+            break;
+        case ScriptAction::Construct: {
+            for (QByteArrayView code : a.code)
+                interp_->runActions(c, code);
+            if (a.constructor && !c->removed)
+                interp_->callConstructorOn(a.constructor, c->object());
+            break;
         }
-        Queued q = queue_.front();
-        queue_.pop_front();
-        if (q.clip->removed || interp_->budget <= 0)
-            continue;
-        if (q.onUnload) {
-            const as::ObjectPtr obj = q.clip->object();
-            const as::Value fn = interp_->get(obj, QStringLiteral("onUnload"));
-            if (fn.type == as::Value::Obj && fn.o->isFunction())
-                interp_->call(fn, as::Value(obj), {});
-            continue;
+        case ScriptAction::Method: {
+            const avm1::ObjectPtr obj = c->object();
+            const avm1::Value fn = interp_->get(obj, QLatin1String(a.method));
+            if (fn.type == avm1::Value::Obj && fn.o->isFunction())
+                interp_->call(fn, avm1::Value(obj), a.args);
+            break;
         }
-        interp_->runActions(q.clip, q.code);
+        }
     }
-    queue_.clear();
-    deferredLoads_.clear();
+    for (auto &q : scriptQueue_)
+        q.clear();
 }
 
 void Player::fireClipEvent(DisplayObject *o, uint32_t event, uint8_t key)
 {
     Clip *c = o->asClip();
-    if (!c)
+    if (!c || c->isButton())
         return;
+    const bool methodLater = event & ClipEvent::LoadMethodLater;
+    event &= ~uint32_t(ClipEvent::LoadMethodLater);
+    const bool unload = event == ClipEvent::Unload;
+    // The handlers of the timeline first, then the one a script set.
     for (const ClipAction &a : o->clipActions)
-        if ((a.events & event) && (event != ClipEvent::KeyPress || a.key == key))
-            queueActions(c, a.actions);
-    // Handlers set by scripts (onEnterFrame, onLoad...).
+        if ((a.events & event) && (event != ClipEvent::KeyPress || a.key == key)) {
+            ScriptAction s;
+            s.clip = c;
+            s.code = {a.actions};
+            s.unload = unload;
+            queueScript(std::move(s));
+        }
     static const std::pair<uint32_t, const char *> names[] = {
         {ClipEvent::EnterFrame, "onEnterFrame"}, {ClipEvent::Load, "onLoad"}, {ClipEvent::MouseDown, "onMouseDown"},
         {ClipEvent::MouseUp, "onMouseUp"}, {ClipEvent::MouseMove, "onMouseMove"}, {ClipEvent::KeyDown, "onKeyDown"},
         {ClipEvent::KeyUp, "onKeyUp"}, {ClipEvent::Unload, "onUnload"}, {ClipEvent::Press, "onPress"},
         {ClipEvent::Release, "onRelease"}, {ClipEvent::ReleaseOutside, "onReleaseOutside"}, {ClipEvent::RollOver, "onRollOver"},
-        {ClipEvent::RollOut, "onRollOut"}, {ClipEvent::DragOver, "onDragOver"}, {ClipEvent::DragOut, "onDragOut"}};
-    for (const auto &[ev, nm] : names) {
-        if (ev != event)
-            continue;
-        as::ObjectPtr obj = o->object();
-        if (event == ClipEvent::Load) {
-            // onLoad runs after the script that made the clip.
-            deferredLoads_.push_back(obj);
-            continue;
+        {ClipEvent::RollOut, "onRollOut"}, {ClipEvent::DragOver, "onDragOver"}, {ClipEvent::DragOut, "onDragOut"},
+        {ClipEvent::Data, "onData"}};
+    for (const auto &[ev, nm] : names)
+        if (ev == event && !methodLater) {
+            // Keys reach a clip's own handlers only when it has the focus.
+            if ((event == ClipEvent::KeyDown || event == ClipEvent::KeyUp) && focus_ != o)
+                break;
+            ScriptAction s;
+            s.type = ScriptAction::Method;
+            s.clip = c;
+            s.method = nm;
+            s.unload = unload;
+            queueScript(std::move(s));
         }
-        const as::Value fn = interp_->get(obj, QString::fromLatin1(nm));
-        if (fn.type == as::Value::Obj && fn.o->isFunction() && event != ClipEvent::Unload)
-            interp_->call(fn, as::Value(obj), {});
+}
+
+void Player::avm1Instantiated(Clip *c, bool byTimeline, const avm1::ObjectPtr &init)
+{
+    c->execOrder = ++execCounter_;
+    if (c->isButton()) {
+        initialiseClip(c);
+        return;
+    }
+    const avm1::ObjectPtr cls = avm1ClassOf(c->character);
+    avm1::ObjectPtr obj = c->object();
+    if (cls)
+        if (const avm1::Value proto = interp_->get(cls, QStringLiteral("prototype")); proto.type == avm1::Value::Obj)
+            obj->proto = proto.o;
+    std::vector<QByteArrayView> initialize, construct;
+    for (const ClipAction &a : c->clipActions) {
+        if (a.events & ClipEvent::Initialize)
+            initialize.push_back(a.actions);
+        if (a.events & ClipEvent::Construct)
+            construct.push_back(a.actions);
+    }
+    if (byTimeline) {
+        // The timeline's clips are built after the frame's changes.
+        ScriptAction i;
+        i.type = ScriptAction::Initialize;
+        i.clip = c;
+        i.code = initialize;
+        queueScript(std::move(i));
+        ScriptAction k;
+        k.type = ScriptAction::Construct;
+        k.clip = c;
+        k.code = construct;
+        k.constructor = cls;
+        queueScript(std::move(k));
+    } else {
+        // A script's clips are built at once: their first frame's content,
+        // then the init object's properties (which may size it), then the
+        // constructor.
+        runFrameAvm1(c, [&] {
+            if (init)
+                for (const auto &e : init->props.entries())
+                    if (e.live && !(e.prop.attrs & avm1::Attr::DontEnum))
+                        interp_->set(obj, e.name, interp_->get(init, e.name));
+            for (QByteArrayView code : construct)
+                interp_->runActions(c, code);
+            if (cls && !c->removed)
+                interp_->callConstructorOn(cls, obj);
+        });
+        return;
+    }
+    if (!c->removed)
+        runFrameAvm1(c);
+}
+
+void Player::runFrameAvm1(Clip *c, const std::function<void()> &afterFirstFrame)
+{
+    if (c->removed || c->isButton())
+        return;
+    if (!c->loadDispatched) {
+        // The load handlers of the timeline come before the first frame's
+        // scripts; onLoad after them, so that the first frame may set it.
+        c->loadDispatched = true;
+        fireClipEvent(c, ClipEvent::Load | ClipEvent::LoadMethodLater);
+        if (c->frame < 0 && c->timeline) {
+            c->initialised = true;
+            c->frame = 0;
+            applyFrame(c, 0, true);
+        }
+        if (afterFirstFrame && !c->removed)
+            afterFirstFrame();
+        ScriptAction s;
+        s.type = ScriptAction::Method;
+        s.clip = c;
+        s.method = "onLoad";
+        queueScript(std::move(s));
+        return;
+    }
+    fireClipEvent(c, ClipEvent::EnterFrame);
+    if (!c->playing || !c->timeline)
+        return;
+    c->initialised = true;
+    const int total = c->totalFrames();
+    if (c->frame < 0) {
+        c->frame = 0;
+        applyFrame(c, 0, true);
+    } else if (c->frame + 1 < total) {
+        ++c->frame;
+        applyFrame(c, c->frame, true);
+    } else if (total > 1) {
+        rebuildTo(c, 0);
+        c->frame = 0;
+        applyFrame(c, 0, true, false);
     }
 }
 
@@ -711,37 +876,39 @@ void Player::tick()
         stepClip(root_.get());
         avm2_->enterFrame();
         finishSteps(root_.get());
-    } else {
+        collectEnterFrame(root_.get());
+    } else if (movie_->isAvm2) {
         advanceClip(root_.get());
+        collectEnterFrame(root_.get());
+    } else {
+        // Every clip runs its frame, the newest first; clips made during
+        // this frame have run their first already.
+        std::vector<Clip *> clips;
+        std::function<void(Clip *)> collect = [&](Clip *c) {
+            clips.push_back(c);
+            for (auto &[d, ch] : c->children)
+                if (Clip *cc = ch->asClip(); cc && !cc->removed && !cc->isButton())
+                    collect(cc);
+        };
+        collect(root_.get());
+        std::stable_sort(clips.begin(), clips.end(), [](Clip *a, Clip *b) { return a->execOrder > b->execOrder; });
+        std::vector<DisplayObject *> alive(clips.begin(), clips.end());
+        for (Clip *c : clips)
+            if (!c->removed)
+                runFrameAvm1(c);
     }
-    collectEnterFrame(root_.get());
     runQueue();
     if (avm2_)
         avm2_->frameDone();
-    // Timers set by setInterval.
+    // Timers set by setInterval and setTimeout.
     elapsedMs += 1000.0 / std::max(1.0, movie_->header.frameRate);
-    // By key, since a callback may set or clear intervals.
-    const QStringList ids = intervals_.keys();
-    for (const QString &id : ids) {
-        const auto it = intervals_.constFind(id);
-        if (it == intervals_.constEnd())
-            continue;
-        as::ObjectPtr t = it.value();
-        const double due = interp_->toNumber(t->props.value(QStringLiteral("due")));
-        if (elapsedMs >= due) {
-            const double every = std::max(10.0, interp_->toNumber(t->props.value(QStringLiteral("every"))));
-            t->props.insert(QStringLiteral("due"), as::Value(due + every * std::ceil((elapsedMs - due + 1) / every)));
-            std::vector<as::Value> args;
-            const as::Value a = t->props.value(QStringLiteral("args"));
-            if (a.type == as::Value::Obj)
-                for (int i = 0; i < int(interp_->toNumber(interp_->get(a.o, QStringLiteral("length")))); ++i)
-                    args.push_back(interp_->get(a.o, QString::number(i)));
-            interp_->call(t->props.value(QStringLiteral("fn")), t->props.value(QStringLiteral("self")), args);
-        }
-    }
+    interp_->runTimers(elapsedMs);
     runQueue();
     finishUnloads();
     graveyard_.clear();
+    // Script objects that only hold each other go, now and then.
+    if (ticks_ % 64 == 0)
+        interp_->collectGarbage();
 }
 
 int Player::currentFrame() const
@@ -867,7 +1034,7 @@ void Player::gotoClipFrame(Clip *c, int frame, bool andPlay)
     }
 }
 
-Clip *Player::attachMovie(Clip *parent, const QString &exportName, const QString &name, int depth, const as::ObjectPtr &init)
+Clip *Player::attachMovie(Clip *parent, const QString &exportName, const QString &name, int depth, const avm1::ObjectPtr &init)
 {
     const auto id = movie_->exports.value(exportName.toLower(), 0);
     const Character *ch = movie_->character(id);
@@ -884,12 +1051,15 @@ Clip *Player::attachMovie(Clip *parent, const QString &exportName, const QString
     parent->children[depth] = std::move(o);
     // The init object's properties come before the class constructor and
     // the load event see the clip.
-    initialiseClip(c, init);
-    fireClipEvent(c, ClipEvent::Load);
+    if (movie_->isAvm2) {
+        initialiseClip(c, init);
+        fireClipEvent(c, ClipEvent::Load);
+    } else
+        avm1Instantiated(c, false, init);
     return c;
 }
 
-Clip *Player::duplicate(DisplayObject *src, const QString &name, int depth)
+Clip *Player::duplicate(DisplayObject *src, const QString &name, int depth, const avm1::ObjectPtr &init)
 {
     if (!src || !src->parent || !src->character)
         return nullptr;
@@ -907,10 +1077,15 @@ Clip *Player::duplicate(DisplayObject *src, const QString &name, int depth)
     c->rotation = src->rotation;
     c->cxform = src->cxform;
     c->clipActions = src->clipActions;
+    if (src->drawing)
+        c->drawing = std::make_shared<Drawing>(*src->drawing);
     parent->removeChild(depth);
     parent->children[depth] = std::move(o);
-    initialiseClip(c);
-    fireClipEvent(c, ClipEvent::Load);
+    if (movie_->isAvm2) {
+        initialiseClip(c, init);
+        fireClipEvent(c, ClipEvent::Load);
+    } else
+        avm1Instantiated(c, false, init);
     return c;
 }
 
@@ -951,61 +1126,61 @@ DisplayObject *Player::resolveTarget(const QString &pathIn, DisplayObject *from)
 
 // ------------------------------------------------------------ properties
 
-as::Value Player::getProperty(DisplayObject *o, int index)
+avm1::Value Player::getProperty(DisplayObject *o, int index)
 {
     if (!o)
         return {};
     Clip *c = o->asClip();
     switch (index) {
     case 0:
-        return as::Value(o->matrix.dx() / 20.0);
+        return avm1::Value(o->matrix.dx() / 20.0);
     case 1:
-        return as::Value(o->matrix.dy() / 20.0);
+        return avm1::Value(o->matrix.dy() / 20.0);
     case 2:
-        return as::Value(o->xscale);
+        return avm1::Value(o->xscale);
     case 3:
-        return as::Value(o->yscale);
+        return avm1::Value(o->yscale);
     case 4:
         if (c && c->timeline && c->timeline->reportedFrames() == 0)
-            return as::Value(0); // a sprite with no frames is on none
-        return as::Value(c ? std::max(0, c->frame) + 1 : 1);
+            return avm1::Value(0); // a sprite with no frames is on none
+        return avm1::Value(c ? std::max(0, c->frame) + 1 : 1);
     case 5:
-        return as::Value(c ? (c->timeline ? c->timeline->reportedFrames() : c->totalFrames()) : 1);
+        return avm1::Value(c ? (c->timeline ? c->timeline->reportedFrames() : c->totalFrames()) : 1);
     case 6:
-        return as::Value(o->cxform.am * 100);
+        return avm1::Value(o->cxform.am * 100);
     case 7:
-        return as::Value(o->visible);
+        return avm1::Value(o->visible);
     case 8:
     case 9: {
         const QRectF b = boundsIn(o, o->matrix);
-        return as::Value((index == 8 ? b.width() : b.height()) / 20.0);
+        return avm1::Value((index == 8 ? b.width() : b.height()) / 20.0);
     }
     case 10:
-        return as::Value(o->rotation);
+        return avm1::Value(o->rotation);
     case 11:
-        return as::Value(o->targetPath());
+        return avm1::Value(o->targetPath());
     case 12:
-        return as::Value(c ? (c->timeline ? c->timeline->reportedFrames() : c->totalFrames()) : 1);
+        return avm1::Value(c ? (c->timeline ? c->timeline->reportedFrames() : c->totalFrames()) : 1);
     case 13:
-        return as::Value(o->name);
+        return avm1::Value(o->name);
     case 14:
-        return as::Value(QString());
+        return avm1::Value(QString());
     case 15:
-        return as::Value(QStringLiteral("file:///movie.swf"));
+        return avm1::Value(QStringLiteral("file:///movie.swf"));
     case 16:
-        return as::Value(1);
+        return avm1::Value(1);
     case 17:
-        return as::Value(1);
+        return avm1::Value(1);
     case 18:
-        return as::Value(5);
+        return avm1::Value(5);
     case 19:
-        return as::Value(QStringLiteral("HIGH"));
+        return avm1::Value(QStringLiteral("HIGH"));
     case 20:
     case 21: {
         bool ok = false;
         const QTransform inv = o->worldTransform().inverted(&ok);
         const QPointF p = ok ? inv.map(mouse_) : mouse_;
-        return as::Value((index == 20 ? p.x() : p.y()) / 20.0);
+        return avm1::Value((index == 20 ? p.x() : p.y()) / 20.0);
     }
     default:
         return {};
@@ -1058,7 +1233,7 @@ QRectF Player::boundsIn(DisplayObject *o, const QTransform &t) const
     return b.width() > 0 && b.height() > 0 ? b : QRectF();
 }
 
-void Player::setProperty(DisplayObject *o, int index, const as::Value &v)
+void Player::setProperty(DisplayObject *o, int index, const avm1::Value &v)
 {
     if (!o)
         return;
@@ -1205,13 +1380,12 @@ bool Player::isClipButton(Clip *c)
             return true;
     if (!c->hasScriptObject())
         return false;
-    const as::ObjectPtr obj = c->object();
-    if (obj->props.value(interp_->key(QStringLiteral("enabled"))).type == as::Value::Bool
-        && !obj->props.value(interp_->key(QStringLiteral("enabled"))).b)
+    const avm1::ObjectPtr obj = c->object();
+    if (const avm1::Value enabled = interp_->get(obj, QStringLiteral("enabled")); enabled.type == avm1::Value::Bool && !enabled.b)
         return false;
     for (const char *name : {"onPress", "onRelease", "onReleaseOutside", "onRollOver", "onRollOut", "onDragOver", "onDragOut"}) {
-        const as::Value fn = interp_->get(obj, QLatin1String(name));
-        if (fn.type == as::Value::Obj && fn.o->isFunction())
+        const avm1::Value fn = interp_->get(obj, QLatin1String(name));
+        if (fn.type == avm1::Value::Obj && fn.o->isFunction())
             return true;
     }
     return false;
@@ -1419,8 +1593,14 @@ int keyPressCode(int code, int ascii)
 void Player::keyDown(int code, int ascii)
 {
     interp_->budget = instructionBudget;
-    interp_->global()->props.insert(QStringLiteral("$lastkey"), as::Value(code));
-    interp_->global()->props.insert(QStringLiteral("$lastascii"), as::Value(ascii));
+    lastKeyCode = code;
+    lastKeyAscii = ascii;
+    if (!heldKeys_.contains(code) && (code == 20 || code == 144 || code == 145)) {
+        if (toggledKeys_.contains(code))
+            toggledKeys_.remove(code);
+        else
+            toggledKeys_.insert(code);
+    }
     heldKeys_.insert(code);
     const int press = keyPressCode(code, ascii);
     std::function<void(Clip *)> each = [&](Clip *c) {
@@ -1459,7 +1639,7 @@ void Player::keyUp(int code)
 void Player::mouseWheel(int lines)
 {
     interp_->budget = instructionBudget;
-    interp_->notifyListeners(QStringLiteral("Mouse"), QStringLiteral("onMouseWheel"), {as::Value(lines)});
+    interp_->notifyListeners(QStringLiteral("Mouse"), QStringLiteral("onMouseWheel"), {avm1::Value(lines)});
     runQueue();
 }
 

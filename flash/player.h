@@ -1,7 +1,7 @@
 #pragma once
 // A running movie: the display list, the timelines, scripts, input and
 // sound, advanced one frame at a time and drawn into any QPainter.
-#include "flash/avm1.h"
+#include "flash/avm1/interpreter.h"
 #include "flash/movie.h"
 
 #include <QPainter>
@@ -35,6 +35,7 @@ enum : uint32_t {
     Unload = 1u << 2, EnterFrame = 1u << 1, Load = 1u << 0,
     Press = 1u << 10, Release = 1u << 11, ReleaseOutside = 1u << 12, RollOver = 1u << 13, RollOut = 1u << 14,
     Data = 1u << 8, Initialize = 1u << 9, DragOver = 1u << 15, DragOut = 1u << 16, KeyPress = 1u << 17, Construct = 1u << 18,
+    LoadMethodLater = 1u << 31, // the handlers of the timeline alone; the method is queued by the caller
 };
 }
 
@@ -57,7 +58,7 @@ public:
     bool scripted = false; // created by a script rather than the timeline
     int blendMode = 0;     // 0/1 normal, 2 layer, 3 multiply ...
     QRectF scrollRect;     // empty: none
-    as::ObjectPtr maskObject; // set by setMask
+    avm1::ObjectPtr maskObject; // set by setMask
     DisplayObject *scriptMask = nullptr; // set by an ActionScript 3 mask
     int maskUsers = 0;     // clips this one masks (it is then not drawn)
     QColor opaqueBackground; // invalid: none
@@ -69,20 +70,25 @@ public:
     double xscale = 100, yscale = 100, rotation = 0;
     bool transformFromScript = false;
     int64_t bornTick = -1; // the player's frame count when it was made
+    int64_t execOrder = 0; // when it was made: newer clips run their frames first
+    bool loadDispatched = false; // its load event has been sent
     bool unloading = false; // removed, waiting for its unload handlers
     bool hasScriptObject() const { return bool(object_); }
     // Makes o the script object standing for this instance.
-    void bindObject(const as::ObjectPtr &o)
+    void bindObject(const avm1::ObjectPtr &o)
     {
         object_ = o;
-        o->clip = this;
+        o->display = this;
     }
+    // Whether scripts reach it by its instance name (clips, buttons and
+    // text fields; shapes stay out of their reach).
+    bool isScriptVisible() const;
 
     virtual Clip *asClip() { return nullptr; }
     uint16_t characterId() const { return character ? character->id : 0; }
     CharKind kind() const { return character ? character->kind : CharKind::Sprite; }
 
-    as::ObjectPtr object(); // the script object standing for this instance
+    avm1::ObjectPtr object(); // the script object standing for this instance
     // The ActionScript 3 object standing for this instance, kept apart
     // from the ActionScript 1/2 one; the ActionScript 3 machine sets it.
     avm2::Object *as3Object() const { return as3_; }
@@ -90,6 +96,8 @@ public:
     void setMatrixFromPlacement(const QTransform &m);
     void updateMatrixFromScript();
     QString targetPath() const;
+    // The path as scripts write it with dots: "_level0.a.b".
+    QString targetPathDots() const;
     QTransform worldTransform() const;
 
     // Last morph shape built, by ratio.
@@ -111,7 +119,7 @@ public:
     std::shared_ptr<RenderCache> renderCache;
 
 private:
-    as::ObjectPtr object_;
+    avm1::ObjectPtr object_;
     avm2::Object *as3_ = nullptr;
 };
 
@@ -224,11 +232,11 @@ public:
     bool overButton() const { return hoverButton_ != nullptr; }
 
     // Host access to properties by index (0 _x ... 21 _ymouse).
-    as::Value getProperty(DisplayObject *o, int index);
-    void setProperty(DisplayObject *o, int index, const as::Value &v);
+    avm1::Value getProperty(DisplayObject *o, int index);
+    void setProperty(DisplayObject *o, int index, const avm1::Value &v);
     DisplayObject *resolveTarget(const QString &path, DisplayObject *from);
 
-    as::Interpreter &interpreter() { return *interp_; }
+    avm1::Interpreter &interpreter() { return *interp_; }
     // Output of the scripts' trace(), in order.
     void trace(const QString &line) { traces_ << line; }
     QStringList takeTraces();
@@ -239,10 +247,15 @@ public:
     // Internals used by the interpreter and the renderer.
     void gotoClipFrame(Clip *c, int frame, bool andPlay);
     void queueActions(Clip *c, QByteArrayView code);
+    // A clip made by the timeline or a script joins the machine: its
+    // initialize and construct handlers, its class, its first frame.
+    void avm1Instantiated(Clip *c, bool byTimeline, const avm1::ObjectPtr &init = nullptr);
+    // One frame of a clip: its load or enterFrame event, then its timeline.
+    void runFrameAvm1(Clip *c, const std::function<void()> &afterFirstFrame = nullptr);
     void runQueue();
     void applyFrame(Clip *c, int frame, bool runScripts, bool placements = true);
     std::unique_ptr<DisplayObject> instantiate(const Character *ch, Clip *parent);
-    void initialiseClip(Clip *c, const as::ObjectPtr &init = nullptr);
+    void initialiseClip(Clip *c, const avm1::ObjectPtr &init = nullptr);
     void fireClipEvent(DisplayObject *o, uint32_t event, uint8_t key = 0);
     void retire(std::unique_ptr<DisplayObject> o);
     bool hasUnloadHandler(DisplayObject *o);
@@ -250,14 +263,38 @@ public:
     // Ends the stay of clips removed while their unload handlers ran.
     void finishUnloads();
     void buildButtonState(Clip *button, int state);
-    Clip *attachMovie(Clip *parent, const QString &exportName, const QString &name, int depth, const as::ObjectPtr &init = nullptr);
+    Clip *attachMovie(Clip *parent, const QString &exportName, const QString &name, int depth, const avm1::ObjectPtr &init = nullptr);
     // Whether what o shows (through world, to twips) covers a stage point.
     bool hitsContent(DisplayObject *o, const QTransform &world, QPointF pt);
     // Bounds of o and its content through t, in twips.
     QRectF boundsIn(DisplayObject *o, const QTransform &t) const;
-    Clip *duplicate(DisplayObject *o, const QString &name, int depth);
+    Clip *duplicate(DisplayObject *o, const QString &name, int depth, const avm1::ObjectPtr &init = nullptr);
+    Clip *createEmptyClip(Clip *parent, const QString &name, int depth);
+    // A text field made by a script; the rectangle in pixels.
+    DisplayObject *createTextField(Clip *parent, const QString &name, int depth, const QRectF &rect);
+    // Moves o to another depth of its parent, swapping with what is there.
+    void swapDepths(DisplayObject *o, int depth);
+    // A clip masked by another (or by none).
+    void setMask(DisplayObject *o, DisplayObject *mask);
+    // Requests of the scripts for the host: fscommand, movies and
+    // variables loaded into clips or levels.
+    void fsCommand(const QString &command, const QString &args);
+    bool quitRequested() const { return quit_; }
+    void loadMovie(const QString &url, const QString &target, DisplayObject *from);
+    void loadVariables(const QString &url, const QString &target, DisplayObject *from);
+    // Script objects the player holds, for the garbage collector.
+    void visitScriptRoots(const std::function<void(const avm1::ObjectPtr &)> &visit);
+    void visitScriptObjectsOf(DisplayObject *d, const std::function<void(const avm1::ObjectPtr &)> &visit);
+    // Keyboard and focus as scripts see them.
+    int lastKeyCode = 0, lastKeyAscii = 0;
+    bool isKeyToggled(int code) const { return toggledKeys_.contains(code); }
+    DisplayObject *focus() const { return focus_; }
+    void setFocus(DisplayObject *d) { focus_ = d; }
+    bool mouseHidden = false;
+    QString stageScaleMode = QStringLiteral("showAll");
+    QString stageAlign;
+    bool stageShowMenu = true;
     QPointF mouseTwips() const { return mouse_; }
-    QHash<QString, as::ObjectPtr> &intervals() { return intervals_; }
     // Bitmaps seen through a colour transform, kept from frame to frame.
     QHash<quint64, QImage> &tintCache() { return tintCache_; }
     // Gradient brushes by what they show, and the bytes the objects' kept
@@ -288,9 +325,10 @@ public:
         qint64 hits = 0, misses = 0; // since the pictures were last cleared
     };
     SharedPictures &sharedPictures() { return sharedPictures_; }
-    // Object.registerClass: sprites exported under a name become instances
-    // of a script class.
-    QHash<uint16_t, as::Value> &registeredClasses() { return classes_; }
+    // Object.registerClass: linkage names (lower case) to constructors.
+    QHash<QString, avm1::ObjectPtr> &avm1Classes() { return avm1Classes_; }
+    // The constructor registered for a character, if any.
+    avm1::ObjectPtr avm1ClassOf(const Character *ch) const;
     // The number in the next "instanceN" name.
     int nextInstanceNumber() { return ++instanceCounter_; }
     int64_t instructionBudget = 200000;
@@ -313,29 +351,39 @@ private:
     void rebuildTo(Clip *c, int frame);
     void placeObject(Clip *c, const ControlTag &tag, bool rebuild);
     Placement parsePlacement(const ControlTag &tag) const;
+public:
+    static Placement parsePlacementOf(const Movie &movie, const ControlTag &tag);
+private:
     void applyPlacement(Clip *c, const Placement &pl);
     void applyProperties(DisplayObject *o, const Placement &pl);
 
     std::shared_ptr<Movie> movie_;
     std::unique_ptr<Clip> root_;
-    std::unique_ptr<as::Interpreter> interp_;
+    std::unique_ptr<avm1::Interpreter> interp_;
     std::unique_ptr<AudioMixer> audio_;
     std::unique_ptr<Avm2> avm2_; // movies scripted in ActionScript 3
-    struct Queued {
-        Clip *clip;
-        QByteArrayView code;
-        DisplayObject *alive; // checked before running
-        bool onUnload = false; // call the clip's onUnload instead
+    // What the ActionScript 1/2 machine runs after the frame's changes, by
+    // priority: initialize handlers, then constructors, then the rest
+    // (frame scripts, clip events, handler methods) in order.
+    struct ScriptAction {
+        enum Type : uint8_t { Normal, Initialize, Construct, Method };
+        Type type = Normal;
+        Clip *clip = nullptr;
+        std::vector<QByteArrayView> code;
+        avm1::ObjectPtr constructor;
+        const char *method = nullptr;
+        std::vector<avm1::Value> args;
+        bool unload = false; // runs although the clip is gone
     };
+    void queueScript(ScriptAction a);
+    std::deque<ScriptAction> scriptQueue_[3];
     std::vector<Clip *> unloading_;
-    std::deque<Queued> queue_;
     std::vector<Clip *> pendingInit_;
     std::vector<std::unique_ptr<DisplayObject>> graveyard_;
     QPointF mouse_;
     bool mouseDown_ = false;
     Clip *hoverButton_ = nullptr;
     Clip *pressedButton_ = nullptr;
-    QHash<QString, as::ObjectPtr> intervals_;
     QStringList traces_;
     QHash<quint64, QImage> tintCache_;
     QHash<quint64, QBrush> gradientCache_;
@@ -343,8 +391,11 @@ private:
     QHash<quint64, BuiltMorph> morphCache_;
     std::shared_ptr<qint64> renderCacheBytes_ = std::make_shared<qint64>(0);
     SharedPictures sharedPictures_;
-    QHash<uint16_t, as::Value> classes_;
-    std::vector<as::ObjectPtr> deferredLoads_;
+    QHash<QString, avm1::ObjectPtr> avm1Classes_;
+    QSet<int> toggledKeys_;
+    DisplayObject *focus_ = nullptr;
+    bool quit_ = false;
+    int64_t execCounter_ = 0;
     int instanceCounter_ = 0;
     int64_t ticks_ = 0;
     QSet<int> heldKeys_;

@@ -1,6 +1,8 @@
 // Drawing the display list with QPainter.
 #include "flash/drawing.h"
 #include "flash/player.h"
+#include "flash/renderkeys.h"
+#include "platform/splitgate.h"
 #include "flash/video.h"
 
 #include <QFontDatabase>
@@ -11,8 +13,10 @@
 #include <QThread>
 #include <QThreadPool>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <latch>
 #include <type_traits>
 
@@ -24,6 +28,8 @@ public:
 
     void drawClip(Clip *c, const QTransform &world, const ColorTransform &cx);
     void setRootView(const QTransform &v) { rootView_ = v; }
+    // Only what meets this region (device pixels) is drawn; empty: all.
+    void setCull(const QRegion &r) { cull_ = r; }
     void drawAlone(DisplayObject *o, const QTransform &world, const ColorTransform &cx) { drawContent(o, world, cx); }
 
 private:
@@ -36,6 +42,9 @@ private:
     bool inLayer_ = false;
     bool keepPictures_ = true; // off while drawing a picture to keep
     QTransform rootView_; // the view of the stage, for masks set by scripts
+    QRegion cull_;
+    bool culled(const QRectF &device) const { return !cull_.isEmpty() && !cull_.intersects(device.toAlignedRect()); }
+    double viewScale() const { return std::sqrt(std::fabs(rootView_.determinant())); }
     DisplayObject *filtering_ = nullptr; // drawn without its filters (they come after)
     // identity: when not 0, names what the paths show for the movie's
     // life (a shape character, a morph at one ratio), so their line
@@ -108,6 +117,42 @@ __attribute__((target_clones("avx2", "default"))) void blurColumns(uchar *bits, 
         std::vector<uchar>().swap(copy);
 }
 
+// Runs part(first, end) over [0, n) in pieces (cut at multiples of `align`)
+// taken by this thread and, when the work is large enough, a free thread of
+// Qt's pool. This thread never waits for a helper that has not begun: it
+// takes the pieces left, and waits only for the one the helper is doing.
+void inPieces(qsizetype n, qsizetype align, qsizetype work, const std::function<void(qsizetype, qsizetype)> &part)
+{
+    constexpr int kPieces = 8;
+    const qsizetype size = std::max(align, (n / kPieces + align - 1) / align * align);
+    const int count = int((n + size - 1) / size);
+    static SplitGate gate;
+    if (work < (qsizetype(1) << 16) || count < 2 || !gate.open()) {
+        part(0, n);
+        return;
+    }
+    struct Shared {
+        std::atomic<int> next{0}, done{0};
+    };
+    const auto shared = std::make_shared<Shared>();
+    auto take = [shared, count, size, n, &part] {
+        for (int i; (i = shared->next.fetch_add(1)) < count;) {
+            part(qsizetype(i) * size, std::min(n, qsizetype(i + 1) * size));
+            shared->done.fetch_add(1);
+            shared->done.notify_all();
+        }
+    };
+    // The helper may begin after all pieces are taken (and this call has
+    // returned): it then finds none and touches nothing but `shared`.
+    const auto start = SplitGate::Clock::now();
+    QThreadPool::globalInstance()->tryStart(take);
+    take();
+    const auto worked = SplitGate::Clock::now();
+    for (int d; (d = shared->done.load()) < count;)
+        shared->done.wait(d);
+    gate.report(worked - start, SplitGate::Clock::now() - worked);
+}
+
 // Copies a w x h block of T-sized pixels turned over its diagonal, in tiles
 // that stay in the cache.
 template <typename T>
@@ -137,16 +182,25 @@ void blurPlane(uchar *bits, int w, int h, qsizetype stride, int rx, int ry, int 
         thread_local std::vector<uchar> turned;
         const qsizetype turnedStride = qsizetype(h) * channels;
         turned.resize(size_t(turnedStride) * size_t(w));
-        transpose<Pixel>(bits, stride, turned.data(), turnedStride, w, h);
-        for (int pass = 0; pass < passes; ++pass)
-            blurColumns(turned.data(), turnedStride, w, turnedStride, std::min(rx, w));
-        transpose<Pixel>(turned.data(), turnedStride, bits, stride, h, w);
+        uchar *t = turned.data();
+        const qsizetype work = turnedStride * w;
+        // Rows of the picture become columns of the turned plane: each half
+        // of them is turned, blurred and turned back on its own.
+        inPieces(h, 16, work, [&](qsizetype first, qsizetype end) {
+            const int rows = int(end - first);
+            transpose<Pixel>(bits + first * stride, stride, t + first * channels, turnedStride, w, rows);
+            for (int pass = 0; pass < passes; ++pass)
+                blurColumns(t + first * channels, rows * channels, w, turnedStride, std::min(rx, w));
+            transpose<Pixel>(t + first * channels, turnedStride, bits + first * stride, stride, rows, w);
+        });
         if (turned.capacity() > kScratchKept)
             std::vector<uchar>().swap(turned);
     }
     if (ry > 0 && h > 1)
-        for (int pass = 0; pass < passes; ++pass)
-            blurColumns(bits, qsizetype(w) * channels, h, stride, std::min(ry, h));
+        inPieces(qsizetype(w) * channels, 32, qsizetype(w) * channels * h, [&](qsizetype first, qsizetype end) {
+            for (int pass = 0; pass < passes; ++pass)
+                blurColumns(bits + first, end - first, h, stride, std::min(ry, h));
+        });
 }
 
 // A premultiplied picture blurred, all four channels.
@@ -288,46 +342,6 @@ void applyFilters(QImage &layer, const std::vector<Filter> &filters, double scal
     }
 }
 
-// A running digest of what decides a picture.
-struct Digest {
-    quint64 h = 0x84222325CBF29CE4ull;
-    void add(quint64 v)
-    {
-        h = (h ^ v) * 0x9E3779B97F4A7C15ull;
-        h ^= h >> 31;
-    }
-    void add(double v) { add(std::bit_cast<quint64>(v)); }
-    void add(int v) { add(quint64(qint64(v))); }
-    // Places that differ by less than the renderer can show count as one.
-    void addFine(double v) { add(quint64(std::llround(v * 256))); }
-    void add(const QTransform &m)
-    {
-        for (double v : {m.m11(), m.m12(), m.m21(), m.m22(), m.dx(), m.dy()})
-            add(v);
-    }
-    void add(const ColorTransform &c)
-    {
-        for (double v : {c.rm, c.gm, c.bm, c.am, c.ra, c.ga, c.ba, c.aa})
-            add(v);
-    }
-    void add(const std::vector<Filter> &filters)
-    {
-        add(int(filters.size()));
-        for (const Filter &f : filters) {
-            add(f.type);
-            add(quint64(f.colour.rgba()) << 32 | f.highlight.rgba());
-            for (double v : {f.blurX, f.blurY, f.angle, f.distance, f.strength})
-                add(v);
-            add(int(f.onTop) | int(f.inner) << 1 | int(f.knockout) << 2 | f.passes << 3);
-            for (float m : f.matrix)
-                add(double(m));
-        }
-    }
-};
-
-// Everything that decides how o and its subtree look; false when some part
-// can change without showing in the display list (script drawings, text
-// fields, video, masks set by scripts).
 // The parent's transform moved so that an object drawn through it has its
 // origin on a whole device pixel.
 QTransform snappedParent(const QTransform &parentWorld, const QTransform &world)
@@ -336,47 +350,6 @@ QTransform snappedParent(const QTransform &parentWorld, const QTransform &world)
     if (!std::isfinite(dx) || !std::isfinite(dy))
         return parentWorld;
     return parentWorld * QTransform::fromTranslate(dx, dy);
-}
-
-// What o and everything in it show, for telling whether a kept picture of
-// them still holds; `place`: with o's own position (its children's always
-// count).
-bool digestTree(DisplayObject *o, Digest &d, bool place = true)
-{
-    if (o->maskObject || o->scriptMask || o->video)
-        return false;
-    const CharKind k = o->kind();
-    if (o->character && (k == CharKind::EditText || k == CharKind::Video))
-        return false;
-    d.add(quint64(quintptr(o->character)));
-    if (place)
-        d.add(o->matrix);
-    else
-        for (double v : {o->matrix.m11(), o->matrix.m12(), o->matrix.m21(), o->matrix.m22()})
-            d.add(v);
-    d.add(o->cxform);
-    d.add(o->ratio);
-    d.add(int(o->visible) | int(o->removed) << 1 | o->blendMode << 2);
-    d.add(o->clipDepth);
-    d.add(o->maskUsers);
-    d.add(quint64(o->opaqueBackground.isValid() ? o->opaqueBackground.rgba() : 0) | quint64(o->opaqueBackground.isValid()) << 32);
-    for (double v : {o->scrollRect.x(), o->scrollRect.y(), o->scrollRect.width(), o->scrollRect.height()})
-        d.add(v);
-    d.add(o->filters);
-    if (Clip *c = o->asClip()) {
-        if (c->drawing && !c->drawing->isEmpty())
-            return false;
-        d.add(c->buttonState);
-        d.add(int(c->children.size()));
-        for (auto &[depth, ch] : c->children) {
-            if (ch->removed)
-                continue;
-            d.add(depth);
-            if (!digestTree(ch.get(), d))
-                return false;
-        }
-    }
-    return true;
 }
 
 bool hasFiltersInside(DisplayObject *o)
@@ -1115,7 +1088,7 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
             grow = std::max(grow, (std::max(f.blurX, f.blurY) * std::clamp(f.passes, 1, 3) + f.distance) * scale + 2);
         const QRectF full = bounds.adjusted(-grow, -grow, grow, grow);
         const QRectF dev = full.intersected(deviceRect());
-        if (dev.isEmpty() || dev.width() * dev.height() > 16e6)
+        if (dev.isEmpty() || dev.width() * dev.height() > 16e6 || culled(dev))
             return;
         const std::optional<QRect> whole = keepableArea(full, deviceRect(), 4e6);
         const QRect area = whole ? *whole : dev.toAlignedRect();
@@ -1158,7 +1131,7 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
         p_.restore();
         return;
     }
-    DisplayObject *mask = o->maskObject ? o->maskObject->clip : o->scriptMask;
+    DisplayObject *mask = o->maskObject ? o->maskObject->display : o->scriptMask;
     if ((mask && !mask->removed) || !o->scrollRect.isEmpty()) {
         // A script mask or a scroll rectangle: clip, then draw as usual.
         p_.save();
@@ -1170,7 +1143,7 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
             p_.setClipRect(QRectF(0, 0, o->scrollRect.width(), o->scrollRect.height()), Qt::IntersectClip);
             world = QTransform::fromTranslate(-o->scrollRect.x(), -o->scrollRect.y()) * world;
         }
-        const as::ObjectPtr keepMask = o->maskObject;
+        const avm1::ObjectPtr keepMask = o->maskObject;
         DisplayObject *keepScriptMask = o->scriptMask;
         const QRectF keepScroll = o->scrollRect;
         o->maskObject = nullptr;
@@ -1207,7 +1180,7 @@ void Renderer::drawObject(DisplayObject *o, const QTransform &parentWorld, const
         // the blend mode. Alpha and erase inside act on this picture.
         const QRectF device = deviceRect();
         const QRectF bounds = hasFiltersInside(o) ? device : player_.boundsIn(o, world).adjusted(-2, -2, 2, 2).intersected(device);
-        if (bounds.isEmpty())
+        if (bounds.isEmpty() || culled(bounds))
             return;
         const QRect area = bounds.toAlignedRect().intersected(device.toAlignedRect());
         ColorTransform inner = cx;
@@ -1278,39 +1251,14 @@ bool Renderer::drawKept(DisplayObject *o, const QTransform &world, const ColorTr
     if (!keepPictures_ || p_.compositionMode() != QPainter::CompositionMode_SourceOver || p_.opacity() < 1
         || p_.device()->devicePixelRatio() != 1)
         return false;
-    QRectF bounds, localBounds;
-    if (o->kind() == CharKind::Shape) {
-        const auto *s = static_cast<const ShapeChar *>(o->character);
-        double reach = 0;
-        for (const StyleGroup &g : s->data.groups)
-            for (const LineStyle &l : g.lines) {
-                // Strokes that keep their width at any zoom may reach past the bounds.
-                if (l.noHScale || l.noVScale)
-                    return false;
-                reach = std::max(reach, l.reach());
-            }
-        // What the shape really covers: declared bounds are often loose,
-        // and every pixel of a kept picture costs when drawn.
-        localBounds = s->built.drawn.isNull() ? s->data.bounds.adjusted(-reach, -reach, reach, reach) : s->built.drawn;
-        bounds = world.mapRect(localBounds);
-    } else if (o->kind() == CharKind::Morph) {
-        const auto *m = static_cast<const MorphChar *>(o->character);
-        double reach = 0;
-        for (const auto *lines : {&m->data.startLines, &m->data.endLines})
-            for (const LineStyle &l : *lines) {
-                if (l.noHScale || l.noVScale)
-                    return false;
-                reach = std::max(reach, l.reach());
-            }
-        localBounds = (m->data.startBounds | m->data.endBounds).adjusted(-reach, -reach, reach, reach);
-        bounds = world.mapRect(localBounds);
-    } else if (o->kind() == CharKind::Text) {
-        const auto *t = static_cast<const TextChar *>(o->character);
-        localBounds = t->matrix.mapRect(t->bounds);
-        bounds = world.mapRect(localBounds);
-    } else {
+    // Strokes that keep their width at any zoom may reach past the bounds.
+    const CharKind kind = o->kind();
+    if ((kind != CharKind::Shape && kind != CharKind::Morph && kind != CharKind::Text) || hasUnscaledLines(o))
         return false;
-    }
+    // What the shape really covers: declared bounds are often loose, and
+    // every pixel of a kept picture costs when drawn.
+    const QRectF localBounds = leafBounds(o);
+    QRectF bounds = world.mapRect(localBounds);
     if (!(bounds.width() > 0 && bounds.height() > 0))
         return false; // declared bounds not to be trusted
     // Antialiased edges and one-pixel hairlines lie just outside.
@@ -1478,7 +1426,7 @@ void Renderer::drawContent(DisplayObject *o, const QTransform &world, const Colo
         drawClip(c, world, cx);
         return;
     }
-    if (!o->character)
+    if (!o->character || culled(leafDeviceBounds(o, world, viewScale())))
         return;
     switch (o->character->kind) {
     case CharKind::Shape: {
@@ -1535,7 +1483,7 @@ void Renderer::drawContent(DisplayObject *o, const QTransform &world, const Colo
 
 void Renderer::drawClip(Clip *c, const QTransform &world, const ColorTransform &cx)
 {
-    if (c->drawing && !c->drawing->isEmpty())
+    if (c->drawing && !c->drawing->isEmpty() && !culled(drawingDeviceBounds(*c->drawing, world, viewScale())))
         drawShape(c->drawing->shape(), c->drawing->built(), world, cx);
     struct Mask {
         int until;
@@ -1582,6 +1530,9 @@ void Player::renderObject(DisplayObject *o, QPainter &p, const QTransform &view,
 
 void Player::render(QPainter &p, const QTransform &view, Quality q, bool drawBackground)
 {
+    // A painter clipped to a region of the device (the parts of a kept frame
+    // drawn again): what lies wholly outside it is left out.
+    const QRegion cull = p.hasClipping() && p.transform().isIdentity() ? p.clipRegion() : QRegion();
     auto draw = [&] {
         p.save();
         p.setRenderHint(QPainter::Antialiasing, q != Quality::Low);
@@ -1592,6 +1543,7 @@ void Player::render(QPainter &p, const QTransform &view, Quality q, bool drawBac
         }
         Renderer r(*this, p, q);
         r.setRootView(view);
+        r.setCull(cull);
         r.drawClip(root_.get(), root_->matrix * view, root_->cxform);
         p.restore();
     };

@@ -27,13 +27,14 @@ const uint8_t *bytes(const uint32_t *p) { return reinterpret_cast<const uint8_t 
 // base the pixel itself or mid-grey. Kept in 16-bit lanes so that it
 // vectorises: K * 32 and gain * 8 fit, and the high half of their product is
 // gain * K / 256.
-void directional(const Stage &s, int gain, bool onGrey)
+__attribute__((target_clones("avx2", "default"))) void directionalRows(const Stage &s, int first, int end, int gain,
+                                                                      bool onGrey)
 {
     const int n = s.w * 4;
     const int16_t g = int16_t(gain * 8);
     const int16_t keep = onGrey ? 0 : 1;
     const int16_t grey = onGrey ? 128 : 0;
-    for (int v = 0; v < s.h; ++v) {
+    for (int v = first; v < end; ++v) {
         const uint8_t *__restrict a = bytes(s.inRow(v - 1));
         const uint8_t *__restrict b = bytes(s.inRow(v));
         const uint8_t *__restrict c = bytes(s.inRow(v + 1));
@@ -47,6 +48,82 @@ void directional(const Stage &s, int gain, bool onGrey)
             o[i] = uint8_t(x);
         }
         makeOpaque(s, v);
+    }
+}
+
+void directional(const Stage &s, int gain, bool onGrey)
+{
+    forRows(s.h, s.w, [&](int first, int end) { directionalRows(s, first, end, gain, onGrey); });
+}
+
+// 3x3 Gaussian [1 2 1] x [1 2 1] / 16, done as a vertical then a horizontal
+// pass over bytes; edge pixels repeat outwards.
+__attribute__((target_clones("avx2", "default"))) void blurRows(const Stage &s, int first, int end)
+{
+    const int n = (s.w + 2) * 4;
+    thread_local std::vector<uint16_t> column;
+    column.resize(static_cast<size_t>(n));
+    for (int v = first; v < end; ++v) {
+        const uint8_t *__restrict a = bytes(s.inRow(v - 1) - 1);
+        const uint8_t *__restrict b = bytes(s.inRow(v) - 1);
+        const uint8_t *__restrict c = bytes(s.inRow(v + 1) - 1);
+        uint16_t *__restrict t = column.data();
+        for (int i = 0; i < n; ++i)
+            t[i] = uint16_t(uint16_t(a[i] + c[i]) + uint16_t(b[i] << 1));
+        uint8_t *__restrict o = reinterpret_cast<uint8_t *>(s.outRow(v));
+        const int m = s.w * 4;
+        for (int i = 0; i < m; ++i)
+            o[i] = uint8_t(uint16_t(uint16_t(t[i] + t[i + 8]) + uint16_t(t[i + 4] << 1) + 8) >> 4);
+        makeOpaque(s, v);
+    }
+}
+
+// Block rows of the mosaic from row `first` (where a block row starts) to
+// `end`: channel sums down each column, then across each block.
+void mosaicRows(const Stage &s, int n, int first, int end)
+{
+    const int w = s.w;
+    std::vector<uint32_t> sums(size_t(w) * 3), row(static_cast<size_t>(w));
+    uint32_t *cr = sums.data(), *cg = cr + w, *cb = cg + w, *line = row.data();
+    for (int v = first; v < end;) {
+        const int rows = std::min(n - (s.v0 + v) % n, end - v);
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (int r = 0; r < rows; ++r) {
+            const uint32_t *in = s.inRow(v + r);
+            for (int u = 0; u < w; ++u) {
+                cr[u] += in[u] >> 16 & 255;
+                cg[u] += in[u] >> 8 & 255;
+                cb[u] += in[u] & 255;
+            }
+        }
+        // Most blocks hold n x rows pixels: their rounded means by multiplying.
+        const uint32_t fullCount = uint32_t(n) * uint32_t(rows);
+        const double inverse = 1.0 / fullCount;
+        for (int left = 0; left < w;) {
+            const int right = std::min(w, left + n - (s.u0 + left) % n);
+            uint32_t tr = 0, tg = 0, tb = 0;
+            for (int u = left; u < right; ++u) {
+                tr += cr[u];
+                tg += cg[u];
+                tb += cb[u];
+            }
+            const uint32_t count = uint32_t(right - left) * uint32_t(rows);
+            const auto mean = [&](uint32_t total) {
+                const uint32_t x = total + count / 2;
+                if (count != fullCount)
+                    return x / count;
+                // The estimate is off by at most one either way.
+                uint32_t q = uint32_t(double(x) * inverse);
+                q -= q * count > x;
+                q += (q + 1) * count <= x;
+                return q;
+            };
+            std::fill(line + left, line + right, 0xFF000000u | mean(tr) << 16 | mean(tg) << 8 | mean(tb));
+            left = right;
+        }
+        for (int r = 0; r < rows; ++r)
+            std::memcpy(s.outRow(v + r), line, size_t(w) * 4);
+        v += rows;
     }
 }
 
@@ -66,23 +143,7 @@ void fxBlur(FX_PAIR_ARGS)
     Stage s;
     if (!s.prepare(dst, {dx, dy, dw, dh}, src, {sx, sy, sw, sh}, Access::Copy, 1))
         return;
-    // 3x3 Gaussian [1 2 1] x [1 2 1] / 16, done as a vertical then a
-    // horizontal pass over bytes; edge pixels repeat outwards.
-    const int n = (s.w + 2) * 4;
-    std::vector<uint16_t> column(static_cast<size_t>(n));
-    for (int v = 0; v < s.h; ++v) {
-        const uint8_t *__restrict a = bytes(s.inRow(v - 1) - 1);
-        const uint8_t *__restrict b = bytes(s.inRow(v) - 1);
-        const uint8_t *__restrict c = bytes(s.inRow(v + 1) - 1);
-        uint16_t *__restrict t = column.data();
-        for (int i = 0; i < n; ++i)
-            t[i] = uint16_t(uint16_t(a[i] + c[i]) + uint16_t(b[i] << 1));
-        uint8_t *__restrict o = reinterpret_cast<uint8_t *>(s.outRow(v));
-        const int m = s.w * 4;
-        for (int i = 0; i < m; ++i)
-            o[i] = uint8_t(uint16_t(uint16_t(t[i] + t[i + 8]) + uint16_t(t[i + 4] << 1) + 8) >> 4);
-        makeOpaque(s, v);
-    }
+    forRows(s.h, s.w, [&](int first, int end) { blurRows(s, first, end); });
 }
 
 void fxRelief(FX_PAIR_ARGS)
@@ -123,10 +184,12 @@ void fxMirror(FX_PAIR_ARGS, int horizontal, int vertical, const FxPicture *work)
                    vertical != 0))
         return;
     // The copy is gathered already flipped about the destination rectangle.
-    for (int v = 0; v < s.h; ++v) {
-        std::memcpy(s.outRow(v), s.inRow(v), size_t(s.w) * 4);
-        makeOpaque(s, v);
-    }
+    forRows(s.h, s.w, [&](int first, int end) {
+        for (int v = first; v < end; ++v) {
+            std::memcpy(s.outRow(v), s.inRow(v), size_t(s.w) * 4);
+            makeOpaque(s, v);
+        }
+    });
 }
 
 void fxMosaic(FX_PAIR_ARGS, int blockSize)
@@ -139,38 +202,13 @@ void fxMosaic(FX_PAIR_ARGS, int blockSize)
     // filled with the rounded mean of its pixels.
     const int n = std::clamp(blockSize, 1, std::max(dw, dh));
     const int w = s.w;
-    // Per block row: channel sums down each column, then across each block.
-    std::vector<uint32_t> sums(size_t(w) * 3), row(static_cast<size_t>(w));
-    uint32_t *cr = sums.data(), *cg = cr + w, *cb = cg + w, *line = row.data();
-    for (int v = 0; v < s.h;) {
-        const int rows = std::min(n - (s.v0 + v) % n, s.h - v);
-        std::fill(sums.begin(), sums.end(), 0u);
-        for (int r = 0; r < rows; ++r) {
-            const uint32_t *in = s.inRow(v + r);
-            for (int u = 0; u < w; ++u) {
-                cr[u] += in[u] >> 16 & 255;
-                cg[u] += in[u] >> 8 & 255;
-                cb[u] += in[u] & 255;
-            }
-        }
-        for (int left = 0; left < w;) {
-            const int right = std::min(w, left + n - (s.u0 + left) % n);
-            uint64_t tr = 0, tg = 0, tb = 0;
-            for (int u = left; u < right; ++u) {
-                tr += cr[u];
-                tg += cg[u];
-                tb += cb[u];
-            }
-            const uint64_t count = uint64_t(right - left) * uint64_t(rows);
-            const uint32_t colour = 0xFF000000u | uint32_t((tr + count / 2) / count) << 16
-                | uint32_t((tg + count / 2) / count) << 8 | uint32_t((tb + count / 2) / count);
-            std::fill(line + left, line + right, colour);
-            left = right;
-        }
-        for (int r = 0; r < rows; ++r)
-            std::memcpy(s.outRow(v + r), line, size_t(w) * 4);
-        v += rows;
-    }
+    // Rows of blocks go to the two threads whole: the first ends where the
+    // rectangle's first block row does.
+    const int top = std::min(n - s.v0 % n, s.h);
+    forRows(s.h - top, w, [&](int first, int end) {
+        // The first band of rows also takes the top block row.
+        mosaicRows(s, n, first == 0 ? 0 : top + first, top + end);
+    }, n);
 }
 
 } // extern "C"

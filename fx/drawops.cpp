@@ -35,22 +35,64 @@ void drawLines(const Stage &s, int32_t colour, int alpha, int period, bool rows,
         for (int u = 0, w = s.w; u < w; ++u)
             if (onLine(s.u0 + u))
                 lineColumns.push_back(u);
-    for (int v = 0; v < s.h; ++v) {
+    forRows(s.h, s.w, [&](int first, int end) {
+        for (int v = first; v < end; ++v) {
+            const uint32_t *in = s.inRow(v);
+            uint32_t *out = s.outRow(v);
+            if (rows && onLine(s.v0 + v)) {
+                for (int u = 0, w = s.w; u < w; ++u)
+                    out[u] = blend(in[u]);
+                continue;
+            }
+            if (out != in)
+                for (int u = 0, w = s.w; u < w; ++u)
+                    out[u] = in[u] | 0xFF000000u;
+            else
+                for (int u = 0, w = s.w; u < w; ++u)
+                    out[u] |= 0xFF000000u;
+            for (int u : lineColumns)
+                out[u] = blend(in[u]);
+        }
+    });
+}
+
+// Source over destination at a / 255 opacity, channel by channel, over
+// bytes in 16-bit lanes: s * a + d * (255 - a) + 127 stays below 65535,
+// where (x + 1 + (x >> 8)) >> 8 is exactly x / 255. Source pixels of the
+// key colour (when keyed) leave the destination as it is.
+__attribute__((target_clones("avx2", "default"))) void blendRows(const Stage &s, int first, int end, uint16_t a,
+                                                               bool keyed, uint32_t key)
+{
+    const uint16_t keep = uint16_t(255 - a);
+    thread_local std::vector<uint32_t> mixedRow;
+    mixedRow.resize(size_t(s.w));
+    for (int v = first; v < end; ++v) {
         const uint32_t *in = s.inRow(v);
         uint32_t *out = s.outRow(v);
-        if (rows && onLine(s.v0 + v)) {
-            for (int u = 0, w = s.w; u < w; ++u)
-                out[u] = blend(in[u]);
-            continue;
+        const uint8_t *__restrict ps = reinterpret_cast<const uint8_t *>(in);
+        const uint8_t *__restrict pd = reinterpret_cast<const uint8_t *>(out);
+        uint8_t *__restrict pm = reinterpret_cast<uint8_t *>(mixedRow.data());
+        for (int i = 0, n = s.w * 4; i < n; ++i) {
+            const uint16_t x = uint16_t(uint16_t(ps[i] * a) + uint16_t(pd[i] * keep) + 127);
+            pm[i] = uint8_t((x + 1 + (x >> 8)) >> 8);
         }
-        if (out != in)
-            for (int u = 0, w = s.w; u < w; ++u)
-                out[u] = in[u] | 0xFF000000u;
-        else
-            for (int u = 0, w = s.w; u < w; ++u)
-                out[u] |= 0xFF000000u;
-        for (int u : lineColumns)
-            out[u] = blend(in[u]);
+        const uint32_t *mixed = mixedRow.data();
+        for (int u = 0, w = s.w; u < w; ++u)
+            out[u] = 0xFF000000u | (keyed && (in[u] & 0xFFFFFFu) == key ? out[u] : mixed[u]);
+    }
+}
+
+// A run of the spotlight: each channel times ambient + spot * light.
+__attribute__((target_clones("avx2", "default"))) void lightRow(uint32_t *row, const float *f, int w, float base,
+                                                              float lr, float lg, float lb)
+{
+    for (int x = 0; x < w; ++x) {
+        const uint32_t p = row[x];
+        const float r = float(int(p >> 16 & 255)) * (base + f[x] * lr);
+        const float g = float(int(p >> 8 & 255)) * (base + f[x] * lg);
+        const float b = float(int(p & 255)) * (base + f[x] * lb);
+        row[x] = 0xFF000000u | uint32_t(int(std::min(r + 0.5f, 255.0f))) << 16
+            | uint32_t(int(std::min(g + 0.5f, 255.0f))) << 8 | uint32_t(int(std::min(b + 0.5f, 255.0f)));
     }
 }
 
@@ -65,27 +107,10 @@ void fxAlphaBlend(FX_PAIR_ARGS, int alpha, int32_t transparent)
         return;
     // Source over destination at alpha / 255 opacity, channel by channel;
     // source pixels of the transparent colour leave the destination as it is.
-    // The blend runs over bytes in 16-bit lanes: s * a + d * (255 - a) + 127
-    // stays below 65535, where (x + 1 + (x >> 8)) >> 8 is exactly x / 255.
-    const uint16_t a = uint16_t(std::clamp(alpha, 0, 255)), keep = uint16_t(255 - a);
+    const uint16_t a = uint16_t(std::clamp(alpha, 0, 255));
     const bool keyed = transparent >= 0 && transparent <= 0xFFFFFF;
     const uint32_t key = pixelFromColour(transparent) & 0xFFFFFFu;
-    thread_local std::vector<uint32_t> mixedRow;
-    mixedRow.resize(size_t(s.w));
-    for (int v = 0; v < s.h; ++v) {
-        const uint32_t *in = s.inRow(v);
-        uint32_t *out = s.outRow(v);
-        const uint8_t *__restrict ps = reinterpret_cast<const uint8_t *>(in);
-        const uint8_t *__restrict pd = reinterpret_cast<const uint8_t *>(out);
-        uint8_t *__restrict pm = reinterpret_cast<uint8_t *>(mixedRow.data());
-        for (int i = 0, n = s.w * 4; i < n; ++i) {
-            const uint16_t x = uint16_t(uint16_t(ps[i] * a) + uint16_t(pd[i] * keep) + 127);
-            pm[i] = uint8_t((x + 1 + (x >> 8)) >> 8);
-        }
-        const uint32_t *mixed = mixedRow.data();
-        for (int u = 0, w = s.w; u < w; ++u)
-            out[u] = 0xFF000000u | (keyed && (in[u] & 0xFFFFFFu) == key ? out[u] : mixed[u]);
-    }
+    forRows(s.h, s.w, [&](int first, int end) { blendRows(s, first, end, a, keyed, key); });
 }
 
 void fxGridelines(FX_PAIR_ARGS, int32_t colour, int alpha, int spacing)
@@ -139,44 +164,41 @@ void fxLight(const FxPicture *picture, int cx, int cy, int32_t colour, int range
     std::vector<float> dx2(static_cast<size_t>(w));
     for (int x = 0; x < w; ++x)
         dx2[size_t(x)] = float(x - cx) * float(x - cx);
-    std::vector<float> spot(static_cast<size_t>(w));
-
     const ptrdiff_t stride = picture->bytesPerLine / 4;
-    for (int y = 0; y < h; ++y) {
-        uint32_t *row = picture->bits + y * stride;
-        const float dy2 = float(y - cy) * float(y - cy);
-        if (radius <= 0 || dy2 * invR2 >= 1.0f) {
-            for (int x = 0; x < w; ++x) {
-                const uint32_t p = row[x];
-                row[x] = 0xFF000000u | uint32_t(dark[p >> 16 & 255]) << 16
-                    | uint32_t(dark[p >> 8 & 255]) << 8 | dark[p & 255];
+    forRows(h, w, [&](int first, int end) {
+        std::vector<float> spot(static_cast<size_t>(w));
+        for (int y = first; y < end; ++y) {
+            uint32_t *row = picture->bits + y * stride;
+            const float dy2 = float(y - cy) * float(y - cy);
+            if (radius <= 0 || dy2 * invR2 >= 1.0f) {
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t p = row[x];
+                    row[x] = 0xFF000000u | uint32_t(dark[p >> 16 & 255]) << 16
+                        | uint32_t(dark[p >> 8 & 255]) << 8 | dark[p & 255];
+                }
+                continue;
             }
-            continue;
-        }
-        float *f = spot.data();
-        const float *d = dx2.data();
-        if (smooth) {
-            for (int x = 0; x < w; ++x) {
-                const float t = std::max(1.0f - (d[x] + dy2) * invR2, 0.0f);
-                f[x] = t * t;
+            float *f = spot.data();
+            const float *d = dx2.data();
+            if (smooth) {
+                for (int x = 0; x < w; ++x) {
+                    const float t = std::max(1.0f - (d[x] + dy2) * invR2, 0.0f);
+                    f[x] = t * t;
+                }
+            } else {
+                for (int x = 0; x < w; ++x)
+                    f[x] = (d[x] + dy2) * invR2 < 1.0f ? 1.0f : 0.0f;
             }
-        } else {
-            for (int x = 0; x < w; ++x)
-                f[x] = (d[x] + dy2) * invR2 < 1.0f ? 1.0f : 0.0f;
+            lightRow(row, f, w, base, lr, lg, lb);
         }
-        for (int x = 0; x < w; ++x) {
-            const uint32_t p = row[x];
-            const float r = float(int(p >> 16 & 255)) * (base + f[x] * lr);
-            const float g = float(int(p >> 8 & 255)) * (base + f[x] * lg);
-            const float b = float(int(p & 255)) * (base + f[x] * lb);
-            row[x] = 0xFF000000u | uint32_t(int(std::min(r + 0.5f, 255.0f))) << 16
-                | uint32_t(int(std::min(g + 0.5f, 255.0f))) << 8 | uint32_t(int(std::min(b + 0.5f, 255.0f)));
-        }
-    }
+    });
 }
 
 int32_t fxRGB(int red, int green, int blue)
 {
+    // Channels already in range, as they nearly always are, need no clamping.
+    if (__builtin_expect(((unsigned(red) | unsigned(green) | unsigned(blue)) & ~0xFFu) == 0, 1))
+        return red | green << 8 | blue << 16;
     return clampByte(red) | clampByte(green) << 8 | clampByte(blue) << 16;
 }
 

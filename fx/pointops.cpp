@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// The vector helpers pass vectors by value but are always inlined: no call
+// crosses two ABIs.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 using namespace orv::fx;
 
@@ -68,8 +72,7 @@ inline __m128i saturate4(__m128i p, __m128i k)
 // colour hexagon, whose perimeter is 6 * C channel steps for chroma
 // C = max - min. The position moves by turn * C steps (turn in sixths of a
 // circle, rounded to whole steps) and the middle channel is rebuilt from it,
-// so no turn gives back every pixel exactly. rotateHue4 does the same for four
-// pixels at once, step for step, so both give identical results.
+// so no turn gives back every pixel exactly.
 inline uint32_t rotateHue(uint32_t p, float turn)
 {
     const int r = int(p >> 16 & 255), g = int(p >> 8 & 255), b = int(p & 255);
@@ -89,49 +92,51 @@ inline uint32_t rotateHue(uint32_t p, float turn)
     return 0xFF000000u | uint32_t(nr) << 16 | uint32_t(ng) << 8 | uint32_t(nb);
 }
 
-#if defined(__SSE2__)
-// Channels sit in 32-bit lanes below 256, so the 16-bit max, min and
-// multiply give the 32-bit results.
-inline __m128i rotateHue4(__m128i p, float turn)
+// Eight pixels at once, step for step as rotateHue (the sector found by
+// comparing with multiples of the chroma instead of dividing). Written with
+// the compiler's vector types, so one text serves every instruction set.
+using Ints = int32_t __attribute__((vector_size(32)));
+using Floats = float __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline Ints rotateHue8(Ints p, float turn)
 {
-    const __m128i m255 = _mm_set1_epi32(255), one = _mm_set1_epi32(1);
-    const __m128i r = _mm_and_si128(_mm_srli_epi32(p, 16), m255);
-    const __m128i g = _mm_and_si128(_mm_srli_epi32(p, 8), m255);
-    const __m128i b = _mm_and_si128(p, m255);
-    const __m128i hi = _mm_max_epi16(_mm_max_epi16(r, g), b);
-    const __m128i lo = _mm_min_epi16(_mm_min_epi16(r, g), b);
-    const __m128i c = _mm_sub_epi32(hi, lo);
-    const __m128i c2 = _mm_add_epi32(c, c), c4 = _mm_add_epi32(c2, c2), six = _mm_add_epi32(c4, c2);
-    const __m128i fromR = _mm_add_epi32(_mm_sub_epi32(g, b), _mm_and_si128(_mm_cmplt_epi32(g, b), six));
-    const __m128i fromG = _mm_sub_epi32(_mm_add_epi32(c2, b), r);
-    const __m128i fromB = _mm_sub_epi32(_mm_add_epi32(c4, r), g);
-    const __m128i isR = _mm_cmpeq_epi32(hi, r);
-    const __m128i isG = _mm_andnot_si128(isR, _mm_cmpeq_epi32(hi, g));
-    __m128i pos = _mm_or_si128(_mm_or_si128(_mm_and_si128(isR, fromR), _mm_and_si128(isG, fromG)),
-                               _mm_andnot_si128(_mm_or_si128(isR, isG), fromB));
-    const __m128 moved = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(c), _mm_set1_ps(turn)), _mm_set1_ps(2048.5f));
-    pos = _mm_add_epi32(pos, _mm_sub_epi32(_mm_cvttps_epi32(moved), _mm_set1_epi32(2048)));
-    pos = _mm_add_epi32(pos, _mm_and_si128(_mm_cmplt_epi32(pos, _mm_setzero_si128()), six));
-    pos = _mm_sub_epi32(pos, _mm_andnot_si128(_mm_cmplt_epi32(pos, six), six));
-    const __m128i sector = _mm_cvttps_epi32(
-        _mm_div_ps(_mm_cvtepi32_ps(pos), _mm_cvtepi32_ps(_mm_max_epi16(c, one))));
-    const __m128i within = _mm_sub_epi32(pos, _mm_mullo_epi16(sector, c));
-    const __m128i odd = _mm_cmpeq_epi32(_mm_and_si128(sector, one), one);
-    const __m128i mid = _mm_or_si128(_mm_and_si128(odd, _mm_sub_epi32(hi, within)),
-                                     _mm_andnot_si128(odd, _mm_add_epi32(lo, within)));
-    const auto is = [&](int k) { return _mm_cmpeq_epi32(sector, _mm_set1_epi32(k)); };
-    const __m128i s0 = is(0), s1 = is(1), s2 = is(2), s3 = is(3), s4 = is(4), s5 = is(5);
-    const auto pick = [&](__m128i toHi, __m128i toLo, __m128i toMid) {
-        return _mm_or_si128(_mm_or_si128(_mm_and_si128(toHi, hi), _mm_and_si128(toLo, lo)),
-                            _mm_and_si128(toMid, mid));
-    };
-    const __m128i nr = pick(_mm_or_si128(s0, s5), _mm_or_si128(s2, s3), _mm_or_si128(s1, s4));
-    const __m128i ng = pick(_mm_or_si128(s1, s2), _mm_or_si128(s4, s5), _mm_or_si128(s0, s3));
-    const __m128i nb = pick(_mm_or_si128(s3, s4), _mm_or_si128(s0, s1), _mm_or_si128(s2, s5));
-    return _mm_or_si128(_mm_or_si128(_mm_set1_epi32(int(0xFF000000u)), _mm_slli_epi32(nr, 16)),
-                        _mm_or_si128(_mm_slli_epi32(ng, 8), nb));
+    const Ints zero{};
+    const Ints r = p >> 16 & 255, g = p >> 8 & 255, b = p & 255;
+    Ints hi = r > g ? r : g, lo = r < g ? r : g;
+    hi = hi > b ? hi : b;
+    lo = lo < b ? lo : b;
+    const Ints c = hi - lo, six = 6 * c;
+    const Ints fromR = g - b + (g < b ? six : zero);
+    Ints pos = hi == r ? fromR : hi == g ? 2 * c + b - r : 4 * c + r - g;
+    pos += __builtin_convertvector(__builtin_convertvector(c, Floats) * turn + 2048.5f, Ints) - 2048;
+    pos += pos < 0 ? six : zero;
+    pos -= pos >= six ? six : zero;
+    // Comparisons give -1 where true: 5 less one per multiple above pos.
+    const Ints sector = 5 + (c > pos) + (2 * c > pos) + (3 * c > pos) + (4 * c > pos) + (5 * c > pos);
+    const Ints within = pos - sector * c;
+    const Ints mid = (sector & 1) != 0 ? hi - within : lo + within;
+    const Ints nr = sector == 0 || sector == 5 ? hi : sector == 2 || sector == 3 ? lo : mid;
+    const Ints ng = sector == 1 || sector == 2 ? hi : sector == 4 || sector == 5 ? lo : mid;
+    const Ints nb = sector == 3 || sector == 4 ? hi : sector == 0 || sector == 1 ? lo : mid;
+    return int32_t(0xFF000000u) | nr << 16 | ng << 8 | nb;
 }
-#endif
+
+__attribute__((target_clones("avx2", "default"))) void hueRows(const Stage &s, int first, int end, float turn)
+{
+    for (int v = first; v < end; ++v) {
+        const uint32_t *in = s.inRow(v);
+        uint32_t *out = s.outRow(v);
+        int u = 0;
+        for (const int w8 = s.w - 7; u < w8; u += 8) {
+            Ints p;
+            std::memcpy(&p, in + u, sizeof p);
+            const Ints q = rotateHue8(p, turn);
+            std::memcpy(out + u, &q, sizeof q);
+        }
+        for (; u < s.w; ++u)
+            out[u] = rotateHue(in[u], turn);
+    }
+}
 
 } // namespace
 
@@ -141,12 +146,14 @@ void fxInvert(FX_PAIR_ARGS)
 {
     FX_STAGE(s);
     // The negative: every channel becomes 255 minus itself.
-    for (int v = 0; v < s.h; ++v) {
-        const uint32_t *in = s.inRow(v);
-        uint32_t *out = s.outRow(v);
-        for (int u = 0, w = s.w; u < w; ++u)
-            out[u] = ~in[u] | 0xFF000000u;
-    }
+    forRows(s.h, s.w, [&](int first, int end) {
+        for (int v = first; v < end; ++v) {
+            const uint32_t *in = s.inRow(v);
+            uint32_t *out = s.outRow(v);
+            for (int u = 0, w = s.w; u < w; ++u)
+                out[u] = ~in[u] | 0xFF000000u;
+        }
+    });
 }
 
 namespace {
@@ -154,19 +161,21 @@ namespace {
 // Each pixel moved towards its luma: k = 512 keeps the colour, 0 leaves grey.
 void saturateAll(Stage &s, int k)
 {
-    for (int v = 0; v < s.h; ++v) {
-        const uint32_t *in = s.inRow(v);
-        uint32_t *out = s.outRow(v);
-        int u = 0;
+    forRows(s.h, s.w, [&](int first, int end) {
+        for (int v = first; v < end; ++v) {
+            const uint32_t *in = s.inRow(v);
+            uint32_t *out = s.outRow(v);
+            int u = 0;
 #if defined(__SSE2__)
-        const __m128i kv = _mm_set1_epi16(int16_t(k));
-        for (const int w4 = s.w - 3; u < w4; u += 4)
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + u),
-                             saturate4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + u)), kv));
+            const __m128i kv = _mm_set1_epi16(int16_t(k));
+            for (const int w4 = s.w - 3; u < w4; u += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + u),
+                                 saturate4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + u)), kv));
 #endif
-        for (; u < s.w; ++u)
-            out[u] = saturate(in[u], k);
-    }
+            for (; u < s.w; ++u)
+                out[u] = saturate(in[u], k);
+        }
+    });
 }
 
 } // namespace
@@ -191,18 +200,7 @@ void fxHue(FX_PAIR_ARGS, double shift)
     if (!std::isfinite(shift))
         shift = 0;
     const float turn = float(std::fmod(shift, 2.0) * 3.0);
-    for (int v = 0; v < s.h; ++v) {
-        const uint32_t *in = s.inRow(v);
-        uint32_t *out = s.outRow(v);
-        int u = 0;
-#if defined(__SSE2__)
-        for (const int w4 = s.w - 3; u < w4; u += 4)
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + u),
-                             rotateHue4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + u)), turn));
-#endif
-        for (; u < s.w; ++u)
-            out[u] = rotateHue(in[u], turn);
-    }
+    forRows(s.h, s.w, [&](int first, int end) { hueRows(s, first, end, turn); });
 }
 
 void fxReplaceColors(FX_PAIR_ARGS, int32_t colour, int32_t replacement, int tolerance)
@@ -213,16 +211,18 @@ void fxReplaceColors(FX_PAIR_ARGS, int32_t colour, int32_t replacement, int tole
     const int tr = red(colour), tg = green(colour), tb = blue(colour);
     const int t = tolerance < 0 ? -1 : std::min(tolerance, 255);
     const uint32_t with = pixelFromColour(replacement);
-    for (int v = 0; v < s.h; ++v) {
-        const uint32_t *in = s.inRow(v);
-        uint32_t *out = s.outRow(v);
-        for (int u = 0, w = s.w; u < w; ++u) {
-            const uint32_t p = in[u];
-            const bool near = std::abs(int(p >> 16 & 255) - tr) <= t
-                && std::abs(int(p >> 8 & 255) - tg) <= t && std::abs(int(p & 255) - tb) <= t;
-            out[u] = near ? with : p | 0xFF000000u;
+    forRows(s.h, s.w, [&](int first, int end) {
+        for (int v = first; v < end; ++v) {
+            const uint32_t *in = s.inRow(v);
+            uint32_t *out = s.outRow(v);
+            for (int u = 0, w = s.w; u < w; ++u) {
+                const uint32_t p = in[u];
+                const bool near = std::abs(int(p >> 16 & 255) - tr) <= t
+                    && std::abs(int(p >> 8 & 255) - tg) <= t && std::abs(int(p & 255) - tb) <= t;
+                out[u] = near ? with : p | 0xFF000000u;
+            }
         }
-    }
+    });
 }
 
 } // extern "C"

@@ -1,7 +1,15 @@
 #include "fx/stage.h"
 
+#include "platform/splitgate.h"
+
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace orv::fx {
@@ -35,6 +43,79 @@ struct Axis {
     }
 };
 
+// Rows of one operation, taken a band at a time by whichever thread comes
+// first. The caller never waits for a helper that has not started: it takes
+// the bands left and waits only for those already being done.
+struct Bands {
+    const std::function<void(int, int)> *rows;
+    int h, size, count;
+    std::atomic<int> next{0}, done{0};
+
+    // Takes and does bands until none are left.
+    void work()
+    {
+        for (int b; (b = next.fetch_add(1)) < count;) {
+            (*rows)(b * size, std::min(h, (b + 1) * size));
+            if (done.fetch_add(1) + 1 == count)
+                done.notify_all();
+        }
+    }
+};
+
+// One thread beside the caller's, started on first use and kept: the live
+// filter runs an effect on every tick, and starting a thread each time would
+// cost a good part of what the split saves.
+class Helper {
+public:
+    static Helper &instance()
+    {
+        static Helper helper;
+        return helper;
+    }
+
+    // Hands the helper a share of `bands` (it may come to it late or never).
+    void offer(const std::shared_ptr<Bands> &bands)
+    {
+        std::lock_guard lock(mutex_);
+        if (!thread_.joinable())
+            thread_ = std::thread([this] { loop(); });
+        pending_ = bands;
+        wake_.notify_one();
+    }
+
+    ~Helper()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    void loop()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || pending_; });
+            if (stop_)
+                return;
+            const std::shared_ptr<Bands> bands = std::move(pending_);
+            lock.unlock();
+            bands->work();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::thread thread_;
+    std::shared_ptr<Bands> pending_;
+    bool stop_ = false;
+};
+
 bool overlaps(const void *a, size_t aBytes, const void *b, size_t bBytes)
 {
     auto pa = reinterpret_cast<uintptr_t>(a), pb = reinterpret_cast<uintptr_t>(b);
@@ -54,6 +135,34 @@ bool clip(int pos, int size, int limit, int &first, int &count)
 }
 
 } // namespace
+
+void forRows(int h, int w, const std::function<void(int, int)> &rows, int grain)
+{
+    // Below this the hand-over costs more than the split saves.
+    constexpr int64_t kSplitPixels = 1 << 17;
+    static const bool twoCores = std::thread::hardware_concurrency() > 1;
+    static SplitGate gate;
+    grain = std::max(grain, 1);
+    const int size = std::max(grain, (h / 16 + grain - 1) / grain * grain);
+    const int count = (h + size - 1) / size;
+    if (!twoCores || count < 2 || int64_t(w) * h < kSplitPixels || !gate.open()) {
+        rows(0, h);
+        return;
+    }
+    const auto bands = std::make_shared<Bands>();
+    bands->rows = &rows;
+    bands->h = h;
+    bands->size = size;
+    bands->count = count;
+    const auto start = SplitGate::Clock::now();
+    Helper::instance().offer(bands);
+    bands->work();
+    // Bands the helper took are still being done.
+    const auto worked = SplitGate::Clock::now();
+    for (int done; (done = bands->done.load()) < count;)
+        bands->done.wait(done);
+    gate.report(worked - start, SplitGate::Clock::now() - worked);
+}
 
 bool validPicture(const FxPicture *p)
 {
@@ -103,20 +212,23 @@ bool Stage::prepare(const FxPicture *dst, Rect d, const FxPicture *src, Rect s, 
         for (int u = 0; u < w; ++u)
             xs[size_t(u)] = ax.at(u0 + u);
     }
-    for (int v = 0; v < h; ++v) {
-        const uint32_t *row = src->bits + ptrdiff_t(ay.at(v0 + v)) * srcStride;
-        uint32_t *o = buf.data() + size_t(v + pad) * cw + pad;
-        if (straight) {
-            std::memcpy(o, row + sx0, size_t(w) * 4);
-        } else {
-            for (int u = 0; u < w; ++u)
-                o[u] = row[xs[size_t(u)]];
+    uint32_t *copy = buf.data();
+    forRows(h, w, [&](int first, int end) {
+        for (int v = first; v < end; ++v) {
+            const uint32_t *row = src->bits + ptrdiff_t(ay.at(v0 + v)) * srcStride;
+            uint32_t *o = copy + size_t(v + pad) * cw + pad;
+            if (straight) {
+                std::memcpy(o, row + sx0, size_t(w) * 4);
+            } else {
+                for (int u = 0; u < w; ++u)
+                    o[u] = row[xs[size_t(u)]];
+            }
+            for (int k = 1; k <= pad; ++k) {
+                o[-k] = o[0];
+                o[w - 1 + k] = o[w - 1];
+            }
         }
-        for (int k = 1; k <= pad; ++k) {
-            o[-k] = o[0];
-            o[w - 1 + k] = o[w - 1];
-        }
-    }
+    });
     for (int k = 1; k <= pad; ++k) {
         std::memcpy(buf.data() + size_t(pad - k) * cw, buf.data() + size_t(pad) * cw, size_t(cw) * 4);
         std::memcpy(buf.data() + size_t(pad + h - 1 + k) * cw, buf.data() + size_t(pad + h - 1) * cw,

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace orv::fx {
 
@@ -39,6 +40,11 @@ struct Stage {
 };
 
 bool validPicture(const FxPicture *p);
+
+// Runs rows(first, end) over the rows [0, h) of a picture `w` pixels wide:
+// a large picture is split at `grain` rows (bands that must stay whole) between
+// the calling thread and a helper thread; each row is written by one of them.
+void forRows(int h, int w, const std::function<void(int, int)> &rows, int grain = 1);
 
 // The 24-bit argument colour (red in the low byte) as an opaque pixel.
 inline uint32_t pixelFromColour(int32_t colour)

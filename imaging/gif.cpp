@@ -1,10 +1,14 @@
 #include "imaging/gif.h"
 
 #include "imaging/palette.h"
+#include "platform/splitgate.h"
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <vector>
 
 namespace orv {
@@ -238,6 +242,113 @@ private:
     uint32_t generation_[2];
 };
 
+// Rows mapped to the palette and coded a round at a time: the round's bands
+// of two rows go to whichever thread takes them first, the caller or a helper
+// thread kept for the whole picture, each with a coder of its own. The caller
+// never waits for a helper that has not started: it takes the bands left, and
+// waits at most for the one band the helper is doing.
+class RowBands {
+public:
+    static constexpr int kBand = 2; // rows, coded as a pair
+    static constexpr int kBands = 16;
+    static constexpr int kRound = kBand * kBands;
+    using MapRow = std::function<void(int y, uint8_t *indices)>;
+
+    RowBands(int width, MapRow map) : width_(width), map_(std::move(map))
+    {
+        const size_t w = size_t(width);
+        codes_.resize(size_t(kRound) * (2 * w + 4));
+        for (Worker &k : workers_)
+            k.indices.resize(kBand * w);
+        if (std::thread::hardware_concurrency() > 1 && int64_t(width) * kRound >= 16384)
+            helper_ = std::thread([this] { serve(); });
+    }
+
+    ~RowBands()
+    {
+        if (helper_.joinable()) {
+            round_.store(-2);
+            round_.notify_all();
+            helper_.join();
+        }
+    }
+
+    // Maps and codes rows [first, end) (at most kRound).
+    void run(int first, int end)
+    {
+        first_ = first;
+        end_ = end;
+        bands_ = (end - first + kBand - 1) / kBand;
+        // A helper still leaving the last round may take a band of this one
+        // as soon as they are open: the count is set first.
+        done_.store(0);
+        next_.store(0);
+        static SplitGate gate;
+        const bool share = helper_.joinable() && gate.open();
+        if (share) {
+            round_.store(round_.load() + 1);
+            round_.notify_one();
+        }
+        const auto start = SplitGate::Clock::now();
+        work(workers_[0]);
+        const auto worked = SplitGate::Clock::now();
+        for (int d; (d = done_.load()) < bands_;)
+            done_.wait(d);
+        if (share)
+            gate.report(worked - start, SplitGate::Clock::now() - worked);
+    }
+
+    // The codes of row `i` of the last round, and how many.
+    std::pair<const uint16_t *, size_t> codes(int i) const
+    {
+        return {codes_.data() + size_t(i) * (2 * size_t(width_) + 4), counts_[i]};
+    }
+
+private:
+    struct Worker {
+        RowCoder coder;
+        std::vector<uint8_t> indices;
+    };
+
+    void serve()
+    {
+        for (int seen = 0;;) {
+            round_.wait(seen);
+            seen = round_.load();
+            if (seen < 0)
+                return;
+            work(workers_[1]);
+        }
+    }
+
+    void work(Worker &k)
+    {
+        const size_t w = size_t(width_), stride = 2 * w + 4;
+        for (int b; (b = next_.fetch_add(1)) < bands_;) {
+            const int i = b * kBand, y = first_ + i;
+            uint16_t *a = codes_.data() + size_t(i) * stride;
+            map_(y, k.indices.data());
+            if (y + 1 < end_) {
+                map_(y + 1, k.indices.data() + w);
+                k.coder.codePair(k.indices.data(), k.indices.data() + w, width_, a, counts_[i], a + stride, counts_[i + 1]);
+            } else {
+                counts_[i] = k.coder.code(k.indices.data(), width_, a);
+            }
+            done_.fetch_add(1);
+            done_.notify_all();
+        }
+    }
+
+    const int width_;
+    const MapRow map_;
+    Worker workers_[2];
+    std::vector<uint16_t> codes_;
+    size_t counts_[kRound] = {};
+    int first_ = 0, end_ = 0, bands_ = 0;
+    std::atomic<int> next_{0}, done_{0}, round_{0};
+    std::thread helper_;
+};
+
 void put16(std::vector<uint8_t> &out, int v)
 {
     out.push_back(uint8_t(v & 0xFF));
@@ -323,11 +434,6 @@ bool GIF::encode(const QImage &picture, ByteSink &sink, bool transparent, quint3
     sink.write(head.data(), head.size());
 
     CodeStream codes(sink);
-    RowCoder coder;
-    const size_t w = static_cast<size_t>(width);
-    std::vector<uint8_t> indices(2 * w);
-    std::vector<uint16_t> rowCodes(4 * w + 8);
-    uint16_t *codesA = rowCodes.data(), *codesB = rowCodes.data() + 2 * w + 4;
     auto rowDone = [&](int rows) {
         if (rows % 10 == 0) {
             emit Progress(percentDone(rows, height));
@@ -336,23 +442,18 @@ bool GIF::encode(const QImage &picture, ByteSink &sink, bool transparent, quint3
         }
     };
     auto pixels = [&](int y) { return reinterpret_cast<const QRgb *>(image.constScanLine(y)); };
-    // Rows go in pairs starting at even rows, so every tenth row ends a pair.
-    int y = 0;
-    for (; y + 2 <= height; y += 2) {
-        mapper.mapRow(pixels(y), width, indices.data());
-        mapper.mapRow(pixels(y + 1), width, indices.data() + w);
-        size_t countA = 0, countB = 0;
-        coder.codePair(indices.data(), indices.data() + w, width, codesA, countA, codesB, countB);
-        codes.put(codesA, countA);
-        codes.put(codesB, countB);
+    // Every row is coded on its own, so rows go in pairs of bands to this
+    // thread and a helper; the codes go out in row order, with the progress.
+    RowBands bands(width, [&](int y, uint8_t *indices) { mapper.mapRow(pixels(y), width, indices); });
+    for (int y = 0; y < height; y += RowBands::kRound) {
+        const int end = std::min(height, y + RowBands::kRound);
+        bands.run(y, end);
+        for (int row = y; row < end; ++row) {
+            const auto [rowCodes, count] = bands.codes(row - y);
+            codes.put(rowCodes, count);
+            rowDone(row + 1);
+        }
         codes.drain();
-        rowDone(y + 1);
-        rowDone(y + 2);
-    }
-    if (y < height) {
-        mapper.mapRow(pixels(y), width, indices.data());
-        codes.put(codesA, coder.code(indices.data(), width, codesA));
-        rowDone(y + 1);
     }
     const uint16_t end = kEndCode;
     codes.put(&end, 1);

@@ -70,11 +70,37 @@ const Tables &tables()
     return t;
 }
 
-// Number of bits of |v|: 0 for 0, 1 for 1, 2 for 2-3, ...
-inline int category(int v)
+// Number of bits of |v| (0 for 0, 1 for 1, 2 for 2-3, ...) and the bits that
+// follow a value's code in that many bits: the value itself, or for a negative
+// one its one's complement. Looked up with the mask of those bits for the
+// sizes coefficients nearly always have.
+struct Sized {
+    int bits;       // the category
+    uint32_t extra; // what follows the code
+};
+
+struct Categories {
+    static constexpr unsigned kSize = 2048;
+    uint32_t entry[kSize]; // category | mask << 8
+    constexpr Categories() : entry()
+    {
+        for (unsigned a = 1; a < kSize; ++a) {
+            const uint32_t bits = (entry[a / 2] & 0xFF) + 1;
+            entry[a] = bits | ((1u << bits) - 1) << 8;
+        }
+    }
+};
+constexpr Categories kCategories;
+
+inline Sized sized(int v)
 {
     const unsigned a = unsigned(v < 0 ? -v : v);
-    return a ? 32 - __builtin_clz(a) : 0;
+    if (__builtin_expect(a < Categories::kSize, 1)) {
+        const uint32_t e = kCategories.entry[a];
+        return {int(e & 0xFF), uint32_t(v + ((v >> 31) & int(e >> 8)))};
+    }
+    const int bits = 32 - __builtin_clz(a);
+    return {bits, uint32_t(v + ((v >> 31) & ((1 << bits) - 1)))};
 }
 
 // Buffers the file and hands it to the sink in large pieces.
@@ -129,25 +155,62 @@ class BitWriter {
 public:
     explicit BitWriter(Output &out) : out_(out) {}
 
-    // Room for one block: 64 codes of at most 27 bits, every byte possibly doubled.
-    void prepareBlock() { out_.reserve(640); }
-
-    // `bits` holds `n` <= 32 bits (nothing above them).
-    inline void put(uint32_t bits, int n)
-    {
-        if (n < free_) {
-            acc_ = (acc_ << n) | bits;
-            free_ -= n;
-            return;
+    // One block's codes: the accumulator, the room left in it and the output
+    // cursor stay in registers until the block is done. Room for the block
+    // (64 codes of at most 27 bits, every byte possibly doubled) is made first.
+    class Block {
+    public:
+        explicit Block(BitWriter &w) : w_(w)
+        {
+            w.out_.reserve(640);
+            acc_ = w.acc_;
+            free_ = w.free_;
+            cursor_ = start_ = w.out_.cursor();
         }
-        // Completes the 64-bit word. The bits already sent stay in the
-        // accumulator above the new ones and are shifted out before the next word.
-        const int over = n - free_;
-        const uint64_t word = (acc_ << free_) | (uint64_t(bits) >> over);
-        emitWord(word);
-        acc_ = bits;
-        free_ = 64 - over;
-    }
+        ~Block()
+        {
+            w_.acc_ = acc_;
+            w_.free_ = free_;
+            w_.out_.advance(size_t(cursor_ - start_));
+        }
+
+        // `bits` holds `n` <= 32 bits (nothing above them).
+        inline void put(uint32_t bits, int n)
+        {
+            if (n < free_) {
+                acc_ = (acc_ << n) | bits;
+                free_ -= n;
+                return;
+            }
+            // Completes the 64-bit word. The bits already sent stay in the
+            // accumulator above the new ones and are shifted out before the next word.
+            const int over = n - free_;
+            const uint64_t word = (acc_ << free_) | (uint64_t(bits) >> over);
+            emitWord(word);
+            acc_ = bits;
+            free_ = 64 - over;
+        }
+
+    private:
+        inline void emitWord(uint64_t w)
+        {
+            const uint64_t inv = ~w;
+            const bool hasFF = ((inv - 0x0101010101010101ull) & ~inv & 0x8080808080808080ull) != 0;
+            if (__builtin_expect(!hasFF, 1)) {
+                const uint64_t be = __builtin_bswap64(w);
+                std::memcpy(cursor_, &be, 8);
+                cursor_ += 8;
+                return;
+            }
+            for (int shift = 56; shift >= 0; shift -= 8)
+                cursor_ = stuffedByte(cursor_, uint8_t(w >> shift));
+        }
+
+        BitWriter &w_;
+        uint64_t acc_;
+        int free_;
+        uint8_t *cursor_, *start_;
+    };
 
     // Pads the last bits with zeros to a whole byte.
     void finish()
@@ -159,37 +222,24 @@ public:
         uint64_t value = pending == 64 ? acc_ : (acc_ & ((uint64_t(1) << pending) - 1));
         value <<= (padded - pending);
         out_.reserve(16);
+        uint8_t *end = out_.cursor();
         for (int shift = padded - 8; shift >= 0; shift -= 8)
-            stuffedByte(uint8_t(value >> shift));
+            end = stuffedByte(end, uint8_t(value >> shift));
+        out_.advance(size_t(end - out_.cursor()));
         acc_ = 0;
         free_ = 64;
     }
 
 private:
-    inline void stuffedByte(uint8_t b)
+    // Writes a byte at p (and a 00 after an FF); returns where the next goes.
+    static inline uint8_t *stuffedByte(uint8_t *p, uint8_t b)
     {
-        uint8_t *p = out_.cursor();
         p[0] = b;
         if (b == 0xFF) {
             p[1] = 0;
-            out_.advance(2);
-        } else {
-            out_.advance(1);
+            return p + 2;
         }
-    }
-
-    inline void emitWord(uint64_t w)
-    {
-        const uint64_t inv = ~w;
-        const bool hasFF = ((inv - 0x0101010101010101ull) & ~inv & 0x8080808080808080ull) != 0;
-        if (!hasFF) {
-            const uint64_t be = __builtin_bswap64(w);
-            std::memcpy(out_.cursor(), &be, 8);
-            out_.advance(8);
-            return;
-        }
-        for (int shift = 56; shift >= 0; shift -= 8)
-            stuffedByte(uint8_t(w >> shift));
+        return p + 1;
     }
 
     Output &out_;
@@ -317,7 +367,7 @@ private:
             for (int k = 0; k < 64; ++k) {
                 const int q = ((base[k] - 1) * (100 - quality_) + 50) / 100 + 1;
                 out_.byte(uint8_t(q));
-                divisors_[t][kZigzag[k]] = float(q);
+                quantisers_[t].set(kZigzag[k], q);
             }
         }
 
@@ -363,7 +413,12 @@ private:
             return rgb.data() + (size_t(bandRow) * 3 + size_t(channel)) * size_t(w);
         };
 
-        alignas(32) int16_t coef[64];
+        const int blocksPerMcu = h_ * v_ + (grey_ ? 0 : 2);
+        std::vector<int16_t> coefs(size_t(mcuCols) * size_t(blocksPerMcu) * 64);
+        // Where each luma block of an MCU starts, from the MCU's corner.
+        ptrdiff_t lumaAt[4];
+        for (int j = 0; j < h_ * v_; ++j)
+            lumaAt[j] = ptrdiff_t(j / h_) * 8 * yStride + ptrdiff_t(j % h_) * 8;
         for (int m = 0; m < mcuRows; ++m) {
             for (int r = 0; r < bandRows; ++r) {
                 const int y = m * bandRows + r;
@@ -379,18 +434,27 @@ private:
             if (!grey_)
                 prepareChroma(m, w, h, cw, ch, cStride, plane, work, cbPlane, crPlane);
 
+            // The whole row of MCUs is transformed first: the transforms
+            // of neighbouring blocks then overlap, instead of each waiting
+            // behind the coding of the block before.
+            int16_t *c = coefs.data();
             for (int n = 0; n < mcuCols; ++n) {
-                for (int j = 0; j < h_ * v_; ++j) {
-                    const float *block = yPlane.data() + ptrdiff_t(j / h_) * 8 * yStride
-                                         + ptrdiff_t(h_ * n + j % h_) * 8;
-                    kernels_.fdctQuantise(block, yStride, divisors_[0], coef);
-                    encodeBlock(coef, 0, tables_.sets[0]);
-                }
+                for (int j = 0; j < h_ * v_; ++j, c += 64)
+                    kernels_.fdctQuantise(yPlane.data() + ptrdiff_t(h_ * n) * 8 + lumaAt[j], yStride, quantisers_[0], c);
                 if (!grey_) {
-                    kernels_.fdctQuantise(cbPlane.data() + ptrdiff_t(n) * 8, cStride, divisors_[1], coef);
-                    encodeBlock(coef, 1, tables_.sets[1]);
-                    kernels_.fdctQuantise(crPlane.data() + ptrdiff_t(n) * 8, cStride, divisors_[1], coef);
-                    encodeBlock(coef, 2, tables_.sets[1]);
+                    kernels_.fdctQuantise(cbPlane.data() + ptrdiff_t(n) * 8, cStride, quantisers_[1], c);
+                    kernels_.fdctQuantise(crPlane.data() + ptrdiff_t(n) * 8, cStride, quantisers_[1], c + 64);
+                    c += 128;
+                }
+            }
+            c = coefs.data();
+            for (int n = 0; n < mcuCols; ++n) {
+                for (int j = 0; j < h_ * v_; ++j, c += 64)
+                    encodeBlock(c, 0, tables_.sets[0]);
+                if (!grey_) {
+                    encodeBlock(c, 1, tables_.sets[1]);
+                    encodeBlock(c + 64, 2, tables_.sets[1]);
+                    c += 128;
                 }
             }
         }
@@ -443,15 +507,14 @@ private:
 
     void encodeBlock(const int16_t *natural, int component, const HuffSet &set)
     {
-        bits_.prepareBlock();
+        BitWriter::Block bits(bits_);
         const int dc = natural[0];
         const int diff = dc - lastDc_[component];
         lastDc_[component] = dc;
         {
-            const int c = category(diff);
-            const HuffCode hc = set.dc[c];
-            const uint32_t extra = uint32_t(diff < 0 ? diff - 1 : diff) & ((1u << c) - 1);
-            bits_.put((uint32_t(hc.code) << c) | extra, hc.length + c);
+            const Sized d = sized(diff);
+            const HuffCode hc = set.dc[d.bits];
+            bits.put((uint32_t(hc.code) << d.bits) | d.extra, hc.length + d.bits);
         }
 
         // Non-zero AC coefficients in zigzag order.
@@ -462,20 +525,18 @@ private:
             mask &= mask - 1;
             int run = k - last - 1;
             last = k;
-            while (run > 15) {
+            if (__builtin_expect(run > 15, 0)) {
                 const HuffCode zrl = set.ac[0xF0];
-                bits_.put(zrl.code, zrl.length);
-                run -= 16;
+                for (; run > 15; run -= 16)
+                    bits.put(zrl.code, zrl.length);
             }
-            const int v = natural[kZigzag[k]];
-            const int c = category(v);
-            const HuffCode hc = set.ac[(run << 4) | c];
-            const uint32_t extra = uint32_t(v < 0 ? v - 1 : v) & ((1u << c) - 1);
-            bits_.put((uint32_t(hc.code) << c) | extra, hc.length + c);
+            const Sized v = sized(natural[kZigzag[k]]);
+            const HuffCode hc = set.ac[(run << 4) | v.bits];
+            bits.put((uint32_t(hc.code) << v.bits) | v.extra, hc.length + v.bits);
         }
         if (last != 63) {
             const HuffCode eob = set.ac[0x00];
-            bits_.put(eob.code, eob.length);
+            bits.put(eob.code, eob.length);
         }
     }
 
@@ -489,7 +550,7 @@ private:
     bool grey_ = false;
     int h_ = 1, v_ = 1;
     int lastDc_[3] = {0, 0, 0};
-    alignas(32) float divisors_[2][64] = {};
+    jpegkernels::Quantiser quantisers_[2] = {};
 };
 
 // Checks what the encoder accepts; fills `src` from the DIB.

@@ -8,6 +8,12 @@ namespace {
 std::atomic<bool> g_plainOnly{false};
 } // namespace
 
+void Quantiser::set(int index, int d)
+{
+    divisor[index] = float(d);
+    scale[index] = float((1.0 / d) * (1.0 + 1.0 / (1 << 20)));
+}
+
 const Kernels *avx2Kernels()
 {
 #if defined(ORVANE_JPEG_AVX2)

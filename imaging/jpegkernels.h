@@ -8,6 +8,16 @@
 
 namespace orv::jpegkernels {
 
+// One quantisation table in natural (row-major) order: the divisors, and
+// for multiplying instead, their reciprocals made a millionth larger, so that
+// truncating the product of any rounded coefficient (below 2^16 in size) gives
+// exactly the truncated quotient.
+struct Quantiser {
+    alignas(32) float divisor[64];
+    alignas(32) float scale[64];
+    void set(int index, int divisor);
+};
+
 struct Kernels {
     const char *name;
     // Splits `count` pixels stored blue, green, red (and a fourth byte when
@@ -26,9 +36,8 @@ struct Kernels {
     void (*averageRows)(const uint8_t *a, const uint8_t *b, int count, uint8_t *out);
     // Forward DCT (rows, then columns) of the 8x8 floats at `block` (row
     // stride in floats), rounded to the nearest integer (halves to even) and
-    // divided, truncating, by `divisors`. Both in natural (row-major) order.
-    void (*fdctQuantise)(const float *block, ptrdiff_t stride, const float *divisors,
-                         int16_t *out);
+    // divided, truncating, by the quantiser's divisors. In natural order.
+    void (*fdctQuantise)(const float *block, ptrdiff_t stride, const Quantiser &q, int16_t *out);
 };
 
 const Kernels &plainKernels();

@@ -18,7 +18,6 @@ using namespace jpegconst;
 // vector `v` (bytes 16v ... 16v+15); other positions become zero.
 struct SplitMasks {
     __m128i m3[3][3];
-    __m128i m4[3][4];
     SplitMasks()
     {
         alignas(16) int8_t bytes[16];
@@ -29,13 +28,6 @@ struct SplitMasks {
                     bytes[i] = (s >= 0 && s < 16) ? int8_t(s) : int8_t(-128);
                 }
                 m3[c][v] = _mm_load_si128(reinterpret_cast<const __m128i *>(bytes));
-            }
-            for (int v = 0; v < 4; ++v) {
-                for (int i = 0; i < 16; ++i) {
-                    const int s = 4 * i + c - 16 * v;
-                    bytes[i] = (s >= 0 && s < 16) ? int8_t(s) : int8_t(-128);
-                }
-                m4[c][v] = _mm_load_si128(reinterpret_cast<const __m128i *>(bytes));
             }
         }
     }
@@ -53,6 +45,26 @@ void splitRow(const uint8_t *src, int bpp, int count, uint8_t *r, uint8_t *g, ui
     uint8_t *out[3] = {b, g, r};
     int i = 0;
     if (bpp == 3) {
+        // Thirty-two pixels at once: the first sixteen in the low 128-bit
+        // lanes, the next sixteen in the high ones, so each channel's 32
+        // bytes come out in order.
+        const __m256i wide[3][3] = {
+            {_mm256_broadcastsi128_si256(m.m3[0][0]), _mm256_broadcastsi128_si256(m.m3[0][1]), _mm256_broadcastsi128_si256(m.m3[0][2])},
+            {_mm256_broadcastsi128_si256(m.m3[1][0]), _mm256_broadcastsi128_si256(m.m3[1][1]), _mm256_broadcastsi128_si256(m.m3[1][2])},
+            {_mm256_broadcastsi128_si256(m.m3[2][0]), _mm256_broadcastsi128_si256(m.m3[2][1]), _mm256_broadcastsi128_si256(m.m3[2][2])}};
+        for (; i + 32 <= count; i += 32) {
+            const uint8_t *p = src + 3 * i;
+            __m256i v[3];
+            for (int k = 0; k < 3; ++k)
+                v[k] = _mm256_loadu2_m128i(reinterpret_cast<const __m128i *>(p + 48 + 16 * k),
+                                           reinterpret_cast<const __m128i *>(p + 16 * k));
+            for (int c = 0; c < 3; ++c) {
+                const __m256i x = _mm256_or_si256(
+                    _mm256_or_si256(_mm256_shuffle_epi8(v[0], wide[c][0]), _mm256_shuffle_epi8(v[1], wide[c][1])),
+                    _mm256_shuffle_epi8(v[2], wide[c][2]));
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(out[c] + i), x);
+            }
+        }
         for (; i + 16 <= count; i += 16) {
             const uint8_t *p = src + 3 * i;
             const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
@@ -66,17 +78,22 @@ void splitRow(const uint8_t *src, int bpp, int count, uint8_t *r, uint8_t *g, ui
             }
         }
     } else {
+        // Four pixels of a 128-bit lane grouped by channel, then the lanes'
+        // groups gathered: each eight pixels give one 64-bit run per channel.
+        const __m256i group = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,
+                                               0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+        const __m256i gather = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
         for (; i + 16 <= count; i += 16) {
             const uint8_t *p = src + 4 * i;
-            __m128i v[4];
-            for (int k = 0; k < 4; ++k)
-                v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
-            for (int c = 0; c < 3; ++c) {
-                const __m128i x = _mm_or_si128(
-                    _mm_or_si128(_mm_shuffle_epi8(v[0], m.m4[c][0]), _mm_shuffle_epi8(v[1], m.m4[c][1])),
-                    _mm_or_si128(_mm_shuffle_epi8(v[2], m.m4[c][2]), _mm_shuffle_epi8(v[3], m.m4[c][3])));
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(out[c] + i), x);
-            }
+            const __m256i first = _mm256_permutevar8x32_epi32(
+                _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)), group), gather);
+            const __m256i second = _mm256_permutevar8x32_epi32(
+                _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32)), group), gather);
+            const __m256i blueRed = _mm256_unpacklo_epi64(first, second);    // B0-15 | R0-15
+            const __m256i greenAlpha = _mm256_unpackhi_epi64(first, second); // G0-15 | A0-15
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(b + i), _mm256_castsi256_si128(blueRed));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(r + i), _mm256_extracti128_si256(blueRed, 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(g + i), _mm256_castsi256_si128(greenAlpha));
         }
     }
     for (const uint8_t *p = src + bpp * i; i < count; ++i, p += bpp) {
@@ -184,12 +201,14 @@ inline void transpose8(__m256 &r0, __m256 &r1, __m256 &r2, __m256 &r3, __m256 &r
 }
 
 // The 1-D transform applied lane by lane: x[i] holds sample i of eight
-// independent sequences.
+// independent sequences. The plain build halves each output; here the halves
+// are taken into the constants, which gives the same floats (halving is exact
+// and commutes with rounding).
 inline void dct8(__m256 x[8])
 {
-    const __m256 c1 = _mm256_set1_ps(kC1), c2 = _mm256_set1_ps(kC2), c3 = _mm256_set1_ps(kC3);
-    const __m256 c4 = _mm256_set1_ps(kC4), c5 = _mm256_set1_ps(kC5), c6 = _mm256_set1_ps(kC6);
-    const __m256 c7 = _mm256_set1_ps(kC7), half = _mm256_set1_ps(0.5f);
+    const __m256 c1 = _mm256_set1_ps(kC1 * 0.5f), c2 = _mm256_set1_ps(kC2 * 0.5f), c3 = _mm256_set1_ps(kC3 * 0.5f);
+    const __m256 c4 = _mm256_set1_ps(kC4), c4h = _mm256_set1_ps(kC4 * 0.5f), c5 = _mm256_set1_ps(kC5 * 0.5f);
+    const __m256 c6 = _mm256_set1_ps(kC6 * 0.5f), c7 = _mm256_set1_ps(kC7 * 0.5f);
 
     const __m256 s07 = _mm256_add_ps(x[0], x[7]), s16 = _mm256_add_ps(x[1], x[6]);
     const __m256 s25 = _mm256_add_ps(x[2], x[5]), s34 = _mm256_add_ps(x[3], x[4]);
@@ -198,22 +217,22 @@ inline void dct8(__m256 x[8])
 
     const __m256 a = _mm256_add_ps(s07, s34), b = _mm256_sub_ps(s07, s34);
     const __m256 c = _mm256_add_ps(s16, s25), d = _mm256_sub_ps(s16, s25);
-    x[0] = _mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(a, c), c4), half);
-    x[4] = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(a, c), c4), half);
-    x[2] = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(d, c6), _mm256_mul_ps(b, c2)), half);
-    x[6] = _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(b, c6), _mm256_mul_ps(d, c2)), half);
+    x[0] = _mm256_mul_ps(_mm256_add_ps(a, c), c4h);
+    x[4] = _mm256_mul_ps(_mm256_sub_ps(a, c), c4h);
+    x[2] = _mm256_add_ps(_mm256_mul_ps(d, c6), _mm256_mul_ps(b, c2));
+    x[6] = _mm256_sub_ps(_mm256_mul_ps(b, c6), _mm256_mul_ps(d, c2));
 
     const __m256 m = _mm256_mul_ps(_mm256_sub_ps(d16, d25), c4);
     const __m256 l = _mm256_mul_ps(_mm256_add_ps(d16, d25), c4);
     const __m256 p = _mm256_add_ps(d34, m), q = _mm256_add_ps(d07, l);
     const __m256 r = _mm256_sub_ps(d34, m), s = _mm256_sub_ps(d07, l);
-    x[1] = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(p, c7), _mm256_mul_ps(q, c1)), half);
-    x[7] = _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(q, c7), _mm256_mul_ps(p, c1)), half);
-    x[5] = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(r, c3), _mm256_mul_ps(s, c5)), half);
-    x[3] = _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(s, c3), _mm256_mul_ps(r, c5)), half);
+    x[1] = _mm256_add_ps(_mm256_mul_ps(p, c7), _mm256_mul_ps(q, c1));
+    x[7] = _mm256_sub_ps(_mm256_mul_ps(q, c7), _mm256_mul_ps(p, c1));
+    x[5] = _mm256_add_ps(_mm256_mul_ps(r, c3), _mm256_mul_ps(s, c5));
+    x[3] = _mm256_sub_ps(_mm256_mul_ps(s, c3), _mm256_mul_ps(r, c5));
 }
 
-void fdctQuantise(const float *block, ptrdiff_t stride, const float *divisors, int16_t *out)
+void fdctQuantise(const float *block, ptrdiff_t stride, const Quantiser &q, int16_t *out)
 {
     __m256 x[8];
     for (int i = 0; i < 8; ++i)
@@ -226,12 +245,12 @@ void fdctQuantise(const float *block, ptrdiff_t stride, const float *divisors, i
     dct8(x);
     for (int v = 0; v < 8; v += 2) {
         // Rounding follows the default mode: nearest, halves to even. The
-        // float quotient of two small integers truncates to the same value as
-        // integer division.
-        const __m256i q0 = _mm256_cvttps_epi32(_mm256_div_ps(
-            _mm256_cvtepi32_ps(_mm256_cvtps_epi32(x[v])), _mm256_loadu_ps(divisors + 8 * v)));
-        const __m256i q1 = _mm256_cvttps_epi32(_mm256_div_ps(
-            _mm256_cvtepi32_ps(_mm256_cvtps_epi32(x[v + 1])), _mm256_loadu_ps(divisors + 8 * v + 8)));
+        // rounded value times the quantiser's scale truncates to the integer
+        // quotient.
+        const __m256i q0 = _mm256_cvttps_epi32(_mm256_mul_ps(
+            _mm256_cvtepi32_ps(_mm256_cvtps_epi32(x[v])), _mm256_load_ps(q.scale + 8 * v)));
+        const __m256i q1 = _mm256_cvttps_epi32(_mm256_mul_ps(
+            _mm256_cvtepi32_ps(_mm256_cvtps_epi32(x[v + 1])), _mm256_load_ps(q.scale + 8 * v + 8)));
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(q0, q1), 0xD8);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 8 * v), packed);
     }

@@ -72,7 +72,7 @@ inline void dct8(float *x, ptrdiff_t step)
     x[3 * step] = (s * kC3 - r * kC5) * 0.5f;
 }
 
-void fdctQuantise(const float *block, ptrdiff_t stride, const float *divisors, int16_t *out)
+void fdctQuantise(const float *block, ptrdiff_t stride, const Quantiser &q, int16_t *out)
 {
     float t[64];
     for (int row = 0; row < 8; ++row)
@@ -85,7 +85,7 @@ void fdctQuantise(const float *block, ptrdiff_t stride, const float *divisors, i
     for (int i = 0; i < 64; ++i) {
         // The default rounding mode rounds halves to the even neighbour.
         const int rounded = int(std::nearbyint(t[i]));
-        out[i] = int16_t(rounded / int(divisors[i]));
+        out[i] = int16_t(rounded / int(q.divisor[i]));
     }
 }
 

@@ -4,10 +4,13 @@
 #include "swf/inflate.h"
 #include "swf/jpeg.h"
 #include "swf/sound.h"
+#include "platform/splitgate.h"
 #include "swf/swffile.h"
 
 #include <QFileInfo>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace orv::swf {
 
@@ -42,6 +45,40 @@ QByteArray completeJpeg(const QByteArray &cut, QByteArrayView tables, QByteArray
         return cut;
     return jpeg::merge(tables, image);
 }
+
+// Lossless bitmaps waiting to become BMP files: each is inflated on its own,
+// so they are shared out among the processor's cores.
+struct LosslessJobs {
+    struct Job {
+        size_t slot;
+        uint16_t code;
+        QByteArrayView body;
+    };
+    std::vector<Job> jobs;
+    qsizetype bytes = 0;
+
+    void run(std::vector<OutputFile> &out) const
+    {
+        std::atomic<size_t> next{0};
+        auto work = [&] {
+            for (size_t i; (i = next.fetch_add(1)) < jobs.size();)
+                out[jobs[i].slot].data = losslessToBmp(jobs[i].code, jobs[i].body);
+        };
+        // Threads only pay off for a few megabytes of compressed pixels.
+        static SplitGate gate;
+        const unsigned helpers = bytes < (1 << 20) || !gate.open() ? 0 : std::min(std::thread::hardware_concurrency(), 4u) - 1;
+        std::vector<std::thread> threads;
+        for (unsigned i = 0; i < helpers && i + 1 < jobs.size(); ++i)
+            threads.emplace_back(work);
+        const auto start = SplitGate::Clock::now();
+        work();
+        const auto worked = SplitGate::Clock::now();
+        for (std::thread &t : threads)
+            t.join();
+        if (!threads.empty())
+            gate.report(worked - start, SplitGate::Clock::now() - worked);
+    }
+};
 
 } // namespace
 
@@ -79,20 +116,10 @@ QByteArray losslessToBmp(uint16_t code, QByteArrayView body)
     if (r.overrun())
         return {};
     const qsizetype pixelBytes = rowBytes * height;
-    const InflateResult in = inflateZlib(r.rest(), paletteIn + pixelBytes);
-    if (in.data.size() < paletteIn + pixelBytes)
-        return {};
-    const char *src = in.data.constData();
-
-    QByteArray palette;
-    for (uint32_t i = 0; i < colours; ++i) {
-        const char *e = src + i * (alpha ? 4 : 3);
-        palette.append(e[2]).append(e[1]).append(e[0]).append(alpha ? e[3] : char(0));
-    }
-    src += paletteIn;
+    const qsizetype paletteOut = qsizetype(colours) * 4;
+    const uint32_t offset = 14 + 40 + uint32_t(paletteOut);
 
     QByteArray bmp;
-    const uint32_t offset = 14 + 40 + uint32_t(palette.size());
     bmp.reserve(offset + pixelBytes);
     bmp.append("BM");
     appendLe32(bmp, offset + uint32_t(pixelBytes));
@@ -109,29 +136,56 @@ QByteArray losslessToBmp(uint16_t code, QByteArrayView body)
     appendLe32(bmp, 0);
     appendLe32(bmp, colours); // a short palette must be declared or readers take 256 entries
     appendLe32(bmp, 0);
-    bmp.append(palette);
-    const qsizetype start = bmp.size();
-    bmp.resize(start + pixelBytes);
-    char *dst = bmp.data() + start;
-    for (uint32_t row = height; row-- > 0; dst += rowBytes) {
-        const char *p = src + qsizetype(row) * rowBytes;
-        if (format == 3) {
-            std::memcpy(dst, p, size_t(rowBytes));
-        } else if (format == 4) {
+    // The palette and pixels are inflated straight into the file, the
+    // palette just before the pixels, and turned into BMP order in place.
+    const qsizetype at = offset - paletteIn;
+    if (!inflateZlibInto(r.rest(), bmp, at, paletteIn + pixelBytes))
+        return {};
+    char *file = bmp.data();
+
+    // Palette entries R, G, B (, A) become B, G, R, A; growing from 3 bytes
+    // to 4 only ever writes over entries already done.
+    const char *pin = file + at;
+    char *pout = file + offset - paletteOut;
+    for (uint32_t i = 0; i < colours; ++i) {
+        const char *e = pin + i * (alpha ? 4 : 3);
+        const char red = e[0], green = e[1], blue = e[2], a = alpha ? e[3] : char(0);
+        char *o = pout + i * 4;
+        o[0] = blue;
+        o[1] = green;
+        o[2] = red;
+        o[3] = a;
+    }
+
+    // Rows go bottom up: swap each with its mirror, converting both.
+    char *pixels = file + offset;
+    auto convert = [&](char *row) {
+        if (format == 4) {
             // SWF packs 0RRRRRGGGGGBBBBB big-endian; BMP wants it little-endian.
-            for (qsizetype i = 0; i < rowBytes; i += 2) {
-                dst[i] = p[i + 1];
-                dst[i + 1] = p[i];
-            }
-        } else {
+            for (qsizetype i = 0; i < rowBytes; i += 2)
+                std::swap(row[i], row[i + 1]);
+        } else if (format == 5) {
             // SWF ARGB (or xRGB) to BMP BGRA.
             for (qsizetype i = 0; i < rowBytes; i += 4) {
-                dst[i] = p[i + 3];
-                dst[i + 1] = p[i + 2];
-                dst[i + 2] = p[i + 1];
-                dst[i + 3] = alpha ? p[i] : char(0xFF);
+                uint32_t v;
+                std::memcpy(&v, row + i, 4);
+                v = __builtin_bswap32(v);
+                if (!alpha)
+                    v |= 0xFF000000u;
+                std::memcpy(row + i, &v, 4);
             }
         }
+    };
+    std::vector<char> spare(static_cast<size_t>(rowBytes));
+    for (uint32_t top = 0, bottom = height - 1; top <= bottom && bottom < height; ++top, --bottom) {
+        char *a = pixels + qsizetype(top) * rowBytes, *b = pixels + qsizetype(bottom) * rowBytes;
+        convert(a);
+        if (a == b)
+            break;
+        convert(b);
+        std::memcpy(spare.data(), a, size_t(rowBytes));
+        std::memcpy(a, b, size_t(rowBytes));
+        std::memcpy(b, spare.data(), size_t(rowBytes));
     }
     return bmp;
 }
@@ -146,6 +200,7 @@ std::vector<OutputFile> extractImages(QByteArrayView fws, const QString &base)
     QByteArray pending;
     uint16_t pendingId = 0;
     bool hasPending = false;
+    LosslessJobs lossless;
 
     auto writeDefineBits = [&](uint16_t id, const QByteArray &image) {
         QByteArray cut;
@@ -219,9 +274,9 @@ std::vector<OutputFile> extractImages(QByteArrayView fws, const QString &base)
         case TagCode::DefineBitsLossless:
         case TagCode::DefineBitsLossless2: {
             const uint16_t id = r.u16();
-            QByteArray bmp = losslessToBmp(tag->code, tag->body);
-            if (!bmp.isEmpty())
-                out.push_back({imageName(base, id, ".BMP"), std::move(bmp)});
+            lossless.jobs.push_back({out.size(), tag->code, tag->body});
+            lossless.bytes += tag->body.size();
+            out.push_back({imageName(base, id, ".BMP"), {}});
             break;
         }
         default:
@@ -231,6 +286,16 @@ std::vector<OutputFile> extractImages(QByteArrayView fws, const QString &base)
     // Tables never came (or were empty): the image still goes out as it is.
     if (hasPending)
         out.push_back({imageName(base, pendingId, ".JPG"), completeJpeg({}, {}, pending)});
+    lossless.run(out);
+    // Damaged bitmaps give no file.
+    std::vector<bool> drop(out.size());
+    for (const LosslessJobs::Job &j : lossless.jobs)
+        drop[j.slot] = out[j.slot].data.isEmpty();
+    size_t kept = 0;
+    for (size_t i = 0; i < out.size(); ++i)
+        if (!drop[i])
+            out[kept++] = std::move(out[i]);
+    out.resize(kept);
     return out;
 }
 

@@ -2,14 +2,60 @@
 
 #include <algorithm>
 #include <cstring>
+#include <libdeflate.h>
 #include <lzma.h>
+#include <memory>
 #include <zlib.h>
 
 namespace orv::swf {
 
+namespace {
+
+// Deflate turns two bits into at most 258 bytes: no stream of `n` bytes
+// inflates to more than this.
+qsizetype mostFrom(qsizetype n)
+{
+    return n > (qsizetype(1) << 40) ? qsizetype(1) << 50 : n * 1032 + 64;
+}
+
+// Whole streams inflate about twice as fast in one call as piece by piece;
+// a buffer this large is reserved only for an input that could fill it.
+constexpr qsizetype kWholeStream = qsizetype(1) << 28;
+
+// Inflates a complete, valid stream into `out` (which holds `pre` bytes of
+// prefix already) in one call; false for anything else, which the streaming
+// path then handles and reports exactly.
+bool inflateWhole(QByteArrayView in, qsizetype room, QByteArray &out, qsizetype pre)
+{
+    struct Free {
+        void operator()(libdeflate_decompressor *d) const { libdeflate_free_decompressor(d); }
+    };
+    thread_local std::unique_ptr<libdeflate_decompressor, Free> d(libdeflate_alloc_decompressor());
+    if (!d)
+        return false;
+    out.resize(pre + room);
+    size_t got = 0;
+    if (libdeflate_zlib_decompress(d.get(), in.data(), size_t(in.size()), out.data() + pre, size_t(room), &got)
+        != LIBDEFLATE_SUCCESS)
+        return false;
+    out.resize(pre + qsizetype(got));
+    return true;
+}
+
+} // namespace
+
 InflateResult inflateZlib(QByteArrayView in, qsizetype limit, QByteArrayView prefix)
 {
     InflateResult r;
+    if (const qsizetype room = std::min(limit, mostFrom(in.size())); room >= 0 && room <= kWholeStream) {
+        r.data.reserve(prefix.size() + room);
+        r.data.append(prefix.data(), prefix.size());
+        if (inflateWhole(in, room, r.data, prefix.size())) {
+            r.status = InflateStatus::Complete;
+            return r;
+        }
+        r.data.clear();
+    }
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
         return r;
@@ -59,6 +105,26 @@ InflateResult inflateZlib(QByteArrayView in, qsizetype limit, QByteArrayView pre
     inflateEnd(&zs);
     r.data.resize(out);
     return r;
+}
+
+bool inflateZlibInto(QByteArrayView in, QByteArray &out, qsizetype at, qsizetype size)
+{
+    // No stream of this length gives that much: nothing to reserve.
+    if (size < 0 || at < 0 || size > mostFrom(in.size()))
+        return false;
+    const qsizetype was = out.size();
+    out.resize(at + size);
+    if (size <= kWholeStream && inflateWhole(in, size, out, at) && out.size() == at + size)
+        return true;
+    // Damaged, short or longer than wanted: the stream is read piece by piece.
+    const InflateResult r = inflateZlib(in, size);
+    if (r.data.size() < size) {
+        out.resize(was);
+        return false;
+    }
+    out.resize(at + size);
+    std::memcpy(out.data() + at, r.data.constData(), size_t(size));
+    return true;
 }
 
 InflateResult inflateLzma(QByteArrayView props, QByteArrayView in, qsizetype limit)

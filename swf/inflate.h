@@ -20,6 +20,11 @@ struct InflateResult {
 // The output starts with `prefix` (not counted against the limit).
 InflateResult inflateZlib(QByteArrayView in, qsizetype limit, QByteArrayView prefix = {});
 
+// Inflates a zlib stream into `out` from `at` on, which must give at least
+// `size` bytes (more are ignored); `out` ends up `at + size` long. False, with
+// `out` left as it was, when the stream gives fewer.
+bool inflateZlibInto(QByteArrayView in, QByteArray &out, qsizetype at, qsizetype size);
+
 // Decodes the LZMA body of a ZWS movie (5 property bytes, then raw data).
 InflateResult inflateLzma(QByteArrayView props, QByteArrayView in, qsizetype limit);
 

@@ -1,8 +1,11 @@
 // Plays and draws every sample movie (or the files given), and heavy movies
-// of our own, at native size, for at least ten seconds of each movie's time;
-// prints how many times faster than real time each one runs, and the
+// of our own, for at least ten seconds of each movie's time, as the player
+// widget shows them: at each movie's own size, or letterboxed in the size
+// --size WxH gives (as at full screen), into a picture kept from frame to
+// frame. Prints how many times faster than real time each one runs, and the
 // minimum and median of each set.
 #include "flash/player.h"
+#include "flash/stagepainter.h"
 #include "swfwriter.h"
 
 #include <QDirIterator>
@@ -332,6 +335,9 @@ QByteArray bitmapMovie()
 // ratio is that of a playing movie, not of its first frames alone (whose
 // cost is printed apart).
 double g_seconds = 10;
+// The size every frame is drawn at (letterboxed as the player shows a
+// movie); empty: each movie's own size.
+QSize g_size;
 
 double measure(const QString &name, const QByteArray &bytes)
 {
@@ -341,7 +347,12 @@ double measure(const QString &name, const QByteArray &bytes)
         return -1;
     Player p(movie);
     const QRectF stage = movie->frameRect();
-    const QSize size(std::clamp(int(stage.width() / 20), 1, 4096), std::clamp(int(stage.height() / 20), 1, 4096));
+    const QSize size = !g_size.isEmpty() ? g_size
+                                         : QSize(std::clamp(int(stage.width() / 20), 1, 4096), std::clamp(int(stage.height() / 20), 1, 4096));
+    // As the player widget shows the movie: letterboxed, into a picture kept
+    // from frame to frame.
+    const QTransform view = fitStage(stage, QSizeF(size), 0);
+    StagePainter painter;
     QImage img(size, QImage::Format_ARGB32_Premultiplied);
     const double rate = movie->header.frameRate > 0 ? movie->header.frameRate : 12;
     const int frames = std::max({p.totalFrames(), int(std::ceil(g_seconds * rate)), 1});
@@ -350,9 +361,7 @@ double measure(const QString &name, const QByteArray &bytes)
     auto last = t0;
     for (int i = 0; i < frames; ++i) {
         p.tick();
-        img.fill(Qt::white);
-        QPainter painter(&img);
-        p.render(painter, QTransform::fromTranslate(-stage.x(), -stage.y()) * QTransform::fromScale(size.width() / stage.width(), size.height() / stage.height()), Quality::High);
+        painter.paint(p, img, view, Quality::High, movie->background);
         const auto now = std::chrono::steady_clock::now();
         const double ms = std::chrono::duration<double, std::milli>(now - last).count();
         last = now;
@@ -362,6 +371,7 @@ double measure(const QString &name, const QByteArray &bytes)
     const double ratio = frames / std::max(secs, 1e-9) / rate;
     std::printf("%-56s %5d frames %8.1f fps %7.2fx real time  (first frame %6.1f ms, slowest after %6.1f ms)\n", qPrintable(name), frames,
                 frames / secs, ratio, first, slowest);
+    std::fflush(stdout);
     return ratio;
 }
 
@@ -389,6 +399,13 @@ int main(int argc, char **argv)
         g_seconds = std::clamp(files.at(at + 1).toDouble(), 0.0, 600.0);
         files.remove(at, 2);
     }
+    // --size WxH: draw every frame at that size, as the player at that size.
+    if (const qsizetype at = files.indexOf(QStringLiteral("--size")); at >= 0 && at + 1 < files.size()) {
+        const QStringList wh = files.at(at + 1).split(QLatin1Char('x'));
+        if (wh.size() == 2)
+            g_size = QSize(std::clamp(wh[0].toInt(), 1, 8192), std::clamp(wh[1].toInt(), 1, 8192));
+        files.remove(at, 2);
+    }
     // --write DIR: also save our own movies there, to play them elsewhere.
     QString writeTo;
     if (const qsizetype at = files.indexOf(QStringLiteral("--write")); at >= 0 && at + 1 < files.size()) {
@@ -407,6 +424,10 @@ int main(int argc, char **argv)
             files << it.next();
         files.sort();
     }
+    if (g_size.isEmpty())
+        std::printf("drawn at each movie's own size\n");
+    else
+        std::printf("drawn at %dx%d, letterboxed as the player shows a movie at that size\n", g_size.width(), g_size.height());
     std::vector<double> samples, heavy;
     for (const QString &path : files) {
         QFile f(path);
@@ -437,7 +458,7 @@ int main(int argc, char **argv)
                 heavy.push_back(measure(QString::fromLatin1(name), movie));
             }
     }
-    summary("movies given", samples, 4, 10);
-    summary("heavy movies of our own", heavy, 4, 10);
+    summary("movies given", samples, 10, 10);
+    summary("heavy movies of our own", heavy, 10, 10);
     return 0;
 }

@@ -122,7 +122,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    std::printf("picture: %s\ngoal: 5 ms or less per operation\n", g_source.c_str());
+    std::printf("picture: %s\ngoal: 2 ms or less per operation\n", g_source.c_str());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -101,7 +101,7 @@ int main(int argc, char **argv)
             worstIndex = e.index;
         }
     }
-    std::printf("live filter tick, slowest effect %d: %.1f ms (ratio to the 50 ms tick %.2f; aim under 10 ms)\n", worstIndex, worst,
+    std::printf("live filter tick, slowest effect %d: %.1f ms (ratio to the 50 ms tick %.2f; aim under 5 ms)\n", worstIndex, worst,
                 worst / 50);
 
     // Drawing mode: a freehand segment and the repaint of the surface, and

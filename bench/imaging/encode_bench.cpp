@@ -1,6 +1,8 @@
 // encode_bench: our JPEG and GIF writers against libjpeg-turbo and giflib on a
-// 1280x720 photo and a synthetic frame, single thread. Prints megapixels per
-// second and, at the end, the ratios of one run.
+// 1280x720 photo and a synthetic frame. Prints megapixels per second and, at
+// the end, the ratios of one run. The JPEG writers run on one thread and are
+// timed by processor time; our GIF writer shares its rows with a second
+// thread, so both GIF writers are timed by the clock.
 //
 // The photo is Dune.jpg from Debian's mate-backgrounds package, scaled and
 // cropped to 1280x720; ORVANE_BENCH_PHOTO names another picture. Without
@@ -279,9 +281,9 @@ int main(int argc, char **argv)
     for (int which = 0; which < 2; ++which) {
         const std::string base = std::string("GIF/") + pictureName(which);
         benchmark::RegisterBenchmark((base + "/orvane_SaveGIF").c_str(), ourGif, which)
-            ->Unit(benchmark::kMillisecond)->MinTime(1.0);
+            ->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
         benchmark::RegisterBenchmark((base + "/giflib_EGifPutLine").c_str(), giflibGif, which)
-            ->Unit(benchmark::kMillisecond)->MinTime(1.0);
+            ->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
     }
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
@@ -300,12 +302,12 @@ int main(int argc, char **argv)
     for (int which = 0; which < 2; ++which) {
         for (const JpegCase &c : kJpegCases) {
             const std::string base = std::string("JPEG/") + pictureName(which) + "/" + c.label;
-            line(base, base + "/orvane", base + "/libjpeg-turbo", ">= 0.50 of libjpeg-turbo");
+            line(base, base + "/orvane", base + "/libjpeg-turbo", ">= 1.00 of libjpeg-turbo");
         }
     }
     for (int which = 0; which < 2; ++which) {
         const std::string base = std::string("GIF/") + pictureName(which);
-        line(base, base + "/orvane_SaveGIF", base + "/giflib_EGifPutLine", ">= 1.00 of giflib");
+        line(base, base + "/orvane_SaveGIF", base + "/giflib_EGifPutLine", ">= 2.00 of giflib");
     }
     return 0;
 }

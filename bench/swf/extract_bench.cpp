@@ -2,7 +2,6 @@
 // inflate of the same compressed file, timed in one run.
 #include "swf/bytes.h"
 #include "swf/extract.h"
-#include "swf/inflate.h"
 #include "swf/swffile.h"
 #include "swfwriter.h"
 
@@ -10,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <zlib.h>
 
 using namespace orv;
 using orv::test::SwfWriter;
@@ -42,6 +42,29 @@ QByteArray buildMovie()
     return w.cws();
 }
 
+// The reference: zlib's inflate of the whole file into a buffer that grows
+// as the data arrives (first four times the input), as a plain program does.
+size_t plainInflate(QByteArrayView in)
+{
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        return 0;
+    QByteArray out(in.size() * 4, Qt::Uninitialized);
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.data()));
+    zs.avail_in = uInt(in.size());
+    int ret = Z_OK;
+    while (ret == Z_OK) {
+        if (zs.total_out == uLong(out.size()))
+            out.resize(out.size() * 2);
+        zs.next_out = reinterpret_cast<Bytef *>(out.data() + zs.total_out);
+        zs.avail_out = uInt(out.size() - qsizetype(zs.total_out));
+        ret = inflate(&zs, Z_NO_FLUSH);
+    }
+    const size_t n = zs.total_out;
+    inflateEnd(&zs);
+    return ret == Z_STREAM_END ? n : 0;
+}
+
 template <typename F>
 double bestOf(int runs, F &&f)
 {
@@ -64,7 +87,7 @@ int main(int argc, char **argv)
     const QByteArray cws = buildMovie();
     size_t sink = 0;
     const double inflateMs = bestOf(7, [&] {
-        sink += swf::inflateZlib(swf::sub(cws, 8), 1 << 30).data.size();
+        sink += plainInflate(swf::sub(cws, 8));
     });
     const double extractMs = bestOf(7, [&] {
         const swf::Uncompressed u = swf::uncompress(cws);
@@ -76,6 +99,6 @@ int main(int argc, char **argv)
     std::printf("movie: %.1f MiB compressed\n", cws.size() / 1048576.0);
     std::printf("zlib inflate of the file: %.2f ms\n", inflateMs);
     std::printf("extraction (unpack + images + sounds): %.2f ms\n", extractMs);
-    std::printf("ratio extraction/inflate: %.2fx (goal <= 1.5x)\n", extractMs / inflateMs);
+    std::printf("ratio extraction/inflate: %.2fx (goal <= 1.15x)\n", extractMs / inflateMs);
     return sink == 0;
 }

@@ -198,6 +198,11 @@ void run(Test &t, const QString &swfrender, int timeoutSeconds)
         args << QStringLiteral("--input") << t.dir + QStringLiteral("/input.json");
     QProcess p;
     p.setProcessChannelMode(QProcess::SeparateChannels);
+    // The reference output was recorded in a zone five hours and 45
+    // minutes east of Greenwich; dates print in local time.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TZ"), QStringLiteral("Asia/Kathmandu"));
+    p.setProcessEnvironment(env);
     p.start(swfrender, args);
     if (!p.waitForFinished((timeoutSeconds + 10) * 1000)) {
         p.kill();

@@ -1,4 +1,5 @@
 // Developer tool: describe, render or time a movie without a display.
+#include "flash/avm1/disasm.h"
 #include "flash/player.h"
 #include "flash/replay.h"
 
@@ -24,6 +25,7 @@ int usage()
                  "       swfrender bench FILE\n"
                  "       swfrender tree FILE --frames N\n"
                  "       swfrender trace FILE [--frames N] [--input EVENTS.json]\n"
+                 "       swfrender actions FILE\n"
                  "options: --timeout SECONDS (default 120)\n");
     return 2;
 }
@@ -170,9 +172,26 @@ int main(int argc, char **argv)
         }
         // Each line as soon as it is known, so a movie that is stopped
         // still shows what it printed.
-        auto flush = [](Player &p) {
+        // As the player's log writes it: carriage returns end lines, and
+        // halves of broken pairs show as the replacement character.
+        auto utf8 = [](const QString &t) {
+            QString clean;
+            clean.reserve(t.size());
+            for (qsizetype i = 0; i < t.size(); ++i) {
+                const QChar c = t[i];
+                if (c.isHighSurrogate() && i + 1 < t.size() && t[i + 1].isLowSurrogate()) {
+                    clean += c;
+                    clean += t[++i];
+                } else if (c.isSurrogate())
+                    clean += QChar(0xFFFD);
+                else
+                    clean += c == QLatin1Char('\r') ? QLatin1Char('\n') : c;
+            }
+            return clean.toUtf8();
+        };
+        auto flush = [&utf8](Player &p) {
             for (const QString &t : p.takeTraces()) {
-                const QByteArray line = t.toUtf8();
+                const QByteArray line = utf8(t);
                 std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
                 std::fputc('\n', stdout);
             }
@@ -185,6 +204,36 @@ int main(int argc, char **argv)
             flush(p);
             p.tick();
             flush(p);
+        }
+        return 0;
+    }
+    if (cmd == QLatin1String("actions")) {
+        auto print = [](const QString &title, QByteArrayView code) {
+            std::printf("%s\n", qPrintable(title));
+            for (const QString &l : avm1::disassemble(code, 1))
+                std::printf("%s\n", l.toUtf8().constData());
+        };
+        std::function<void(const Timeline &, const QString &)> timeline = [&](const Timeline &tl, const QString &who) {
+            for (size_t f = 0; f < tl.frames.size(); ++f)
+                for (const ControlTag &t : tl.frames[f].tags) {
+                    if (t.code == orv::swf::TagCode::DoAction)
+                        print(QStringLiteral("%1 frame %2").arg(who).arg(f + 1), t.body);
+                    else if (t.code == orv::swf::TagCode::PlaceObject2 || t.code == orv::swf::TagCode::PlaceObject3) {
+                        const Placement pl = Player::parsePlacementOf(*movie, t);
+                        for (const ClipAction &a : pl.actions)
+                            print(QStringLiteral("%1 frame %2 depth %3 clip event 0x%4").arg(who).arg(f + 1).arg(pl.depth).arg(a.events, 0, 16), a.actions);
+                    }
+                }
+        };
+        for (const auto &[id, code] : movie->initActions)
+            print(QStringLiteral("init actions of %1").arg(id), code);
+        timeline(movie->root, QStringLiteral("root"));
+        for (const auto &[id, ch] : movie->characters) {
+            if (ch->kind == CharKind::Sprite)
+                timeline(static_cast<const SpriteChar *>(ch.get())->timeline, QStringLiteral("sprite %1").arg(id));
+            else if (ch->kind == CharKind::Button)
+                for (const ButtonAction &a : static_cast<const ButtonChar *>(ch.get())->actions)
+                    print(QStringLiteral("button %1 condition 0x%2").arg(id).arg(a.conditions, 0, 16), a.actions);
         }
         return 0;
     }

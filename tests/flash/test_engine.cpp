@@ -184,7 +184,7 @@ TEST(Engine, ScriptsDrawColourAndDragClips)
     DisplayObject *kid = p.resolveTarget("/kid", &p.root());
     ASSERT_TRUE(kid);
     // Timeline depth 1 is depth -16383 to scripts.
-    EXPECT_EQ(p.interpreter().callMethod(p.root().object(), "getInstanceAtDepth", {as::Value(-16383)}).o, kid->object());
+    EXPECT_EQ(p.interpreter().callMethod(p.root().object(), "getInstanceAtDepth", {avm1::Value(-16383)}).o, kid->object());
     QImage img = draw(p);
     EXPECT_EQ(QColor(img.pixel(30, 30)), QColor(Qt::red));
     EXPECT_EQ(QColor(img.pixel(10, 30)), QColor(Qt::blue)); // the closing side, drawn by endFill
@@ -197,8 +197,8 @@ TEST(Engine, ScriptsDrawColourAndDragClips)
     p.interpreter().runActions(&p.root(), colour + actEnd());
     img = draw(p);
     EXPECT_EQ(QColor(img.pixel(30, 30)), QColor(Qt::green));
-    const as::Value bounds = p.interpreter().callMethod(kid->object(), "getBounds", {});
-    ASSERT_EQ(bounds.type, as::Value::Obj);
+    const avm1::Value bounds = p.interpreter().callMethod(kid->object(), "getBounds", {});
+    ASSERT_EQ(bounds.type, avm1::Value::Obj);
     EXPECT_NEAR(p.interpreter().toNumber(p.interpreter().get(bounds.o, "xMin")), 9, 0.01);
     EXPECT_NEAR(p.interpreter().toNumber(p.interpreter().get(bounds.o, "yMax")), 51, 0.01);
 
@@ -223,7 +223,7 @@ TEST(Engine, ScriptsDrawColourAndDragClips)
 TEST(Engine, DatesInLocalTime)
 {
     Player p(load(steppingMovie(1, {})));
-    as::Interpreter &in = p.interpreter();
+    avm1::Interpreter &in = p.interpreter();
     // d = new Date(2026, 11, 15, 10, 30, 0); e = new Date(2026, 0, 32)
     auto newDate = [](const char *name, const std::vector<double> &args) {
         QByteArray code = actPush(name);
@@ -232,7 +232,7 @@ TEST(Engine, DatesInLocalTime)
         return code + actPushNumber(double(args.size())) + actPush("Date") + QByteArray(1, char(0x40)) + QByteArray(1, char(0x1D));
     };
     in.runActions(&p.root(), newDate("d", {2026, 11, 15, 10, 30, 0}) + newDate("e", {2026, 0, 32}) + actEnd());
-    const as::ObjectPtr d = in.get(p.root().object(), "d").o, e = in.get(p.root().object(), "e").o;
+    const avm1::ObjectPtr d = in.get(p.root().object(), "d").o, e = in.get(p.root().object(), "e").o;
     ASSERT_TRUE(d && e);
     const std::pair<const char *, double> wanted[] = {{"getFullYear", 2026}, {"getMonth", 11}, {"getDate", 15},
                                                       {"getDay", 2}, {"getHours", 10}, {"getMinutes", 30}};
@@ -241,9 +241,9 @@ TEST(Engine, DatesInLocalTime)
     // Days run over into the next month; dates subtract as milliseconds.
     EXPECT_EQ(in.toNumber(in.callMethod(e, "getMonth", {})), 1);
     EXPECT_EQ(in.toNumber(in.callMethod(e, "getDate", {})), 1);
-    const double diff = in.toNumber(as::Value(d)) - in.toNumber(as::Value(e));
+    const double diff = in.toNumber(avm1::Value(d)) - in.toNumber(avm1::Value(e));
     EXPECT_NEAR(diff / 86400000.0, 317.4375, 0.05); // daylight saving may shift it by an hour
-    EXPECT_TRUE(in.toString(as::Value(d)).startsWith("Tue Dec 15 10:30:00 GMT"));
+    EXPECT_TRUE(in.toString(avm1::Value(d)).startsWith("Tue Dec 15 10:30:00 GMT"));
 }
 
 namespace {
@@ -718,6 +718,27 @@ TEST(Engine, ClipsWithPressHandlersActAsButtons)
     EXPECT_EQ(p.takeTraces(), (QStringList{"press", "outside"}));
 }
 
+TEST(Engine, ObjectsThatOnlyHoldEachOtherAreFreed)
+{
+    Player p(load(steppingMovie(1, {})));
+    avm1::Interpreter &in = p.interpreter();
+    const size_t before = in.liveObjects();
+    // Classes: each constructor and its prototype point at each other.
+    for (int i = 0; i < 1000; ++i) {
+        avm1::ObjectPtr proto = in.newObject();
+        in.newClass([](avm1::Interpreter &, const avm1::Value &, avm1::Args &) { return avm1::Value(); }, proto);
+    }
+    // One kept where scripts reach it, cycle and all.
+    avm1::ObjectPtr kept = in.newObject();
+    in.set(kept, "self", avm1::Value(kept));
+    in.set(kept, "n", avm1::Value(7));
+    in.set(p.root().object(), "kept", avm1::Value(kept));
+    EXPECT_GT(in.liveObjects(), before + 2000);
+    in.collectGarbage();
+    EXPECT_LT(in.liveObjects(), before + 10);
+    EXPECT_EQ(in.toNumber(in.get(in.get(in.get(p.root().object(), "kept").o, "self").o, "n")), 7);
+}
+
 TEST(Engine, NumbersAndArraysAsText)
 {
     Player p(load(steppingMovie(1, {})));
@@ -727,15 +748,16 @@ TEST(Engine, NumbersAndArraysAsText)
     p.interpreter().runActions(&p.root(), inBase(255, 16) + inBase(-10, 2) + inBase(35, 36) + inBase(7, 10) + actEnd());
     EXPECT_EQ(p.takeTraces(), (QStringList{"ff", "-1010", "z", "7"}));
 
-    // An array holding itself twice is written without end no more.
+    // An array holding itself twice is not written without end: the
+    // script stops at the player's depth limit, the movie goes on.
     const QByteArray getVar(1, char(0x1C)), setMember(1, char(0x4F));
     QByteArray self = actPush("a") + actPushNumber(0) + QByteArray(1, char(0x42)) + QByteArray(1, char(0x1D));
     for (int i : {0, 1})
         self += actPush("a") + getVar + actPushNumber(i) + actPush("a") + getVar + setMember;
     p.interpreter().runActions(&p.root(), self + actPush("a") + getVar + QByteArray(1, char(0x26)) + actEnd());
-    const QStringList traces = p.takeTraces();
-    ASSERT_EQ(traces.size(), 1);
-    EXPECT_TRUE(traces[0].startsWith(",,,"));
+    EXPECT_TRUE(p.takeTraces().isEmpty());
+    p.interpreter().runActions(&p.root(), actPush("after") + QByteArray(1, char(0x26)) + actEnd());
+    EXPECT_EQ(p.takeTraces(), QStringList{"after"});
 }
 
 TEST(Engine, KeysHeldTogetherAndKeyListeners)
@@ -750,9 +772,9 @@ TEST(Engine, KeysHeldTogetherAndKeyListeners)
                           + actPush("obj") + getVar + actPushNumber(1) + actPush("Key") + getVar + actPush("addListener")
                           + QByteArray("\x52\x17", 2);
     Player p(load(steppingMovie(1, {{0, code + actStop()}})));
-    const as::ObjectPtr key = p.interpreter().get(p.interpreter().global(), "Key").o;
+    const avm1::ObjectPtr key = p.interpreter().get(p.interpreter().global(), "Key").o;
     ASSERT_TRUE(key);
-    auto down = [&](int code) { return p.interpreter().toBool(p.interpreter().callMethod(key, "isDown", {as::Value(code)})); };
+    auto down = [&](int code) { return p.interpreter().toBool(p.interpreter().callMethod(key, "isDown", {avm1::Value(code)})); };
     p.keyDown(37, 0);
     p.keyDown(32, ' ');
     EXPECT_TRUE(down(37));
@@ -766,45 +788,44 @@ TEST(Engine, KeysHeldTogetherAndKeyListeners)
 TEST(Engine, ArraySortingWithOptionsAndUnreliableComparisons)
 {
     Player p(load(steppingMovie(1, {})));
-    as::Interpreter &in = p.interpreter();
-    auto text = [&](const as::ObjectPtr &a) { return in.toString(as::Value(a)); };
+    avm1::Interpreter &in = p.interpreter();
+    auto text = [&](const avm1::ObjectPtr &a) { return in.toString(avm1::Value(a)); };
     auto numbers = [&](std::initializer_list<double> list) {
-        std::vector<as::Value> v;
+        std::vector<avm1::Value> v;
         for (double d : list)
-            v.push_back(as::Value(d));
+            v.push_back(avm1::Value(d));
         return in.newArray(v);
     };
-    as::ObjectPtr a = numbers({10, 9, 100, 1});
+    avm1::ObjectPtr a = numbers({10, 9, 100, 1});
     in.callMethod(a, "sort", {});
     EXPECT_EQ(text(a), "1,10,100,9");
-    in.callMethod(a, "sort", {as::Value(16 | 2)});
+    in.callMethod(a, "sort", {avm1::Value(16 | 2)});
     EXPECT_EQ(text(a), "100,10,9,1");
 
     // Records by one field, then by another as numbers, descending.
-    std::vector<as::Value> records;
+    std::vector<avm1::Value> records;
     for (auto [name, value] : {std::pair{"b", 2}, std::pair{"a", 3}, std::pair{"c", 1}}) {
-        as::ObjectPtr r = in.newObject();
-        in.set(r, "n", as::Value(name));
-        in.set(r, "v", as::Value(value));
-        records.push_back(as::Value(r));
+        avm1::ObjectPtr r = in.newObject();
+        in.set(r, "n", avm1::Value(name));
+        in.set(r, "v", avm1::Value(value));
+        records.push_back(avm1::Value(r));
     }
-    as::ObjectPtr list = in.newArray(records);
-    const as::Value indices = in.callMethod(list, "sortOn", {as::Value("n"), as::Value(8)});
+    avm1::ObjectPtr list = in.newArray(records);
+    const avm1::Value indices = in.callMethod(list, "sortOn", {avm1::Value("n"), avm1::Value(8)});
     EXPECT_EQ(in.toString(indices), "1,0,2");
-    in.callMethod(list, "sortOn", {as::Value("v"), as::Value(16 | 2)});
+    in.callMethod(list, "sortOn", {avm1::Value("v"), avm1::Value(16 | 2)});
     EXPECT_EQ(in.toString(in.get(in.get(list, "0").o, "n")), "a");
 
     // A comparison that contradicts itself (a shuffle) keeps every element.
-    std::vector<as::Value> many;
+    std::vector<avm1::Value> many;
     for (int i = 0; i < 300; ++i)
-        many.push_back(as::Value(double(i)));
-    as::ObjectPtr shuffled = in.newArray(many);
-    as::ObjectPtr chaos = in.newObject("Function");
+        many.push_back(avm1::Value(double(i)));
+    avm1::ObjectPtr shuffled = in.newArray(many);
     int calls = 0;
-    chaos->native = [&calls](as::Interpreter &, const as::Value &, std::vector<as::Value> &) {
-        return as::Value(double((++calls * 7919) % 3) - 1);
-    };
-    in.callMethod(shuffled, "sort", {as::Value(chaos)});
+    avm1::ObjectPtr chaos = in.newFunction([&calls](avm1::Interpreter &, const avm1::Value &, avm1::Args &) {
+        return avm1::Value(double((++calls * 7919) % 3) - 1);
+    });
+    in.callMethod(shuffled, "sort", {avm1::Value(chaos)});
     std::vector<int> seen;
     for (int i = 0; i < 300; ++i)
         seen.push_back(int(in.toNumber(in.get(shuffled, QString::number(i)))));
@@ -827,15 +848,15 @@ TEST(Engine, HitTestsByBoundsAndByShape)
     w.tag(26, placeObject2(3, 4, 2000, 0, "far"));
     w.showFrame();
     Player p(load(w.fws()));
-    as::Interpreter &in = p.interpreter();
-    const as::ObjectPtr pair = p.resolveTarget("/pair", &p.root())->object();
-    auto hit = [&](std::vector<as::Value> args) { return in.toBool(in.callMethod(pair, "hitTest", std::move(args))); };
-    EXPECT_TRUE(hit({as::Value(30), as::Value(15)}));                   // in the bounds, in the gap
-    EXPECT_FALSE(hit({as::Value(30), as::Value(15), as::Value(true)})); // but not on the shape
-    EXPECT_TRUE(hit({as::Value(45), as::Value(15), as::Value(true)}));
-    EXPECT_FALSE(hit({as::Value(5), as::Value(5)}));
-    EXPECT_TRUE(hit({as::Value(p.resolveTarget("/near", &p.root())->object())}));
-    EXPECT_FALSE(hit({as::Value(p.resolveTarget("/far", &p.root())->object())}));
+    avm1::Interpreter &in = p.interpreter();
+    const avm1::ObjectPtr pair = p.resolveTarget("/pair", &p.root())->object();
+    auto hit = [&](std::vector<avm1::Value> args) { return in.toBool(in.callMethod(pair, "hitTest", std::move(args))); };
+    EXPECT_TRUE(hit({avm1::Value(30), avm1::Value(15)}));                   // in the bounds, in the gap
+    EXPECT_FALSE(hit({avm1::Value(30), avm1::Value(15), avm1::Value(true)})); // but not on the shape
+    EXPECT_TRUE(hit({avm1::Value(45), avm1::Value(15), avm1::Value(true)}));
+    EXPECT_FALSE(hit({avm1::Value(5), avm1::Value(5)}));
+    EXPECT_TRUE(hit({avm1::Value(p.resolveTarget("/near", &p.root())->object())}));
+    EXPECT_FALSE(hit({avm1::Value(p.resolveTarget("/far", &p.root())->object())}));
 }
 
 TEST(Engine, EndlessScriptIsCutOffAndUrlsAreOnlyRecorded)
@@ -872,27 +893,27 @@ TEST(Engine, PropertiesAsTheHostSetsThem)
 {
     Player p(load(steppingMovie(1, {})));
     Clip &root = p.root();
-    p.setProperty(&root, 0, as::Value(10));
-    p.setProperty(&root, 1, as::Value(5));
+    p.setProperty(&root, 0, avm1::Value(10));
+    p.setProperty(&root, 1, avm1::Value(5));
     EXPECT_EQ(p.interpreter().toNumber(p.getProperty(&root, 0)), 10);
     EXPECT_EQ(p.interpreter().toNumber(p.getProperty(&root, 1)), 5);
-    p.setProperty(&root, 2, as::Value(50));
-    p.setProperty(&root, 6, as::Value(40));
+    p.setProperty(&root, 2, avm1::Value(50));
+    p.setProperty(&root, 6, avm1::Value(40));
     EXPECT_NEAR(root.matrix.m11(), 0.5, 1e-9);
     EXPECT_NEAR(root.cxform.am, 0.4, 1e-9);
-    p.setProperty(&root, 10, as::Value(90));
+    p.setProperty(&root, 10, avm1::Value(90));
     EXPECT_NEAR(root.matrix.m12(), 0.5, 1e-9); // 50 % scale rotated a quarter turn
 
     // Size: the 10-pixel square made 40 wide and 5 high, measured unrotated.
     Player q(load(steppingMovie(1, {})));
     Clip &r = q.root();
-    q.setProperty(&r, 8, as::Value(40));
-    q.setProperty(&r, 9, as::Value(5));
+    q.setProperty(&r, 8, avm1::Value(40));
+    q.setProperty(&r, 9, avm1::Value(5));
     EXPECT_NEAR(q.interpreter().toNumber(q.getProperty(&r, 2)), 400, 1e-6);
     EXPECT_NEAR(q.interpreter().toNumber(q.getProperty(&r, 3)), 50, 1e-6);
     EXPECT_NEAR(q.interpreter().toNumber(q.getProperty(&r, 8)), 40, 1e-6);
     // Flattened along one axis, it measures nothing either way.
-    q.setProperty(&r, 2, as::Value(0));
+    q.setProperty(&r, 2, avm1::Value(0));
     EXPECT_EQ(q.interpreter().toNumber(q.getProperty(&r, 8)), 0);
     EXPECT_EQ(q.interpreter().toNumber(q.getProperty(&r, 9)), 0);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -301,6 +302,10 @@ TEST(FxPixels, ResultsDoNotDependOnThePictureWidth)
         [](FxPicture *p, int w, int h) { fxSaturation(p, 0, 0, w, h, p, 0, 0, w, h, 128); },
         [](FxPicture *p, int w, int h) { fxSaturation(p, 0, 0, w, h, p, 0, 0, w, h, 30); },
         [](FxPicture *p, int w, int h) { fxGreyscale(p, 0, 0, w, h, p, 0, 0, w, h); },
+        [](FxPicture *p, int w, int h) { fxBrightness(p, 0, 0, w, h, p, 0, 0, w, h, -70); },
+        [](FxPicture *p, int w, int h) { fxInversion(p, 0, 0, w, h, p, 0, 0, w, h, 100); },
+        [](FxPicture *p, int w, int h) { fxTone(p, 0, 0, w, h, p, 0, 0, w, h, 0x3399FF, 77); },
+        [](FxPicture *p, int w, int h) { fxAmbientLight(p, 0, 0, w, h, p, 0, 0, w, h, 0x3399FF, 201); },
     };
     for (size_t i = 0; i < std::size(ops); ++i) {
         QImage wide = noise(37, 5);
@@ -312,6 +317,46 @@ TEST(FxPixels, ResultsDoNotDependOnThePictureWidth)
                 whole(one, ops[i]);
                 EXPECT_EQ(one.pixel(0, 0), wide.pixel(x, y)) << "op " << i << " at " << x << "," << y;
             }
+    }
+}
+
+// Large pictures are shared out between two threads by rows; the result is
+// what the same operation gives strip by strip.
+TEST(FxPixels, LargePicturesGiveWhatTheirStripsGive)
+{
+    // Each op writes rows y ... y + h of p from the same rows of s.
+    using Part = std::function<void(FxPicture *, const FxPicture *, int, int, int)>;
+    struct Split {
+        Part op;
+        int strip = 40;         // the halves meet inside a strip
+        bool neighbours = false; // a strip's edge rows see its own edges repeated
+    };
+    const Split ops[] = {
+        {[](FxPicture *p, const FxPicture *s, int y, int w, int h) { fxHue(p, 0, y, w, h, s, 0, y, w, h, 0.37); }},
+        {[](FxPicture *p, const FxPicture *s, int y, int w, int h) { fxGamma(p, 0, y, w, h, s, 0, y, w, h, 1.8); }},
+        {[](FxPicture *p, const FxPicture *s, int y, int w, int h) { fxTone(p, 0, y, w, h, s, 0, y, w, h, 0x3399FF, 90); }},
+        {[](FxPicture *p, const FxPicture *s, int y, int w, int h) { fxAlphaBlend(p, 0, y, w, h, s, 3, y, w, h, 90, -1); }},
+        {[](FxPicture *p, const FxPicture *s, int y, int w, int h) { fxScanlines(p, 0, y, w, h, s, 0, y, w, h, 0, 99, 2, 1, 1, 0); }, 45},
+        {[](FxPicture *p, const FxPicture *s, int y, int w, int h) { fxRelief(p, 0, y, w, h, s, 0, y, w, h); }, 40, true},
+        {[](FxPicture *p, const FxPicture *s, int y, int w, int h) { fxBlur(p, 0, y, w, h, s, 0, y, w, h); }, 40, true},
+        // Lines and blocks count from the rectangle's corner: the strips hold whole periods.
+        {[](FxPicture *p, const FxPicture *s, int y, int w, int h) { fxMosaic(p, 0, y, w, h, s, 0, y, w, h, 6); }, 36},
+    };
+    const int w = 700, h = 360;
+    QImage source = noise(w, h, 5);
+    const FxPicture s = orv::fxPicture(source);
+    for (size_t i = 0; i < std::size(ops); ++i) {
+        const Split &c = ops[i];
+        QImage whole = noise(w, h, 11), parts = whole.copy();
+        FxPicture a = orv::fxPicture(whole), b = orv::fxPicture(parts);
+        c.op(&a, &s, 0, w, h);
+        for (int y = 0; y < h; y += c.strip)
+            c.op(&b, &s, y, w, std::min(c.strip, h - y));
+        for (int y = 0; y < h; ++y) {
+            if (c.neighbours && (y % c.strip == 0 || y % c.strip == c.strip - 1))
+                continue;
+            EXPECT_EQ(std::memcmp(whole.constScanLine(y), parts.constScanLine(y), size_t(w) * 4), 0) << "op " << i << " row " << y;
+        }
     }
 }
 

@@ -90,12 +90,22 @@ TEST(ExtractImages, LosslessFormatsBecomeBmpWithRightColours)
     QByteArray rows4 = QByteArray::fromHex("7c00" "03e0" "001f" "0000" "7fff" "0000" "4210" "0000");
     // Format 5, lossless2: ARGB.
     QByteArray rows5 = QByteArray::fromHex("ffff0000" "8000ff00" "ff0000ff" "ffffffff" "ff000000" "ff808080");
+    // Format 3, lossless2: a palette with alpha (RGBA), three rows.
+    QByteArray palA = QByteArray::fromHex("10203040" "a0b0c0d0");
+    QByteArray rowsA = QByteArray::fromHex("00000000" "01000000" "01010000");
     SwfWriter w;
     w.tag(20, SwfWriter::lossless(1, 3, 3, 2, pal3 + rows3, 3));
     w.tag(20, SwfWriter::lossless(2, 4, 3, 2, rows4));
     w.tag(36, SwfWriter::lossless(3, 5, 3, 2, rows5));
+    w.tag(36, SwfWriter::lossless(4, 3, 2, 3, palA + rowsA, 2));
     const auto files = byName(swf::extractImages(w.fws(), "b"));
-    ASSERT_EQ(files.size(), 3u);
+    ASSERT_EQ(files.size(), 4u);
+
+    // Palette entries as B, G, R, A; rows bottom up.
+    const QByteArray bmpA = files.at(QStringLiteral("b_图像4.BMP"));
+    ASSERT_EQ(bmpA.size(), 54 + 8 + 12);
+    EXPECT_EQ(bmpA.mid(54, 8), QByteArray::fromHex("30201040" "c0b0a0d0"));
+    EXPECT_EQ(bmpA.mid(62), QByteArray::fromHex("01010000" "01000000" "00000000"));
 
     const QImage i1 = decode(files.at(QStringLiteral("b_图像1.BMP")));
     ASSERT_EQ(i1.size(), QSize(3, 2));
