@@ -647,9 +647,10 @@ void Runtime::clipInitialised(Clip *c)
     }
     if (!node->constructed) {
         assignNamedChildren(c);
-        construct(node.get(), node->klass());
-        // The first frame's script, added by the constructor.
+        // The first frame's script waits from before the constructor, which
+        // may add it or reach it by a goto.
         frameEntered(c, std::max(0, c->frame));
+        construct(node.get(), node->klass());
     }
     const bool announce = !node->live && c->parent;
     node->live = true;
@@ -714,8 +715,8 @@ void Runtime::start()
     node->live = true;
     constructPlaced(&root);
     assignNamedChildren(&root);
-    construct(node, docClass);
     frameEntered(&root, std::max(0, root.frame));
+    construct(node, docClass);
     announceAdded(&root, false);
     frameDone();
 }
@@ -723,7 +724,7 @@ void Runtime::start()
 void Runtime::frameEntered(Clip *c, int frame)
 {
     auto *node = static_cast<DisplayNode *>(c->as3Object());
-    if (!node || !node->frameScripts.count(frame))
+    if (!node)
         return;
     // Frame scripts run once the frame is built, after frameConstructed.
     if (node->pendingFrame < 0 && pendingScripts.size() < 100000)
