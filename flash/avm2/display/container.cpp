@@ -430,8 +430,7 @@ void gotoFrame(Vm &vm, const Value &self, Args a, bool play)
 {
     Clip *c = thisClip(vm, self);
     const int frame = frameArg(vm, c, a[0], a.size() > 1 ? a[1] : Value());
-    runtimeOf(vm).player.gotoClipFrame(c, std::clamp(frame, 0, c->totalFrames() - 1), play);
-    runtimeOf(vm).gotoDone();
+    runtimeOf(vm).goTo(static_cast<DisplayNode *>(c->as3Object()), frame, play);
 }
 
 Value frameLabels(Vm &vm, Clip *c, const SceneInfo &scene)
@@ -542,14 +541,12 @@ void installMovieClip(Vm &vm)
     }, 2);
     b.method(QStringLiteral("nextFrame"), [](Vm &vm, const Value &self, Args) {
         Clip *c = thisClip(vm, self);
-        runtimeOf(vm).player.gotoClipFrame(c, std::min(c->frame + 1, c->totalFrames() - 1), false);
-        runtimeOf(vm).gotoDone();
+        runtimeOf(vm).goTo(static_cast<DisplayNode *>(c->as3Object()), c->frame + 1, false);
         return Value();
     });
     b.method(QStringLiteral("prevFrame"), [](Vm &vm, const Value &self, Args) {
         Clip *c = thisClip(vm, self);
-        runtimeOf(vm).player.gotoClipFrame(c, std::max(c->frame - 1, 0), false);
-        runtimeOf(vm).gotoDone();
+        runtimeOf(vm).goTo(static_cast<DisplayNode *>(c->as3Object()), c->frame - 1, false);
         return Value();
     });
     for (const auto &[key, step] : {std::pair{"nextScene", 1}, std::pair{"prevScene", -1}}) {
@@ -560,8 +557,7 @@ void installMovieClip(Vm &vm)
             // Past either end it stays in the current scene, at its first frame.
             const long at = long(sceneAt(scenes, c->frame));
             const long to = at + by >= 0 && at + by < long(scenes.size()) ? at + by : at;
-            runtimeOf(vm).player.gotoClipFrame(c, scenes[size_t(to)].offset, true);
-            runtimeOf(vm).gotoDone();
+            runtimeOf(vm).goTo(static_cast<DisplayNode *>(c->as3Object()), scenes[size_t(to)].offset, true);
             return Value();
         });
     }

@@ -759,7 +759,10 @@ void Runtime::runFrameScripts()
             if (frame < 0 || it == n->frameScripts.end())
                 continue;
             const Value fn = it->second;
+            ++frameScriptDepth;
             guarded([&] { vm.call(fn, Value(n), Args()); });
+            --frameScriptDepth;
+            takeQueuedGotos();
         }
     }
 }
@@ -775,9 +778,46 @@ void Runtime::gotoDone()
 
 void Runtime::frameDone()
 {
+    takeQueuedGotos();
     broadcast(QStringLiteral("frameConstructed"));
     runFrameScripts();
     broadcast(QStringLiteral("exitFrame"));
+    takeQueuedGotos();
+}
+
+void Runtime::goTo(DisplayNode *node, int frame, bool play)
+{
+    Clip *c = node && node->display ? node->display->asClip() : nullptr;
+    if (!c)
+        return;
+    if (vm.swfVersion < 10) {
+        if (queuedGotos.size() < 10000)
+            queuedGotos.push_back({Ref<DisplayNode>(node), frame, play});
+        return;
+    }
+    player.gotoClipFrame(c, std::clamp(frame, 0, c->totalFrames() - 1), play);
+    if (vm.swfVersion < 11 && frameScriptDepth > 0) {
+        gotoEventsOwed = true;
+        return;
+    }
+    gotoDone();
+}
+
+void Runtime::takeQueuedGotos()
+{
+    if (frameScriptDepth > 0)
+        return;
+    for (int guard = 0; guard < 10000 && !queuedGotos.empty(); ++guard) {
+        const QueuedGoto q = queuedGotos.front();
+        queuedGotos.erase(queuedGotos.begin());
+        if (Clip *c = q.node->display ? q.node->display->asClip() : nullptr)
+            player.gotoClipFrame(c, std::clamp(q.frame, 0, c->totalFrames() - 1), q.play);
+    }
+    queuedGotos.clear();
+    if (gotoEventsOwed) {
+        gotoEventsOwed = false;
+        gotoDone();
+    }
 }
 
 void Runtime::enterFrame()
