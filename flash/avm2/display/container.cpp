@@ -396,11 +396,11 @@ int frameArg(Vm &vm, Clip *c, const Value &v, const Value &sceneArg)
         si = size_t(it - scenes.begin());
     }
     const SceneInfo &scene = scenes[si];
-    // Movies before version 11 take a fraction as a label, and go to the
+    // A fraction is taken as a label. Movies before version 11 go to the
     // scene's first frame for a label they lack.
     const bool lenient = vm.swfVersion < 11;
     double d = 0;
-    if ((v.isNumeric() && !(lenient && vm.toNumber(v) != std::trunc(vm.toNumber(v)))) || v.isNullish() || v.isBool()) {
+    if ((v.isNumeric() && vm.toNumber(v) == std::trunc(vm.toNumber(v))) || v.isNullish() || v.isBool()) {
         d = vm.toNumber(v);
     } else {
         // Text that reads as a number is a frame number, anything else a label.
