@@ -170,9 +170,10 @@ Runtime &runtimeOf(Vm &vm)
 void Runtime::trace(const QString &line)
 {
     // A carriage return ends a line too; a lone surrogate shows as the
-    // replacement character.
+    // replacement character; NUL characters are not written.
     QString text = line;
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.remove(QChar(0));
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             ++i;
