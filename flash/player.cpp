@@ -192,6 +192,9 @@ Player::Player(std::shared_ptr<Movie> movie) : movie_(std::move(movie))
 
 Player::~Player()
 {
+    // What the movie kept for its next run is saved as it closes.
+    if (!movie_->isAvm2)
+        avm1::flushSharedObjects(*interp_);
     levels_.clear();
     root_.reset();
     graveyard_.clear();
