@@ -1360,6 +1360,20 @@ QStringList Player::takeTraces()
     return std::exchange(traces_, {});
 }
 
+Player::UserAction::UserAction(Player &p) : player(p), start(p.interp_->urls.size()) {}
+
+Player::UserAction::~UserAction()
+{
+    player.userUrls_ += player.interp_->urls.mid(start);
+}
+
+QStringList Player::takeUserUrls()
+{
+    QStringList t;
+    t.swap(userUrls_);
+    return t;
+}
+
 QStringList Player::takeUrls()
 {
     QStringList t = interp_->urls;
@@ -1608,6 +1622,7 @@ void Player::mouseMove(QPointF twips)
 
 void Player::mouseDown(QPointF twips)
 {
+    const UserAction user(*this);
     mouse_ = twips;
     mouseDown_ = true;
     interp_->budget = instructionBudget;
@@ -1621,6 +1636,7 @@ void Player::mouseDown(QPointF twips)
 
 void Player::mouseUp(QPointF twips)
 {
+    const UserAction user(*this);
     mouse_ = twips;
     mouseDown_ = false;
     interp_->budget = instructionBudget;
@@ -1654,6 +1670,7 @@ int keyPressCode(int code, int ascii)
 
 void Player::keyDown(int code, int ascii)
 {
+    const UserAction user(*this);
     interp_->budget = instructionBudget;
     lastKeyCode = code;
     lastKeyAscii = ascii;
@@ -1691,6 +1708,7 @@ void Player::keyDown(int code, int ascii)
 
 void Player::keyUp(int code)
 {
+    const UserAction user(*this);
     interp_->budget = instructionBudget;
     heldKeys_.remove(code);
     interp_->notifyListeners(QStringLiteral("Key"), QStringLiteral("onKeyUp"));
