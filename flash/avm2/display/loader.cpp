@@ -53,10 +53,13 @@ struct LoadState {
     bool hooked = false;
 };
 
+} // namespace
+
 // The file a local address names, only inside the movie's folder; an
 // empty string and the reason when it is refused.
-QString localFile(const QString &folder, const QString &url, QString *refused)
+QString Runtime::localFile(const QString &url, QString *refused) const
 {
+    const QString folder = player.movie().folder;
     QString path = url.trimmed();
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const qsizetype query = path.indexOf(QLatin1Char('?'));
@@ -93,6 +96,8 @@ QString localFile(const QString &folder, const QString &url, QString *refused)
     }
     return canonical;
 }
+
+namespace {
 
 void fireText(Runtime &rt, const Value &target, const QString &type, const QString &cls, const QString &text)
 {
@@ -149,7 +154,7 @@ void finishDataLoad(Runtime &rt, const PendingLoad &load)
     Vm &vm = rt.vm;
     const Value &loader = load.loader;
     QString refused;
-    const QString path = localFile(rt.player.movie().folder, load.url, &refused);
+    const QString path = rt.localFile(load.url, &refused);
     if (path.isEmpty()) {
         fireText(rt, loader, QStringLiteral("securityError"), QStringLiteral("flash.events::SecurityErrorEvent"),
                  QStringLiteral("Error #2148: cannot load %1: %2.").arg(load.url, refused));
@@ -196,7 +201,7 @@ void finishLoads(Runtime &rt, LoadState &st)
             continue;
         info->fields[QStringLiteral("url")] = Value(load.url);
         QString refused;
-        const QString path = localFile(rt.player.movie().folder, load.url, &refused);
+        const QString path = rt.localFile(load.url, &refused);
         if (path.isEmpty()) {
             fireText(rt, infoValue, QStringLiteral("securityError"), QStringLiteral("flash.events::SecurityErrorEvent"),
                      QStringLiteral("Error #2148: cannot load %1: %2.").arg(load.url, refused));
