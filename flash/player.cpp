@@ -551,6 +551,17 @@ void Player::applyPlacement(Clip *c, const Placement &pl)
     DisplayObject *existing = c->childAt(pl.depth);
     DisplayObject *target = nullptr;
     bool announce = false;
+    // ActionScript 3 keeps a replaced shape (or text, or morph) the same
+    // object, now drawing the new character.
+    if (pl.hasChar && pl.move && existing && movie_->isAvm2 && !existing->asClip() && existing->character
+        && existing->characterId() != pl.charId)
+        if (const Character *ch = movie_->character(pl.charId); ch && ch->kind == existing->kind()
+            && (ch->kind == CharKind::Shape || ch->kind == CharKind::Morph || ch->kind == CharKind::Text)) {
+            existing->character = ch;
+            existing->renderCache.reset();
+            applyProperties(existing, pl);
+            return;
+        }
     if (pl.hasChar && (!pl.move || !existing || existing->characterId() != pl.charId)) {
         auto o = instantiate(movie_->character(pl.charId), c);
         if (!o)
