@@ -337,7 +337,7 @@ void Player::buildButtonState(Clip *b, int state)
     }
 }
 
-void Player::applyFrame(Clip *c, int frame, bool runScripts, bool placements)
+void Player::applyFrame(Clip *c, int frame, bool runScripts, bool placements, bool removalsOnly)
 {
     if (!c->timeline || frame < 0 || frame >= int(c->timeline->frames.size()))
         return;
@@ -348,7 +348,7 @@ void Player::applyFrame(Clip *c, int frame, bool runScripts, bool placements)
         case TagCode::PlaceObject:
         case TagCode::PlaceObject2:
         case TagCode::PlaceObject3:
-            if (placements)
+            if (placements && !removalsOnly)
                 placeObject(c, tag, false);
             break;
         case TagCode::RemoveObject:
@@ -833,6 +833,8 @@ void Player::stepClip(Clip *c)
     if (!c->isButton() && c->initialised && c->playing && c->timeline) {
         const int total = c->totalFrames();
         if (c->frame + 1 < total) {
+            // What the next frame removes goes before the frame changes.
+            applyFrame(c, c->frame + 1, false, true, true);
             ++c->frame;
             c->stepPending = 1;
         } else if (total > 1) {
@@ -1034,13 +1036,16 @@ void Player::gotoClipFrame(Clip *c, int frame, bool andPlay)
     if (frame == c->frame)
         return;
     if (frame > c->frame) {
-        for (int f = c->frame + 1; f < frame; ++f)
-            applyFrame(c, f, false);
+        // The frames passed over are built with the clip already on the
+        // frame gone to.
+        const int from = c->frame;
         c->frame = frame;
+        for (int f = from + 1; f < frame; ++f)
+            applyFrame(c, f, false);
         applyFrame(c, frame, true);
     } else {
-        rebuildTo(c, frame);
         c->frame = frame;
+        rebuildTo(c, frame);
         applyFrame(c, frame, true, false);
     }
 }
