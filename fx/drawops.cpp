@@ -196,10 +196,7 @@ void fxLight(const FxPicture *picture, int cx, int cy, int32_t colour, int range
 
 int32_t fxRGB(int red, int green, int blue)
 {
-    // Channels already in range, as they nearly always are, need no clamping.
-    if (__builtin_expect(((unsigned(red) | unsigned(green) | unsigned(blue)) & ~0xFFu) == 0, 1))
-        return red | green << 8 | blue << 16;
-    return clampByte(red) | clampByte(green) << 8 | clampByte(blue) << 16;
+    return fxComposeRGB(red, green, blue);
 }
 
 } // extern "C"

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <dlfcn.h>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -401,10 +402,19 @@ TEST(FxLines, ScanlinesAndGridFollowTheSpacing)
 
 TEST(FxRGB, ComposesRedInTheLowByte)
 {
-    EXPECT_EQ(fxRGB(255, 0, 0), 255);
-    EXPECT_EQ(fxRGB(0, 0, 255), 16711680);
-    EXPECT_EQ(fxRGB(1, 2, 3), 0x030201);
-    EXPECT_EQ(fxRGB(300, -4, 256), 0xFF00FF);
+    // The header composes in place; the library's export (for programs that
+    // look it up by name) must give the same.
+    using Compose = int32_t (*)(int, int, int);
+    const auto exported = reinterpret_cast<Compose>(dlsym(RTLD_DEFAULT, "fxRGB"));
+    ASSERT_NE(exported, nullptr);
+    const struct {
+        int r, g, b;
+        int32_t want;
+    } cases[] = {{255, 0, 0, 255}, {0, 0, 255, 16711680}, {1, 2, 3, 0x030201}, {300, -4, 256, 0xFF00FF}, {-1, 999, 0, 0x00FF00}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(fxRGB(c.r, c.g, c.b), c.want) << c.r << " " << c.g << " " << c.b;
+        EXPECT_EQ(exported(c.r, c.g, c.b), c.want) << c.r << " " << c.g << " " << c.b;
+    }
 }
 
 TEST(FxPicture, OtherFormatsAreConvertedAndWrittenOpaque)
