@@ -223,11 +223,49 @@ void Movie::parseTags(qsizetype offset, qsizetype end, Timeline &tl, bool topLev
             break;
         case TagCode::FrameLabel: {
             ByteReader r(tag->body);
-            const QString name = labelKey(decodeString(cstring(r)));
+            const QString written = decodeString(cstring(r));
+            const QString name = labelKey(written);
             if (!tl.labels.contains(name))
                 tl.labels.insert(name, int(tl.frames.size()));
+            if (!tl.labelsFromScenes && tl.frameLabels.size() < 65536)
+                tl.frameLabels.emplace_back(int(tl.frames.size()), written);
             break;
         }
+        case TagCode::DefineSceneAndFrameLabelData:
+            if (topLevel) {
+                ByteReader r(tag->body);
+                auto u30 = [&r] {
+                    uint32_t v = 0;
+                    for (int i = 0; i < 5; ++i) {
+                        const uint8_t b = r.u8();
+                        v |= uint32_t(b & 0x7F) << (7 * i);
+                        if (!(b & 0x80))
+                            break;
+                    }
+                    return v;
+                };
+                const uint32_t n = u30();
+                for (uint32_t i = 0; i < n && i < 65536 && !r.overrun(); ++i) {
+                    const uint32_t at = u30();
+                    const QString name = QString::fromUtf8(cstring(r));
+                    if (!r.overrun())
+                        tl.scenes.emplace_back(int(std::min<uint32_t>(at, 1u << 24)), name);
+                }
+                // Its labels are the ones scripts see, over the frames' own.
+                const uint32_t m = u30();
+                tl.frameLabels.clear();
+                tl.labelsFromScenes = true;
+                for (uint32_t i = 0; i < m && i < 65536 && !r.overrun(); ++i) {
+                    const uint32_t at = u30();
+                    const QString name = QString::fromUtf8(cstring(r));
+                    if (r.overrun())
+                        continue;
+                    tl.frameLabels.emplace_back(int(std::min<uint32_t>(at, 1u << 24)), name);
+                    if (!tl.labels.contains(labelKey(name)))
+                        tl.labels.insert(labelKey(name), int(at));
+                }
+            }
+            break;
         case TagCode::PlaceObject:
         case TagCode::PlaceObject2:
         case TagCode::PlaceObject3:
@@ -298,8 +336,10 @@ void Movie::parseTags(qsizetype offset, qsizetype end, Timeline &tl, bool topLev
             }
             break;
         case TagCode::FileAttributes:
-            if (topLevel && !tag->body.isEmpty())
+            if (topLevel && !tag->body.isEmpty()) {
                 isAvm2 = (uint8_t(tag->body[0]) & 0x08) != 0;
+                useNetwork = (uint8_t(tag->body[0]) & 0x01) != 0;
+            }
             break;
         case TagCode::DefineSprite:
             if (topLevel && depth < 8) {

@@ -103,6 +103,9 @@ QString labelKey(const QString &label);
 struct Timeline {
     std::vector<Frame> frames;
     QHash<QString, int> labels; // lower-case name to frame index
+    std::vector<std::pair<int, QString>> frameLabels; // frame index and label as written, in order
+    std::vector<std::pair<int, QString>> scenes;      // first frame index and name (the main timeline's)
+    bool labelsFromScenes = false;                    // frameLabels came from the scene data
     int declaredFrames = -1;    // a sprite's own count, which scripts see
     int frameCount() const { return std::max<int>(1, int(frames.size())); }
     // What _totalframes and _framesloaded say.
@@ -171,6 +174,7 @@ public:
     swf::sound::FormatInfo streamFormat;
     uint16_t streamBlockSamples = 0;
     bool isAvm2 = false;
+    bool useNetwork = false; // a local movie may reach the network, not files
     // ActionScript 3: bytecode blocks in order, and classes linked to
     // characters (0: the main timeline).
     std::vector<QByteArrayView> abcBlocks;

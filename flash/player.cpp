@@ -550,6 +550,7 @@ void Player::applyPlacement(Clip *c, const Placement &pl)
 {
     DisplayObject *existing = c->childAt(pl.depth);
     DisplayObject *target = nullptr;
+    bool announce = false;
     if (pl.hasChar && (!pl.move || !existing || existing->characterId() != pl.charId)) {
         auto o = instantiate(movie_->character(pl.charId), c);
         if (!o)
@@ -573,14 +574,16 @@ void Player::applyPlacement(Clip *c, const Placement &pl)
             target->name = QStringLiteral("instance%1").arg(++instanceCounter_);
         if (oc)
             pendingInit_.push_back(oc);
-        else if (avm2_ && pl.hasName)
-            avm2_->placed(target);
+        else if (avm2_)
+            announce = true;
     } else if (existing && pl.move) {
         target = existing;
     } else {
         return;
     }
     applyProperties(target, pl);
+    if (announce)
+        avm2_->placed(target);
 }
 
 void Player::queueActions(Clip *c, QByteArrayView code)
@@ -806,6 +809,54 @@ void Player::advanceClip(Clip *c)
     }
 }
 
+// The frame numbers step first; each frame is built after enterFrame.
+void Player::stepClip(Clip *c)
+{
+    if (c->removed)
+        return;
+    for (auto &[d, ch] : c->children)
+        if (!ch->removed && ch->bornTick != ticks_)
+            if (Clip *kc = ch->asClip(); kc && kc->initialised)
+                stepClip(kc);
+    finishStep(c); // one left from when it was off the list
+    if (!c->isButton() && c->initialised && c->playing && c->timeline) {
+        const int total = c->totalFrames();
+        if (c->frame + 1 < total) {
+            ++c->frame;
+            c->stepPending = 1;
+        } else if (total > 1) {
+            c->frame = 0;
+            c->stepPending = 2;
+        }
+    }
+}
+
+// Scripts may have changed the tree since: what is still on it, children first.
+void Player::finishSteps(Clip *c)
+{
+    std::vector<DisplayObject *> kids;
+    for (auto &[d, ch] : c->children)
+        kids.push_back(ch.get());
+    for (DisplayObject *k : kids)
+        if (Clip *kc = k->asClip(); kc && !kc->removed && k->parent == c)
+            finishSteps(kc);
+    finishStep(c);
+}
+
+void Player::finishStep(Clip *c)
+{
+    const uint8_t step = c->stepPending;
+    c->stepPending = 0;
+    if (c->removed || !step)
+        return;
+    if (step == 1) {
+        applyFrame(c, c->frame, true);
+    } else {
+        rebuildTo(c, 0);
+        applyFrame(c, 0, true, false);
+    }
+}
+
 void Player::collectEnterFrame(Clip *c)
 {
     std::vector<DisplayObject *> kids;
@@ -821,9 +872,12 @@ void Player::tick()
 {
     interp_->budget = instructionBudget;
     ++ticks_;
-    if (avm2_)
+    if (avm2_) {
+        stepClip(root_.get());
         avm2_->enterFrame();
-    if (movie_->isAvm2) {
+        finishSteps(root_.get());
+        collectEnterFrame(root_.get());
+    } else if (movie_->isAvm2) {
         advanceClip(root_.get());
         collectEnterFrame(root_.get());
     } else {
@@ -962,6 +1016,7 @@ void Player::gotoClipFrame(Clip *c, int frame, bool andPlay)
 {
     if (!c || c->isButton() || !c->timeline)
         return;
+    finishStep(c);
     const int total = c->totalFrames();
     frame = std::clamp(frame, 0, total - 1);
     c->playing = andPlay;

@@ -133,6 +133,9 @@ public:
     const Timeline *timeline;
     int frame = -1; // current frame, from 0; -1 before the first is entered
     bool playing = true;
+    // ActionScript 3 steps the frame number before enterFrame and builds
+    // the frame after: 1 when the step is pending, 2 when it loops back.
+    uint8_t stepPending = 0;
     bool initialised = false;
     std::map<int, std::unique_ptr<DisplayObject>> children;
     // Buttons: which state is shown (1 up, 2 over, 4 down).
@@ -336,6 +339,9 @@ public:
 
 private:
     void advanceClip(Clip *c);
+    void stepClip(Clip *c);
+    void finishSteps(Clip *c);
+    void finishStep(Clip *c);
     void broadcast(uint32_t event);
     void announceMouse(QPointF twips, const QString &event, uint32_t clipEvent);
     void collectEnterFrame(Clip *c);

@@ -79,6 +79,9 @@ void Vm::applyTraits(const std::shared_ptr<AbcFile> &abc, const std::vector<AbcT
                 name = local;
             Ref<MethodDef> m = abcMethod(abc, t.index, scope, owner, name);
             Binding &b = into->bind(local, ns);
+            // What this replaces may answer to other names too (a base's
+            // protected namespace): those follow the override.
+            const Binding before = b;
             if (t.kind == 1) {
                 b.kind = Binding::Method;
                 b.method = m;
@@ -91,6 +94,18 @@ void Vm::applyTraits(const std::shared_ptr<AbcFile> &abc, const std::vector<AbcT
                 b.kind = Binding::Accessor;
                 (t.kind == 2 ? b.getter : b.setter) = m;
             }
+            const Binding after = b;
+            if (before.kind == after.kind && (before.method || before.getter || before.setter))
+                for (Binding &other : into->bindings[local]) {
+                    if (other.ns == after.ns || other.kind != before.kind)
+                        continue;
+                    if (before.method && other.method == before.method)
+                        other.method = after.method;
+                    if (t.kind == 2 && before.getter && other.getter == before.getter)
+                        other.getter = after.getter;
+                    if (t.kind == 3 && before.setter && other.setter == before.setter)
+                        other.setter = after.setter;
+                }
             break;
         }
         case 5: {

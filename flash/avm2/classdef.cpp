@@ -6,9 +6,14 @@ namespace orv::flash::avm2 {
 
 namespace {
 
-std::map<QString, Installer> &installers()
+struct Entry {
+    Installer install = nullptr;
+    int since = 0;
+};
+
+std::map<QString, Entry> &installers()
 {
-    static std::map<QString, Installer> m;
+    static std::map<QString, Entry> m;
     return m;
 }
 
@@ -16,14 +21,18 @@ std::map<QString, Installer> &installers()
 
 Registration::Registration(const char *names, Installer install)
 {
-    for (const QString &n : QString::fromLatin1(names).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        installers()[n] = install;
+    for (const QString &n : QString::fromLatin1(names).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const qsizetype at = n.indexOf(QLatin1Char('@'));
+        installers()[at < 0 ? n : n.left(at)] = {install, at < 0 ? 0 : n.mid(at + 1).toInt()};
+    }
 }
 
-Installer findInstaller(const QString &qualified)
+Installer findInstaller(const QString &qualified, int swfVersion)
 {
     auto it = installers().find(qualified);
-    return it == installers().end() ? nullptr : it->second;
+    if (it == installers().end() || swfVersion < it->second.since)
+        return nullptr;
+    return it->second.install;
 }
 
 QStringList registeredNames()

@@ -11,11 +11,13 @@ using Installer = void (*)(Vm &);
 
 // Registers an installer for qualified names ("flash.display::Sprite",
 // "trace"), separated by spaces. Used at static initialisation.
+// A name may end in "@N": defined only for movies of version N and later.
 struct Registration {
     Registration(const char *names, Installer install);
 };
-// The installer registered for a name, or null.
-Installer findInstaller(const QString &qualified);
+// The installer registered for a name, or null (also when the movie's
+// version is older than the name's).
+Installer findInstaller(const QString &qualified, int swfVersion = 255);
 // Every registered name (describe and tests).
 QStringList registeredNames();
 

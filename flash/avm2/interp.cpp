@@ -71,6 +71,17 @@ Value Vm::interpret(AbcMethod &m, const Value &selfIn, Args args)
         throw ScriptError{body.verifyError};
     if (!mi.typesResolved)
         resolveTypes(*this, abc, mi);
+    // A default XML namespace set by a method lasts while it runs.
+    struct DxnsScope {
+        Vm &vm;
+        bool active;
+        Value saved;
+        ~DxnsScope()
+        {
+            if (active)
+                vm.defaultXmlNamespace = saved;
+        }
+    } dxnsScope{*this, bool(mi.flags & AbcMethodInfo::SetDxns), defaultXmlNamespace};
 
     // Arguments: counted, converted to their types, defaults filled in.
     const uint32_t np = mi.paramCount;

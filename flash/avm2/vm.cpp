@@ -158,7 +158,7 @@ Value Vm::definitionValue(const QString &qualified)
                 return b->slot < g->slotValues.size() ? g->slotValues[b->slot] : Value();
         return Value();
     }
-    if (Installer install = findInstaller(qualified)) {
+    if (Installer install = findInstaller(qualified, swfVersion)) {
         install(*this);
         if (const Value *v = builtins_->ownDynamic(qualified))
             return *v;
@@ -181,7 +181,7 @@ Object *Vm::findDefinition(const Name &n)
         }
         if (builtins_->ownDynamic(key))
             return builtins_.get();
-        if (Installer install = findInstaller(key)) {
+        if (Installer install = findInstaller(key, swfVersion)) {
             install(*this);
             if (builtins_->ownDynamic(key))
                 return builtins_.get();

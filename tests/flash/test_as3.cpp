@@ -817,7 +817,7 @@ TEST(As3, TheMovieAnnouncesItIsLoaded)
     c.callOn(1, "addEventListener", {c.more().pushString("complete"), c.more().newFunction(done)});
     c.trace(c.more().local(1).get("swfVersion"));
     Player p(load(w.documentMovie(c)));
-    EXPECT_EQ(p.takeTraces(), QStringList{"10"});
+    EXPECT_EQ(p.takeTraces(), QStringList{"11"});
     p.tick();
     p.tick();
     EXPECT_EQ(p.takeTraces(), QStringList{"loaded true"});

@@ -336,7 +336,7 @@ QByteArray AbcWriter::documentMovie(const AbcCode &ctor, int widthPx, int height
                                     const std::vector<const char *> &fields)
 {
     addClass("Main", "MovieClip", ctor, {}, fields);
-    SwfWriter w(10, widthPx, heightPx, 12, uint16_t(frames));
+    SwfWriter w(11, widthPx, heightPx, 12, uint16_t(frames));
     w.tag(69, SwfWriter::u32(0x08));
     w.background(255, 255, 255);
     for (const auto &[code, body] : before)

@@ -110,9 +110,9 @@ void installContainer(Vm &vm)
         const std::vector<DisplayObject *> v = childList(vm, self);
         const int from = argInt(vm, a, 0, 0), to = argInt(vm, a, 1, 0x7FFFFFFF);
         const int last = to == 0x7FFFFFFF ? int(v.size()) - 1 : to;
-        if (v.empty() && from == 0 && to == 0x7FFFFFFF)
+        if (from > last)
             return Value();
-        if (from < 0 || last < from || last >= int(v.size()) || from >= int(v.size()))
+        if (from < 0 || last >= int(v.size()))
             vm.throwError(QStringLiteral("RangeError"), 2006);
         std::vector<Value> gone;
         for (int i = from; i <= last; ++i)
@@ -242,6 +242,7 @@ void installSprite(Vm &vm)
         auto *n = self.as<DisplayNode>();
         if (!n || n->display || n->isStage)
             return Value();
+        n->constructed = true;
         Runtime &rt = runtimeOf(vm);
         // A class linked to a symbol of the movie shows that symbol, its
         // first frame's children there for the constructor.
@@ -317,27 +318,60 @@ void installShape(Vm &vm)
         return graphicsOf(vm, thisAs<DisplayNode>(vm, self, "flash.display.Shape"));
     });
     b.done();
+    // These come only from timelines.
+    auto timelineOnly = [](const char *name) {
+        return [name](Vm &vm, const Value &self, Args) {
+            auto *n = self.as<DisplayNode>();
+            if (n && !n->display)
+                vm.throwError(QStringLiteral("ArgumentError"), 2012, {QLatin1String(name)});
+            return Value();
+        };
+    };
     ClassBuilder m(vm, QStringLiteral("flash.display::MorphShape"), QStringLiteral("flash.display::DisplayObject"));
+    m.ctor(timelineOnly("MorphShape$"));
     m.done();
     ClassBuilder t(vm, QStringLiteral("flash.text::StaticText"), QStringLiteral("flash.display::DisplayObject"));
+    t.ctor(timelineOnly("StaticText$"));
     t.getter(QStringLiteral("text"), [](Vm &, const Value &, Args) { return Value(QString()); });
     t.done();
 }
 
-// A frame's label as written (the timeline keeps them lower-cased).
-QString labelIn(const Timeline *tl, int frame)
+struct SceneInfo {
+    QString name;
+    int offset = 0;
+    int frames = 1;
+};
+
+// The clip's scenes: the main timeline's as declared, else one scene of all frames.
+std::vector<SceneInfo> scenesOf(Clip *c)
 {
-    if (!tl || frame < 0 || frame >= int(tl->frames.size()))
-        return QString();
-    for (const ControlTag &t : tl->frames[size_t(frame)].tags)
-        if (t.code == 43) {
-            QByteArray b = t.body.toByteArray();
-            const qsizetype nul = b.indexOf('\0');
-            if (nul >= 0)
-                b.truncate(nul);
-            return QString::fromUtf8(b);
+    const Timeline *tl = c->timeline;
+    const int total = tl ? tl->reportedFrames() : c->totalFrames();
+    std::vector<SceneInfo> out;
+    if (tl)
+        for (size_t i = 0; i < tl->scenes.size(); ++i) {
+            const int from = std::clamp(tl->scenes[i].first, 0, total);
+            const int to = i + 1 < tl->scenes.size() ? std::clamp(tl->scenes[i + 1].first, from, total) : total;
+            out.push_back({tl->scenes[i].second, from, std::max(0, to - from)});
         }
-    return QString();
+    if (out.empty())
+        out.push_back({QStringLiteral("Scene 1"), 0, total});
+    return out;
+}
+
+size_t sceneAt(const std::vector<SceneInfo> &scenes, int frame)
+{
+    size_t at = 0;
+    for (size_t i = 0; i < scenes.size(); ++i)
+        if (scenes[i].offset <= frame)
+            at = i;
+    return at;
+}
+
+const std::vector<std::pair<int, QString>> &labelsOf(Clip *c)
+{
+    static const std::vector<std::pair<int, QString>> none;
+    return c->timeline ? c->timeline->frameLabels : none;
 }
 
 Clip *thisClip(Vm &vm, const Value &self)
@@ -348,51 +382,89 @@ Clip *thisClip(Vm &vm, const Value &self)
     return c;
 }
 
-int frameArg(Vm &vm, Clip *c, const Value &v)
+// The absolute frame index a goto argument names, within the given scene or the current one.
+int frameArg(Vm &vm, Clip *c, const Value &v, const Value &sceneArg)
 {
+    const auto scenes = scenesOf(c);
+    size_t si = sceneAt(scenes, c->frame);
+    const bool named = !sceneArg.isNullish();
+    if (named) {
+        const QString want = vm.toString(sceneArg);
+        auto it = std::find_if(scenes.begin(), scenes.end(), [&](const SceneInfo &s) { return s.name == want; });
+        if (it == scenes.end())
+            vm.throwError(QStringLiteral("ArgumentError"), 2108, {want});
+        si = size_t(it - scenes.begin());
+    }
+    const SceneInfo &scene = scenes[si];
     if (v.isString()) {
         bool ok = false;
         const int n = v.asString().toInt(&ok);
         if (ok)
-            return n - 1;
-        if (c->timeline) {
-            auto it = c->timeline->labels.constFind(labelKey(v.asString()));
-            if (it != c->timeline->labels.constEnd())
-                return it.value();
-        }
-        vm.throwError(QStringLiteral("ArgumentError"), 2109, {v.asString(), QStringLiteral("Scene 1")});
+            return scene.offset + n - 1;
+        const QString want = v.asString();
+        for (const auto &[f, name] : labelsOf(c))
+            if (name == want && f >= scene.offset && f < scene.offset + scene.frames)
+                return f;
+        if (!named)
+            for (const auto &[f, name] : labelsOf(c))
+                if (name == want)
+                    return f;
+        vm.throwError(QStringLiteral("ArgumentError"), 2109, {want, scene.name});
     }
     const double d = vm.toNumber(v);
-    return std::isfinite(d) ? int(std::clamp(d, -1e6, 1e6)) - 1 : 0;
+    return scene.offset + (std::isfinite(d) ? int(std::clamp(d, -1e6, 1e6)) - 1 : 0);
 }
 
 void gotoFrame(Vm &vm, const Value &self, Args a, bool play)
 {
     Clip *c = thisClip(vm, self);
-    const int frame = frameArg(vm, c, a[0]);
+    const int frame = frameArg(vm, c, a[0], a.size() > 1 ? a[1] : Value());
     runtimeOf(vm).player.gotoClipFrame(c, std::clamp(frame, 0, c->totalFrames() - 1), play);
+    runtimeOf(vm).gotoDone();
 }
 
-Value frameLabels(Vm &vm, Clip *c)
+Value frameLabels(Vm &vm, Clip *c, const SceneInfo &scene)
 {
     std::vector<Value> out;
     Class *fl = vm.classByName(QStringLiteral("flash.display::FrameLabel"));
-    if (c->timeline)
-        for (int f = 0; f < int(c->timeline->frames.size()); ++f) {
-            const QString l = labelIn(c->timeline, f);
-            if (l.isEmpty())
-                continue;
-            Value args[2] = {Value(l), Value(f + 1)};
-            out.push_back(vm.constructClass(fl, Args(args, 2)));
-        }
+    for (const auto &[f, name] : labelsOf(c)) {
+        if (f < scene.offset || f >= scene.offset + scene.frames)
+            continue;
+        Value args[2] = {Value(name), Value(f - scene.offset + 1)};
+        out.push_back(vm.constructClass(fl, Args(args, 2)));
+    }
     return Value(vm.newArray(std::move(out)));
+}
+
+Value sceneObject(Vm &vm, Clip *c, const SceneInfo &scene)
+{
+    Class *sc = vm.classByName(QStringLiteral("flash.display::Scene"));
+    Value args[3] = {Value(scene.name), frameLabels(vm, c, scene), Value(scene.frames)};
+    return vm.constructClass(sc, Args(args, 3));
+}
+
+// The label of the given frame, or of the nearest labelled frame before it.
+QString labelAt(Clip *c, int frame, bool exact)
+{
+    int best = -1;
+    QString out;
+    for (const auto &[f, name] : labelsOf(c))
+        if (exact ? f == frame : (f <= frame && f >= best)) {
+            best = f;
+            out = name;
+        }
+    return out;
 }
 
 void installMovieClip(Vm &vm)
 {
     ClassBuilder b(vm, QStringLiteral("flash.display::MovieClip"), QStringLiteral("flash.display::Sprite"));
     b.dynamic();
-    b.getter(QStringLiteral("currentFrame"), [](Vm &vm, const Value &self, Args) { return Value::fromDouble(displayNumber(thisClip(vm, self), 4)); });
+    b.getter(QStringLiteral("currentFrame"), [](Vm &vm, const Value &self, Args) {
+        Clip *c = thisClip(vm, self);
+        const auto scenes = scenesOf(c);
+        return Value::fromDouble(displayNumber(c, 4) - scenes[sceneAt(scenes, c->frame)].offset);
+    });
     b.getter(QStringLiteral("totalFrames"), [](Vm &vm, const Value &self, Args) {
         Clip *c = thisClip(vm, self);
         return Value(c->timeline ? c->timeline->reportedFrames() : c->totalFrames());
@@ -404,25 +476,30 @@ void installMovieClip(Vm &vm)
     b.getter(QStringLiteral("isPlaying"), [](Vm &vm, const Value &self, Args) { return Value(thisClip(vm, self)->playing); });
     b.getter(QStringLiteral("currentLabel"), [](Vm &vm, const Value &self, Args) {
         Clip *c = thisClip(vm, self);
-        for (int f = c->frame; f >= 0; --f)
-            if (const QString l = labelIn(c->timeline, f); !l.isEmpty())
-                return Value(l);
-        return Value::null();
+        const QString l = labelAt(c, c->frame, false);
+        return l.isNull() ? Value::null() : Value(l);
     });
     b.getter(QStringLiteral("currentFrameLabel"), [](Vm &vm, const Value &self, Args) {
         Clip *c = thisClip(vm, self);
-        const QString l = labelIn(c->timeline, c->frame);
-        return l.isEmpty() ? Value::null() : Value(l);
+        const QString l = labelAt(c, c->frame, true);
+        return l.isNull() ? Value::null() : Value(l);
     });
-    b.getter(QStringLiteral("currentLabels"), [](Vm &vm, const Value &self, Args) { return frameLabels(vm, thisClip(vm, self)); });
-    auto scene = [](Vm &vm, Clip *c) {
-        Class *sc = vm.classByName(QStringLiteral("flash.display::Scene"));
-        Value args[3] = {Value(QStringLiteral("Scene 1")), frameLabels(vm, c), Value(c->timeline ? c->timeline->reportedFrames() : 1)};
-        return vm.constructClass(sc, Args(args, 3));
-    };
-    b.getter(QStringLiteral("currentScene"), [scene](Vm &vm, const Value &self, Args) { return scene(vm, thisClip(vm, self)); });
-    b.getter(QStringLiteral("scenes"), [scene](Vm &vm, const Value &self, Args) {
-        return Value(vm.newArray({scene(vm, thisClip(vm, self))}));
+    b.getter(QStringLiteral("currentLabels"), [](Vm &vm, const Value &self, Args) {
+        Clip *c = thisClip(vm, self);
+        const auto scenes = scenesOf(c);
+        return frameLabels(vm, c, scenes[sceneAt(scenes, c->frame)]);
+    });
+    b.getter(QStringLiteral("currentScene"), [](Vm &vm, const Value &self, Args) {
+        Clip *c = thisClip(vm, self);
+        const auto scenes = scenesOf(c);
+        return sceneObject(vm, c, scenes[sceneAt(scenes, c->frame)]);
+    });
+    b.getter(QStringLiteral("scenes"), [](Vm &vm, const Value &self, Args) {
+        Clip *c = thisClip(vm, self);
+        std::vector<Value> out;
+        for (const SceneInfo &s : scenesOf(c))
+            out.push_back(sceneObject(vm, c, s));
+        return Value(vm.newArray(std::move(out)));
     });
     for (const auto &[k, on] : {std::pair{"enabled", true}, std::pair{"trackAsMenu", false}}) {
         const QString key = QLatin1String(k);
@@ -455,15 +532,28 @@ void installMovieClip(Vm &vm)
     b.method(QStringLiteral("nextFrame"), [](Vm &vm, const Value &self, Args) {
         Clip *c = thisClip(vm, self);
         runtimeOf(vm).player.gotoClipFrame(c, std::min(c->frame + 1, c->totalFrames() - 1), false);
+        runtimeOf(vm).gotoDone();
         return Value();
     });
     b.method(QStringLiteral("prevFrame"), [](Vm &vm, const Value &self, Args) {
         Clip *c = thisClip(vm, self);
         runtimeOf(vm).player.gotoClipFrame(c, std::max(c->frame - 1, 0), false);
+        runtimeOf(vm).gotoDone();
         return Value();
     });
-    b.method(QStringLiteral("nextScene"), [](Vm &, const Value &, Args) { return Value(); });
-    b.method(QStringLiteral("prevScene"), [](Vm &, const Value &, Args) { return Value(); });
+    for (const auto &[key, step] : {std::pair{"nextScene", 1}, std::pair{"prevScene", -1}}) {
+        const int by = step;
+        b.method(QLatin1String(key), [by](Vm &vm, const Value &self, Args) {
+            Clip *c = thisClip(vm, self);
+            const auto scenes = scenesOf(c);
+            // Past either end it stays in the current scene, at its first frame.
+            const long at = long(sceneAt(scenes, c->frame));
+            const long to = at + by >= 0 && at + by < long(scenes.size()) ? at + by : at;
+            runtimeOf(vm).player.gotoClipFrame(c, scenes[size_t(to)].offset, true);
+            runtimeOf(vm).gotoDone();
+            return Value();
+        });
+    }
     b.method(QStringLiteral("addFrameScript"), [](Vm &vm, const Value &self, Args a) {
         auto *n = thisAs<DisplayNode>(vm, self, "flash.display.MovieClip");
         for (int i = 0; i + 1 < a.size(); i += 2) {

@@ -133,6 +133,8 @@ void installDisplayObject(Vm &vm)
         auto *n = self.as<DisplayNode>();
         if (n && !n->display && n->klass() && n->klass()->name == QLatin1String("DisplayObject"))
             vm.throwError(QStringLiteral("ArgumentError"), 2012, {QStringLiteral("DisplayObject$")});
+        if (n)
+            n->constructed = true;
         return Value();
     });
     struct Numeric {

@@ -158,7 +158,8 @@ void installEvent(Vm &vm)
     b.method(QStringLiteral("formatToString"), [](Vm &vm, const Value &self, Args a) {
         QString out = QLatin1Char('[') + argString(vm, a, 0);
         for (int i = 1; i < a.size(); ++i) {
-            const QString name = vm.toString(a[i]);
+            // The names are Strings: undefined and null read "null".
+            const QString name = a[i].isNullish() ? QStringLiteral("null") : vm.toString(a[i]);
             out += QLatin1Char(' ') + name + QLatin1Char('=') + fieldText(vm, vm.get(self, name));
         }
         return Value(out + QLatin1Char(']'));
@@ -319,6 +320,8 @@ void installDispatcher(Vm &vm)
         // An event already sent goes again as a copy.
         if (!e->target.isNullish() && !e->target.isUndefined()) {
             event = vm.callMethod(event, QStringLiteral("clone"));
+            if (event.isNullish())
+                vm.throwError(QStringLiteral("TypeError"), 2007, {QStringLiteral("event")});
             e = event.as<EventObject>();
             if (!e)
                 vm.throwError(QStringLiteral("TypeError"), 1034, {vm.describeForError(event), QStringLiteral("flash.events.Event")});

@@ -55,7 +55,7 @@ void Avm2::clipInitialised(Clip *c)
 
 void Avm2::placed(DisplayObject *o)
 {
-    d->rt.assignToParent(o);
+    d->rt.placed(o);
 }
 
 bool Avm2::keepRemoved(std::unique_ptr<DisplayObject> &o)
@@ -63,6 +63,9 @@ bool Avm2::keepRemoved(std::unique_ptr<DisplayObject> &o)
     auto *node = static_cast<avm2::DisplayNode *>(o->as3Object());
     if (!node || node->owned)
         return false;
+    d->rt.announceRemoved(o.get());
+    if (node->owned || !o)
+        return true;
     o->parent = nullptr;
     node->owned = std::move(o);
     // The tree held the node; now the node holds the object.
@@ -288,6 +291,7 @@ Ref<DisplayNode> Runtime::nodeFor(DisplayObject *d)
     Class *cls = nullptr;
     if (d->character)
         cls = linkedClass(d->character->id);
+    const bool linked = cls;
     if (!cls)
         cls = classForKind(d);
     Ref<Object> o = vm.allocate(cls);
@@ -295,8 +299,11 @@ Ref<DisplayNode> Runtime::nodeFor(DisplayObject *d)
     if (!node)
         return nullptr;
     bind(node, d, false);
-    node->constructed = true;
-    if (Clip *c = d->asClip())
+    // A timeline clip is built when the player sets it up; the rest are built now.
+    Clip *c = d->asClip();
+    node->constructed = !linked && (!c || c->isButton());
+    node->live = node->constructed;
+    if (c)
         assignNamedChildren(c);
     return Ref<DisplayNode>(node);
 }
@@ -415,18 +422,60 @@ void Runtime::addChildAt(Clip *parent, DisplayObject *child, int index)
     clearRemoved(child);
     if (wasHere)
         return;
+    if (node)
+        node->live = true;
+    announceAdded(child, true);
+}
+
+bool Runtime::parentLive(const DisplayObject *d) const
+{
+    if (!d || !d->parent)
+        return false;
+    auto *p = static_cast<DisplayNode *>(d->parent->as3Object());
+    return p && p->live;
+}
+
+void Runtime::announceAdded(DisplayObject *child, bool subtree)
+{
+    Ref<DisplayNode> node = nodeFor(child);
+    if (!node)
+        return;
     fire(Value(node), QStringLiteral("added"));
     if (onStage(child)) {
-        std::function<void(DisplayObject *)> announce = [&](DisplayObject *d) {
+        std::function<void(DisplayObject *, int)> announce = [&](DisplayObject *d, int depth) {
+            if (depth > 256)
+                return;
             if (d->as3Object() || d->asClip()) {
                 Ref<DisplayNode> n = nodeFor(d);
                 fire(Value(n), QStringLiteral("addedToStage"));
             }
-            if (Clip *c = d->asClip())
+            if (Clip *c = d->asClip(); c && subtree)
                 for (DisplayObject *k : children(c))
-                    announce(k);
+                    announce(k, depth + 1);
         };
-        announce(child);
+        announce(child, 0);
+    }
+}
+
+void Runtime::announceRemoved(DisplayObject *child)
+{
+    Ref<DisplayNode> node = nodeFor(child);
+    fire(Value(node), QStringLiteral("removed"));
+    if (onStage(child)) {
+        std::function<void(DisplayObject *, int)> announce = [&](DisplayObject *d, int depth) {
+            if (depth > 256)
+                return;
+            Ref<DisplayNode> n = nodeFor(d);
+            fire(Value(n), QStringLiteral("removedFromStage"));
+            if (Clip *c = d->asClip()) {
+                std::vector<DisplayObject *> kids;
+                for (auto &[k, ch] : c->children)
+                    kids.push_back(ch.get());
+                for (DisplayObject *k : kids)
+                    announce(k, depth + 1);
+            }
+        };
+        announce(child, 0);
     }
 }
 
@@ -435,17 +484,7 @@ void Runtime::removeChild(Clip *parent, DisplayObject *child)
     if (!parent || !child || child->parent != parent)
         return;
     Ref<DisplayNode> node = nodeFor(child);
-    fire(Value(node), QStringLiteral("removed"));
-    if (onStage(child)) {
-        std::function<void(DisplayObject *)> announce = [&](DisplayObject *d) {
-            Ref<DisplayNode> n = nodeFor(d);
-            fire(Value(n), QStringLiteral("removedFromStage"));
-            if (Clip *c = d->asClip())
-                for (DisplayObject *k : children(c))
-                    announce(k);
-        };
-        announce(child);
-    }
+    announceRemoved(child);
     if (child->parent != parent || !node->display)
         return; // a handler moved it
     for (auto it = parent->children.begin(); it != parent->children.end(); ++it)
@@ -541,19 +580,27 @@ void Runtime::constructPlaced(Clip *c, int depth)
     if (depth > 64)
         return;
     for (DisplayObject *k : children(c)) {
-        if (k->character && !k->as3Object())
-            if (Class *cls = linkedClass(k->character->id)) {
-                Ref<Object> o = vm.allocate(cls);
-                if (auto *node = dynamic_cast<DisplayNode *>(o.get())) {
-                    bind(node, k, false);
-                    if (Clip *kc = k->asClip())
-                        assignNamedChildren(kc);
-                    construct(node, cls);
-                }
-            }
-        if (Clip *kc = k->asClip())
-            constructPlaced(kc, depth + 1);
+        Clip *kc = k->asClip();
+        if (!kc || kc->isButton()) {
+            if (Ref<DisplayNode> n = nodeFor(k); n && !n->constructed)
+                construct(n.get(), n->klass());
+            continue;
+        }
+        constructPlaced(kc, depth + 1);
+        clipInitialised(kc);
     }
+}
+
+// A timeline's placements are announced one by one as they happen (the
+// children of a new clip before the clip itself, once it is built).
+void Runtime::placed(DisplayObject *d)
+{
+    if (!started)
+        return;
+    if (Ref<DisplayNode> n = nodeFor(d); n && !n->constructed)
+        construct(n.get(), n->klass());
+    assignToParent(d);
+    announceAdded(d, false);
 }
 
 void Runtime::assignNamedChildren(Clip *c)
@@ -584,20 +631,32 @@ void Runtime::assignToParent(DisplayObject *child)
 
 void Runtime::clipInitialised(Clip *c)
 {
-    if (c->as3Object())
+    if (!started)
+        return;
+    // Its children were built first; now the clip itself, then its place in its parent.
+    Ref<DisplayNode> node(static_cast<DisplayNode *>(c->as3Object()));
+    if (!node) {
+        Class *cls = c->character ? linkedClass(c->character->id) : nullptr;
+        if (!cls)
+            cls = classForKind(c);
+        Ref<Object> o = vm.allocate(cls);
+        node = Ref<DisplayNode>(dynamic_cast<DisplayNode *>(o.get()));
+        if (!node)
+            return;
+        bind(node.get(), c, false);
+    }
+    if (!node->constructed) {
         assignNamedChildren(c);
-    if (c->character && !c->as3Object())
-        if (Class *cls = linkedClass(c->character->id)) {
-            Ref<Object> o = vm.allocate(cls);
-            if (auto *node = dynamic_cast<DisplayNode *>(o.get())) {
-                bind(node, c, false);
-                assignNamedChildren(c);
-                construct(node, cls);
-                // The first frame's script, added by the constructor.
-                frameEntered(c, std::max(0, c->frame));
-            }
-        }
-    assignToParent(c);
+        construct(node.get(), node->klass());
+        // The first frame's script, added by the constructor.
+        frameEntered(c, std::max(0, c->frame));
+    }
+    const bool announce = !node->live && c->parent;
+    node->live = true;
+    if (announce) {
+        assignToParent(c);
+        announceAdded(c, false);
+    }
 }
 
 void Runtime::start()
@@ -650,35 +709,67 @@ void Runtime::start()
     root.name = QStringLiteral("root1");
     started = true;
     movieInfo = makeMovieInfo(*this);
+    // The main timeline is in place before it is built: what its first
+    // frame holds is built and announced first.
+    node->live = true;
     constructPlaced(&root);
     assignNamedChildren(&root);
     construct(node, docClass);
     frameEntered(&root, std::max(0, root.frame));
-    runFrameScripts();
-    broadcast(QStringLiteral("exitFrame"));
+    announceAdded(&root, false);
+    frameDone();
 }
 
 void Runtime::frameEntered(Clip *c, int frame)
 {
     auto *node = static_cast<DisplayNode *>(c->as3Object());
-    if (!node)
-        return;
-    auto it = node->frameScripts.find(frame);
-    if (it == node->frameScripts.end())
+    if (!node || !node->frameScripts.count(frame))
         return;
     // Frame scripts run once the frame is built, after frameConstructed.
-    if (pendingScripts.size() < 100000)
-        pendingScripts.push_back({Ref<DisplayNode>(node), it->second});
+    if (node->pendingFrame < 0 && pendingScripts.size() < 100000)
+        pendingScripts.emplace_back(node);
+    node->pendingFrame = frame;
 }
 
 void Runtime::runFrameScripts()
 {
-    int guard = 0;
-    while (!pendingScripts.empty() && ++guard < 100000) {
-        const PendingScript p = pendingScripts.front();
-        pendingScripts.pop_front();
-        guarded([&] { vm.call(p.fn, Value(p.node), Args()); });
+    // Parents before their children, in the display list's order; clips
+    // off the list after.
+    for (int round = 0; round < 1000 && !pendingScripts.empty(); ++round) {
+        std::vector<Ref<DisplayNode>> order;
+        std::function<void(DisplayObject *, int)> walk = [&](DisplayObject *d, int depth) {
+            if (depth > 256)
+                return;
+            if (auto *n = static_cast<DisplayNode *>(d->as3Object()); n && n->pendingFrame >= 0)
+                order.emplace_back(n);
+            if (Clip *c = d->asClip())
+                for (DisplayObject *k : children(c))
+                    walk(k, depth + 1);
+        };
+        walk(&player.root(), 0);
+        for (const auto &n : pendingScripts)
+            if (std::find(order.begin(), order.end(), n) == order.end())
+                order.push_back(n);
+        pendingScripts.clear();
+        for (const auto &n : order) {
+            const int frame = n->pendingFrame;
+            n->pendingFrame = -1;
+            auto it = n->frameScripts.find(frame);
+            if (frame < 0 || it == n->frameScripts.end())
+                continue;
+            const Value fn = it->second;
+            guarded([&] { vm.call(fn, Value(n), Args()); });
+        }
     }
+}
+
+void Runtime::gotoDone()
+{
+    if (inGoto)
+        return;
+    inGoto = true;
+    frameDone();
+    inGoto = false;
 }
 
 void Runtime::frameDone()

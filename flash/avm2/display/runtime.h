@@ -56,6 +56,8 @@ public:
     bool isStage = false;
     std::map<QString, Value> state; // native properties kept for scripts
     bool constructed = false;
+    bool live = false;      // built and in its place: what is added to it is announced
+    int pendingFrame = -1;  // the frame whose script waits to run
     void references(const std::function<void(const Value &)> &visit) const override;
 };
 
@@ -131,14 +133,19 @@ public:
     void enterFrame();
     void frameDone();
     void runFrameScripts();
-    struct PendingScript {
-        Ref<DisplayNode> node;
-        Value fn;
-    };
-    std::deque<PendingScript> pendingScripts;
+    // A script's goto builds the new frame at once and runs its scripts.
+    void gotoDone();
+    bool inGoto = false;
+    std::vector<Ref<DisplayNode>> pendingScripts; // clips with a frame script to run
     void clipInitialised(Clip *c);
     void construct(DisplayNode *node, Class *cls);
+    // Builds the script objects of clips placed before the machine started, children first.
     void constructPlaced(Clip *c, int depth = 0);
+    // added (and addedToStage through the subtree when on the stage) for a newly placed object.
+    void announceAdded(flash::DisplayObject *child, bool subtree);
+    void announceRemoved(flash::DisplayObject *child);
+    bool parentLive(const flash::DisplayObject *d) const;
+    void placed(flash::DisplayObject *d);
     // Children placed with names fill the parent's variables of those names.
     void assignNamedChildren(Clip *c);
     void assignToParent(DisplayObject *child);

@@ -64,7 +64,9 @@ void installSecurity(Vm &vm)
     b.constant(QStringLiteral("LOCAL_WITH_NETWORK"), Value(QStringLiteral("localWithNetwork")));
     b.constant(QStringLiteral("REMOTE"), Value(QStringLiteral("remote")));
     b.constant(QStringLiteral("APPLICATION"), Value(QStringLiteral("application")));
-    b.staticGetter(QStringLiteral("sandboxType"), [](Vm &, const Value &, Args) { return Value(QStringLiteral("localTrusted")); });
+    b.staticGetter(QStringLiteral("sandboxType"), [](Vm &vm, const Value &, Args) {
+        return Value(runtimeOf(vm).player.movie().useNetwork ? QStringLiteral("localWithNetwork") : QStringLiteral("localWithFile"));
+    });
     b.staticVar(QStringLiteral("exactSettings"), Value(true));
     b.staticVar(QStringLiteral("disableAVM1Loading"), Value(false));
     b.staticGetter(QStringLiteral("pageDomain"), [](Vm &, const Value &, Args) { return Value::null(); });
@@ -115,13 +117,17 @@ void installDomain(Vm &vm)
             vm.throwError(QStringLiteral("TypeError"), 2007, {QStringLiteral("name")});
         const QString name = vm.toString(a[0]);
         const Value v = qualifiedDefinition(vm, name);
-        if (v.isUndefined())
-            vm.throwError(QStringLiteral("ReferenceError"), 1065, {name});
+        if (v.isUndefined()) {
+            // The message names the definition without its package.
+            QString local = name.section(QLatin1String("::"), -1);
+            local = local.section(QLatin1Char('.'), -1);
+            vm.throwError(QStringLiteral("ReferenceError"), 1065, {local});
+        }
         return v;
     }, 1);
     b.method(QStringLiteral("hasDefinition"), [](Vm &vm, const Value &, Args a) {
         if (a[0].isNullish())
-            vm.throwError(QStringLiteral("TypeError"), 2007, {QStringLiteral("name")});
+            return Value(false);
         return Value(!qualifiedDefinition(vm, vm.toString(a[0])).isUndefined());
     }, 1);
     b.method(QStringLiteral("getQualifiedDefinitionNames"), [](Vm &vm, const Value &, Args) {

@@ -36,7 +36,9 @@ Value definition(Vm &vm, const QString &name)
         q = q.mid(2);
     if (!q.contains(QLatin1String("::"))) {
         const qsizetype dot = q.lastIndexOf(QLatin1Char('.'));
-        if (dot >= 0)
+        if (dot == 0)
+            q = q.mid(1);
+        else if (dot > 0)
             q = q.left(dot) + QLatin1String("::") + q.mid(dot + 1);
     }
     const Value v = vm.definitionValue(q);

@@ -234,10 +234,12 @@ void install(Vm &vm)
     }, 1);
     fn("isNaN", [](Vm &vm, const Value &, Args a) { return Value(bool(std::isnan(vm.toNumber(a[0])))); }, 1);
     fn("isFinite", [](Vm &vm, const Value &, Args a) { return Value(bool(std::isfinite(vm.toNumber(a[0])))); }, 1);
-    fn("parseInt", [](Vm &vm, const Value &, Args a) {
-        return Value::fromDouble(parseIntText(vm.toString(a[0]), a.has(1) ? vm.toInt32(a[1]) : 0));
+    // Their text is a String parameter: left out it is "NaN", undefined or null passed read "null".
+    auto numberText = [](Vm &vm, Args a) { return !a.has(0) ? QStringLiteral("NaN") : a[0].isNullish() ? QStringLiteral("null") : vm.toString(a[0]); };
+    fn("parseInt", [numberText](Vm &vm, const Value &, Args a) {
+        return Value::fromDouble(parseIntText(numberText(vm, a), a.has(1) ? vm.toInt32(a[1]) : 0));
     }, 2);
-    fn("parseFloat", [](Vm &vm, const Value &, Args a) { return Value::fromDouble(parseFloatText(vm.toString(a[0]))); }, 1);
+    fn("parseFloat", [numberText](Vm &vm, const Value &, Args a) { return Value::fromDouble(parseFloatText(numberText(vm, a))); }, 1);
     // Their parameter is a String: undefined passed becomes null.
     auto text = [](Vm &vm, Args a) { return !a.has(0) ? QStringLiteral("undefined") : a[0].isNullish() ? QStringLiteral("null") : vm.toString(a[0]); };
     fn("escape", [text](Vm &vm, const Value &, Args a) { return Value(escapeText(text(vm, a))); }, 1);

@@ -379,6 +379,6 @@ void installJson(Vm &vm)
 
 } // namespace
 
-AVM2_REGISTER("JSON", installJson);
+AVM2_REGISTER("JSON@11", installJson);
 
 } // namespace orv::flash::avm2

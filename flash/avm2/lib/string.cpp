@@ -156,8 +156,12 @@ Value split(Vm &vm, const QString &text, const Value &sep, uint32_t limit)
             out.push_back(Value(text.mid(p, start - p)));
             if (out.size() >= limit)
                 return Value(vm.newArray(std::move(out)));
-            for (size_t i = 1; i < groups.size(); ++i)
+            // The limit stops the captures, but the next piece still comes.
+            for (size_t i = 1; i < groups.size(); ++i) {
                 out.push_back(groups[i].first < 0 ? Value() : Value(text.mid(groups[i].first, groups[i].second)));
+                if (out.size() >= limit)
+                    break;
+            }
             p = e;
             q = e == start ? e + 1 : e;
         }
@@ -287,10 +291,12 @@ void installString(Vm &vm)
         double len = numberArg(vm, a, 1, INFINITY);
         if (std::isnan(len))
             len = 0;
-        // A negative length counts back from the end.
-        if (len < 0)
-            len = std::max(0.0, std::trunc(len) + double(t.size()) - start);
-        len = std::clamp(std::trunc(len), 0.0, double(t.size()) - start);
+        // The end is start + length; one before the beginning counts back from the end.
+        double end = start + std::trunc(len);
+        if (end < 0)
+            end = std::max(0.0, end + double(t.size()));
+        end = std::min(end, double(t.size()));
+        len = std::max(0.0, end - start);
         return Value(t.mid(qsizetype(start), qsizetype(len)));
     }, 2);
     b.proto(QStringLiteral("toLowerCase"), [](Vm &vm, const Value &s, Args) { return Value(mapCase(self(vm, s), false)); });

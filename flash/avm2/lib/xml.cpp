@@ -92,6 +92,19 @@ bool matches(const XMLObject *x, const Name &n)
     return true;
 }
 
+Name withDefaultNamespace(Vm &vm, const Name &n)
+{
+    if (n.attr || n.anyNs || n.ns || !n.set || !n.hasPublic())
+        return n;
+    auto *d = vm.defaultXmlNamespace.as<NamespaceObject>();
+    if (!d)
+        return n;
+    Name out = n;
+    out.set = nullptr;
+    out.ns = vm.intern(Namespace::Public, d->uri());
+    return out;
+}
+
 QString escapeText(const QString &s, bool attribute)
 {
     QString out;

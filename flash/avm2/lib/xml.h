@@ -64,6 +64,9 @@ QString toStringOf(Vm &vm, const XMLObject *x);
 Ref<XMLObject> deepCopy(Vm &vm, const XMLObject *x, XMLObject *parent);
 // Does a node match a name (local and namespace, wildcards)?
 bool matches(const XMLObject *x, const Name &n);
+// An unqualified element name stands for the default XML namespace when one
+// is set.
+Name withDefaultNamespace(Vm &vm, const Name &n);
 // A value as XML nodes to insert (XML, XMLList, or text).
 std::vector<Ref<XMLObject>> nodesFrom(Vm &vm, const Value &v);
 QString escapeText(const QString &s, bool attribute);

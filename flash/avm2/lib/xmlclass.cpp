@@ -98,8 +98,9 @@ std::vector<Ref<XMLObject>> insertable(Vm &vm, XMLObject *into, const Value &v)
 
 // ------------------------------------------------------- node properties
 
-bool XMLObject::getDynamic(Vm &vm, const Name &n, Value &out)
+bool XMLObject::getDynamic(Vm &vm, const Name &given, Value &out)
 {
+    const Name n = withDefaultNamespace(vm, given);
     uint32_t i;
     if (isIndex(n, &i)) {
         out = i == 0 ? Value(this) : Value();
@@ -118,8 +119,9 @@ bool XMLObject::getDynamic(Vm &vm, const Name &n, Value &out)
     return true;
 }
 
-bool XMLObject::hasDynamic(Vm &vm, const Name &n)
+bool XMLObject::hasDynamic(Vm &vm, const Name &given)
 {
+    const Name n = withDefaultNamespace(vm, given);
     uint32_t i;
     if (isIndex(n, &i))
         return i == 0;
@@ -130,8 +132,9 @@ bool XMLObject::hasDynamic(Vm &vm, const Name &n)
     return false;
 }
 
-bool XMLObject::setDynamic(Vm &vm, const Name &n, const Value &v)
+bool XMLObject::setDynamic(Vm &vm, const Name &given, const Value &v)
 {
+    const Name n = withDefaultNamespace(vm, given);
     uint32_t i;
     if (isIndex(n, &i))
         vm.throwError(QStringLiteral("TypeError"), 1087);
@@ -200,8 +203,9 @@ bool XMLObject::setDynamic(Vm &vm, const Name &n, const Value &v)
     return true;
 }
 
-bool XMLObject::deleteDynamic(Vm &, const Name &n)
+bool XMLObject::deleteDynamic(Vm &vm, const Name &given)
 {
+    const Name n = withDefaultNamespace(vm, given);
     auto &list = n.attr ? attributes : children;
     std::erase_if(list, [&](const Ref<XMLObject> &c) {
         const bool hit = matches(c.get(), n) || (n.anyLocal && !n.attr);
@@ -233,8 +237,9 @@ bool XMLObject::indexGet(Vm &, uint32_t i, Value &out)
     return true;
 }
 
-Value XMLObject::descendants(Vm &vm, const Name &n)
+Value XMLObject::descendants(Vm &vm, const Name &given)
 {
+    const Name n = withDefaultNamespace(vm, given);
     std::vector<Ref<XMLObject>> out;
     collectDescendants(this, n, out);
     return Value(listOf(vm, std::move(out)));

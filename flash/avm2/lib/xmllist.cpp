@@ -305,9 +305,11 @@ bool XMLListObject::callDynamic(Vm &vm, const Name &n, Args a, Value &out)
 Value XMLListObject::descendants(Vm &vm, const Name &n)
 {
     std::vector<Ref<XMLObject>> out;
-    for (const auto &x : items)
-        if (auto *l = x->descendants(vm, n).as<XMLListObject>())
+    for (const auto &x : items) {
+        const Value found = x->descendants(vm, n);
+        if (auto *l = found.as<XMLListObject>())
             out.insert(out.end(), l->items.begin(), l->items.end());
+    }
     return Value(listOf(vm, std::move(out)));
 }
 
