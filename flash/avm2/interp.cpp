@@ -899,6 +899,7 @@ Value Vm::interpret(AbcMethod &m, const Value &selfIn, Args args)
                     if (auto *q = key.as<QNameObject>()) {
                         n.local = q->local;
                         n.hasKey = false;
+                        n.key = key;
                     } else {
                         finishName(n, obj);
                     }

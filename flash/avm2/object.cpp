@@ -376,8 +376,6 @@ Value Class::call(Vm &vm, const Value &, Args args)
 
 Value Class::construct(Vm &vm, Args args)
 {
-    if (constructFn)
-        return constructFn(vm, this, args);
     return vm.constructClass(this, args);
 }
 

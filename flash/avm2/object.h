@@ -146,6 +146,9 @@ public:
     virtual bool indexSet(Vm &, uint32_t, const Value &) { return false; }
     // Keys are kept as values, not their text (Dictionary).
     virtual bool objectKeys() const { return false; }
+    // Answers every `in` itself, traits included, and has no own
+    // properties for Object's hasOwnProperty (Proxy).
+    virtual bool answersMembership() const { return false; }
     // x..name (XML).
     virtual Value descendants(Vm &vm, const Name &n);
     // Own dynamic property by plain name (prototype chains).

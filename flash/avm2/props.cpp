@@ -157,6 +157,8 @@ bool Vm::hasProperty(const Value &obj, const Name &n)
         Value out;
         return n.hasPublic() && protoLookup(c->prototype.get(), n.local, out);
     }
+    if (o->answersMembership())
+        return o->hasDynamic(*this, n);
     if (o->traits && o->traits->find(n))
         return true;
     if (o->hasDynamic(*this, n))

@@ -266,6 +266,9 @@ Value Vm::constructClass(Class *cls, Args args)
 {
     if (cls->isInterface || cls == classClass || cls == voidClass)
         throwError(QStringLiteral("TypeError"), 1115, {cls->name + QLatin1Char('$')});
+    // Classes that build their instances themselves (XML, QName...).
+    if (cls->constructFn)
+        return cls->constructFn(*this, cls, args);
     Ref<Object> o = allocate(cls);
     if (cls->init)
         cls->init->invoke(*this, Value(o), args);

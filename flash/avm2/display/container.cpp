@@ -396,31 +396,41 @@ int frameArg(Vm &vm, Clip *c, const Value &v, const Value &sceneArg)
         si = size_t(it - scenes.begin());
     }
     const SceneInfo &scene = scenes[si];
-    if (v.isString()) {
-        bool ok = false;
-        const int n = v.asString().toInt(&ok);
-        if (ok)
-            return scene.offset + n - 1;
-        const QString want = v.asString();
-        for (const auto &[f, name] : labelsOf(c))
-            if (name == want && f >= scene.offset && f < scene.offset + scene.frames)
-                return f;
-        if (!named)
+    // A fraction is taken as a label. Movies before version 11 go to the
+    // scene's first frame for a label they lack.
+    const bool lenient = vm.swfVersion < 11;
+    double d = 0;
+    if ((v.isNumeric() && vm.toNumber(v) == std::trunc(vm.toNumber(v))) || v.isNullish() || v.isBool()) {
+        d = vm.toNumber(v);
+    } else {
+        // Text that reads as a number is a frame number, anything else a label.
+        const QString want = vm.toString(v);
+        d = want.trimmed().isEmpty() || v.isNumeric() ? qQNaN() : vm.toNumber(Value(want));
+        if (std::isnan(d)) {
             for (const auto &[f, name] : labelsOf(c))
-                if (name == want)
+                if (name == want && f >= scene.offset && f < scene.offset + scene.frames)
                     return f;
-        vm.throwError(QStringLiteral("ArgumentError"), 2109, {want, scene.name});
+            if (!named)
+                for (const auto &[f, name] : labelsOf(c))
+                    if (name == want)
+                        return f;
+            if (lenient)
+                return scene.offset;
+            vm.throwError(QStringLiteral("ArgumentError"), 2109, {want, scene.name});
+        }
     }
-    const double d = vm.toNumber(v);
-    return scene.offset + (std::isfinite(d) ? int(std::clamp(d, -1e6, 1e6)) - 1 : 0);
+    // The number is truncated to 32 bits, anything beyond (or NaN) taken
+    // as the lowest; one less than the lowest wraps to the highest.
+    const int32_t n = std::isnan(d) || d <= -2147483649.0 || d >= 2147483648.0 ? INT32_MIN : int32_t(d);
+    const int32_t index = int32_t(uint32_t(n) - 1u);
+    return int(std::clamp<int64_t>(int64_t(scene.offset) + index, -1, INT32_MAX));
 }
 
 void gotoFrame(Vm &vm, const Value &self, Args a, bool play)
 {
     Clip *c = thisClip(vm, self);
     const int frame = frameArg(vm, c, a[0], a.size() > 1 ? a[1] : Value());
-    runtimeOf(vm).player.gotoClipFrame(c, std::clamp(frame, 0, c->totalFrames() - 1), play);
-    runtimeOf(vm).gotoDone();
+    runtimeOf(vm).goTo(static_cast<DisplayNode *>(c->as3Object()), frame, play);
 }
 
 Value frameLabels(Vm &vm, Clip *c, const SceneInfo &scene)
@@ -531,14 +541,12 @@ void installMovieClip(Vm &vm)
     }, 2);
     b.method(QStringLiteral("nextFrame"), [](Vm &vm, const Value &self, Args) {
         Clip *c = thisClip(vm, self);
-        runtimeOf(vm).player.gotoClipFrame(c, std::min(c->frame + 1, c->totalFrames() - 1), false);
-        runtimeOf(vm).gotoDone();
+        runtimeOf(vm).goTo(static_cast<DisplayNode *>(c->as3Object()), c->frame + 1, false);
         return Value();
     });
     b.method(QStringLiteral("prevFrame"), [](Vm &vm, const Value &self, Args) {
         Clip *c = thisClip(vm, self);
-        runtimeOf(vm).player.gotoClipFrame(c, std::max(c->frame - 1, 0), false);
-        runtimeOf(vm).gotoDone();
+        runtimeOf(vm).goTo(static_cast<DisplayNode *>(c->as3Object()), c->frame - 1, false);
         return Value();
     });
     for (const auto &[key, step] : {std::pair{"nextScene", 1}, std::pair{"prevScene", -1}}) {
@@ -549,8 +557,7 @@ void installMovieClip(Vm &vm)
             // Past either end it stays in the current scene, at its first frame.
             const long at = long(sceneAt(scenes, c->frame));
             const long to = at + by >= 0 && at + by < long(scenes.size()) ? at + by : at;
-            runtimeOf(vm).player.gotoClipFrame(c, scenes[size_t(to)].offset, true);
-            runtimeOf(vm).gotoDone();
+            runtimeOf(vm).goTo(static_cast<DisplayNode *>(c->as3Object()), scenes[size_t(to)].offset, true);
             return Value();
         });
     }

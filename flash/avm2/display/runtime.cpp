@@ -170,9 +170,10 @@ Runtime &runtimeOf(Vm &vm)
 void Runtime::trace(const QString &line)
 {
     // A carriage return ends a line too; a lone surrogate shows as the
-    // replacement character.
+    // replacement character; NUL characters are not written.
     QString text = line;
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.remove(QChar(0));
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             ++i;
@@ -647,9 +648,10 @@ void Runtime::clipInitialised(Clip *c)
     }
     if (!node->constructed) {
         assignNamedChildren(c);
-        construct(node.get(), node->klass());
-        // The first frame's script, added by the constructor.
+        // The first frame's script waits from before the constructor, which
+        // may add it or reach it by a goto.
         frameEntered(c, std::max(0, c->frame));
+        construct(node.get(), node->klass());
     }
     const bool announce = !node->live && c->parent;
     node->live = true;
@@ -714,8 +716,8 @@ void Runtime::start()
     node->live = true;
     constructPlaced(&root);
     assignNamedChildren(&root);
-    construct(node, docClass);
     frameEntered(&root, std::max(0, root.frame));
+    construct(node, docClass);
     announceAdded(&root, false);
     frameDone();
 }
@@ -723,7 +725,7 @@ void Runtime::start()
 void Runtime::frameEntered(Clip *c, int frame)
 {
     auto *node = static_cast<DisplayNode *>(c->as3Object());
-    if (!node || !node->frameScripts.count(frame))
+    if (!node)
         return;
     // Frame scripts run once the frame is built, after frameConstructed.
     if (node->pendingFrame < 0 && pendingScripts.size() < 100000)
@@ -758,7 +760,10 @@ void Runtime::runFrameScripts()
             if (frame < 0 || it == n->frameScripts.end())
                 continue;
             const Value fn = it->second;
+            ++frameScriptDepth;
             guarded([&] { vm.call(fn, Value(n), Args()); });
+            --frameScriptDepth;
+            takeQueuedGotos();
         }
     }
 }
@@ -774,9 +779,46 @@ void Runtime::gotoDone()
 
 void Runtime::frameDone()
 {
+    takeQueuedGotos();
     broadcast(QStringLiteral("frameConstructed"));
     runFrameScripts();
     broadcast(QStringLiteral("exitFrame"));
+    takeQueuedGotos();
+}
+
+void Runtime::goTo(DisplayNode *node, int frame, bool play)
+{
+    Clip *c = node && node->display ? node->display->asClip() : nullptr;
+    if (!c)
+        return;
+    if (vm.swfVersion < 10) {
+        if (queuedGotos.size() < 10000)
+            queuedGotos.push_back({Ref<DisplayNode>(node), frame, play});
+        return;
+    }
+    player.gotoClipFrame(c, std::clamp(frame, 0, c->totalFrames() - 1), play);
+    if (vm.swfVersion < 11 && frameScriptDepth > 0) {
+        gotoEventsOwed = true;
+        return;
+    }
+    gotoDone();
+}
+
+void Runtime::takeQueuedGotos()
+{
+    if (frameScriptDepth > 0)
+        return;
+    for (int guard = 0; guard < 10000 && !queuedGotos.empty(); ++guard) {
+        const QueuedGoto q = queuedGotos.front();
+        queuedGotos.erase(queuedGotos.begin());
+        if (Clip *c = q.node->display ? q.node->display->asClip() : nullptr)
+            player.gotoClipFrame(c, std::clamp(q.frame, 0, c->totalFrames() - 1), q.play);
+    }
+    queuedGotos.clear();
+    if (gotoEventsOwed) {
+        gotoEventsOwed = false;
+        gotoDone();
+    }
 }
 
 void Runtime::enterFrame()

@@ -136,6 +136,19 @@ public:
     // A script's goto builds the new frame at once and runs its scripts.
     void gotoDone();
     bool inGoto = false;
+    // Movies before version 10 take a script's gotos once it returns,
+    // without frame events; version 10 takes them at once but owes the
+    // events until the frame script returns.
+    struct QueuedGoto {
+        Ref<DisplayNode> node;
+        int frame;
+        bool play;
+    };
+    std::vector<QueuedGoto> queuedGotos;
+    bool gotoEventsOwed = false;
+    int frameScriptDepth = 0;
+    void goTo(DisplayNode *node, int frame, bool play);
+    void takeQueuedGotos();
     std::vector<Ref<DisplayNode>> pendingScripts; // clips with a frame script to run
     void clipInitialised(Clip *c);
     void construct(DisplayNode *node, Class *cls);

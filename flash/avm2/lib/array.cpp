@@ -478,6 +478,17 @@ void installArray(Vm &vm)
         ArrayObject *arr = thisArray(vm, self, "Array.prototype.shift");
         if (!arr->length)
             return Value();
+        if (arr->sparse.empty()) {
+            // Holes move down as holes: what the prototype shows through
+            // them is not copied in.
+            const Value first = arr->getIndex(vm, 0);
+            if (!arr->items.empty())
+                arr->items.erase(arr->items.begin());
+            if (!arr->holes.empty())
+                arr->holes.erase(arr->holes.begin());
+            arr->setLength(vm, arr->length - 1);
+            return first;
+        }
         std::vector<Value> all = arrayItems(vm, self);
         const Value first = all.front();
         all.erase(all.begin());

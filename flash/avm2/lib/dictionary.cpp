@@ -118,8 +118,8 @@ public:
         Value args[2];
         if (n.hasKey && n.local.isEmpty() && n.key.isObject())
             return n.key;
-        args[0] = n.ns ? vm.namespaceValue(n.ns) : vm.namespaceValue(vm.publicNs());
-        args[1] = Value(n.local);
+        args[0] = n.anyNs ? Value::null() : n.ns ? vm.namespaceValue(n.ns) : vm.namespaceValue(vm.publicNs());
+        args[1] = Value(n.anyLocal ? QStringLiteral("*") : n.local);
         return vm.constructClass(vm.qnameClass, Args(args, 2));
     }
     Value proxyCall(Vm &vm, const char *method, std::vector<Value> args)
@@ -139,7 +139,19 @@ public:
         proxyCall(vm, "setProperty", {nameFor(vm, n), v});
         return true;
     }
-    bool hasDynamic(Vm &vm, const Name &n) override { return toBoolean(proxyCall(vm, "hasProperty", {nameFor(vm, n)})); }
+    bool answersMembership() const override { return true; }
+    // hasProperty hears the name as text, qualified where it has a URI.
+    bool hasDynamic(Vm &vm, const Name &n) override
+    {
+        QString text;
+        if (!n.key.isUndefined())
+            text = vm.toString(n.key);
+        else if (n.ns && !n.ns->uri.isEmpty())
+            text = n.ns->uri + QLatin1String("::") + n.local;
+        else
+            text = n.local;
+        return toBoolean(proxyCall(vm, "hasProperty", {Value(text)}));
+    }
     bool deleteDynamic(Vm &vm, const Name &n) override { return toBoolean(proxyCall(vm, "deleteProperty", {nameFor(vm, n)})); }
     bool callDynamic(Vm &vm, const Name &n, Args a, Value &out) override
     {

@@ -9,6 +9,8 @@ bool ownProperty(Vm &vm, const Value &self, const QString &name)
 {
     Name n = Name::publicName(name);
     if (Object *o = self.asObject()) {
+        if (o->answersMembership())
+            return false;
         if (o->traits && o->traits->findPublic(name))
             return true;
         return o->hasDynamic(vm, n);

@@ -64,15 +64,14 @@ QString expand(const QString &with, const QString &text, const std::vector<std::
         } else if (n == QLatin1Char('\'')) {
             out += text.mid(groups[0].first + groups[0].second);
             ++i;
-        } else if (n == QLatin1Char('0')) {
-            out += text.mid(groups[0].first, groups[0].second);
-            ++i;
         } else if (n.isDigit()) {
             int g = n.digitValue();
             qsizetype used = 1;
             if (i + 2 < with.size() && with[i + 2].isDigit() && g * 10 + with[i + 2].digitValue() < int(groups.size())) {
+                // With a leading zero the reference takes the two digits'
+                // group but leaves the second digit in the text.
+                used = g == 0 ? 1 : 2;
                 g = g * 10 + with[i + 2].digitValue();
-                used = 2;
             }
             if (g >= 1 && g < int(groups.size())) {
                 if (groups[size_t(g)].first >= 0)
