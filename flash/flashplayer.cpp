@@ -192,13 +192,10 @@ void FlashPlayer::setMovie(const QString &pathOrUrl)
         emit movieLoaded(false);
         return;
     }
-    load(f.readAll());
-    // Its scripts may load the files beside it (on the next frame).
-    if (loaded_)
-        loaded_->folder = QFileInfo(path).absolutePath();
+    load(f.readAll(), path);
 }
 
-void FlashPlayer::load(const QByteArray &bytes)
+void FlashPlayer::load(const QByteArray &bytes, const QString &path)
 {
     QString error;
     loaded_ = flash::Movie::load(bytes, &error);
@@ -206,6 +203,12 @@ void FlashPlayer::load(const QByteArray &bytes)
         update();
         emit movieLoaded(false);
         return;
+    }
+    // Its scripts may load the files beside it, from the first frame on.
+    if (!path.isEmpty()) {
+        const QFileInfo info(path);
+        loaded_->folder = info.absolutePath();
+        loaded_->url = QUrl::fromLocalFile(info.absoluteFilePath()).toString();
     }
     player_ = std::make_unique<flash::Player>(loaded_);
     stagePainter_.reset();

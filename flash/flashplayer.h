@@ -119,7 +119,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *) override;
 
 private:
-    void load(const QByteArray &bytes);
+    void load(const QByteArray &bytes, const QString &path = {});
     void onClock();
     void afterTick();
     QTransform viewTransform() const;

@@ -182,6 +182,12 @@ public:
     // The folder the file lies in, for the local files its scripts load;
     // empty: loading nothing.
     QString folder;
+    // Where it was read from, as scripts see it (_url); empty: unknown.
+    QString url;
+    // The file a local address names, only inside `folder`; an empty
+    // string and the reason when it is refused (addresses of the network,
+    // paths that leave the folder, links out of it, no folder at all).
+    static QString localFile(const QString &folder, const QString &url, QString *refused);
 
     // Bytes of the movie there are (uncompressed, header included).
     qsizetype loadedBytes() const { return data_.size(); }

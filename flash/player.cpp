@@ -25,6 +25,11 @@ using namespace swf;
 
 // ---------------------------------------------------------------- objects
 
+DisplayObject::DisplayObject(Player &p, const Character *ch, Clip *parent)
+    : player(p), character(ch), parent(parent), movie(parent ? parent->movie : nullptr)
+{
+}
+
 DisplayObject::~DisplayObject()
 {
     if (object_)
@@ -92,20 +97,24 @@ void DisplayObject::updateMatrixFromScript()
 
 QString DisplayObject::targetPath() const
 {
-    if (!parent)
-        return QStringLiteral("/");
     QString p;
-    for (const DisplayObject *o = this; o && o->parent; o = o->parent)
+    const DisplayObject *o = this;
+    for (; o->parent; o = o->parent)
         p = QLatin1Char('/') + o->name + p;
-    return p;
+    // Levels above the root go by their names.
+    if (o->depth != 0 && player.level(o->depth) == o)
+        return QStringLiteral("_level") + QString::number(o->depth) + p;
+    return p.isEmpty() ? QStringLiteral("/") : p;
 }
 
 QString DisplayObject::targetPathDots() const
 {
     QString p;
-    for (const DisplayObject *o = this; o && o->parent; o = o->parent)
+    const DisplayObject *o = this;
+    for (; o->parent; o = o->parent)
         p = QLatin1Char('.') + o->name + p;
-    return QStringLiteral("_level0") + p;
+    const bool level = o->depth != 0 && player.level(o->depth) == o;
+    return QStringLiteral("_level") + QString::number(level ? o->depth : 0) + p;
 }
 
 QTransform DisplayObject::worldTransform() const
@@ -172,6 +181,8 @@ Player::Player(std::shared_ptr<Movie> movie) : movie_(std::move(movie))
     else
         avm1Instantiated(root_.get(), true);
     runQueue();
+    if (!movieLoads_.empty())
+        finishMovieLoads();
     if (movie_->isAvm2 && !movie_->abcBlocks.empty()) {
         avm2_ = std::make_unique<Avm2>(*this);
         interp_->budget = instructionBudget;
@@ -181,6 +192,7 @@ Player::Player(std::shared_ptr<Movie> movie) : movie_(std::move(movie))
 
 Player::~Player()
 {
+    levels_.clear();
     root_.reset();
     graveyard_.clear();
 }
@@ -295,7 +307,7 @@ void Player::initialiseClip(Clip *c, const avm1::ObjectPtr &init)
         for (const auto &e : init->props.entries())
             if (e.live && !(e.prop.attrs & avm1::Attr::DontEnum))
                 interp_->set(c->object(), e.name, interp_->get(init, e.name));
-    if (const avm1::ObjectPtr cls = avm1ClassOf(c->character)) {
+    if (const avm1::ObjectPtr cls = avm1ClassOf(c->character, movieOf(c))) {
         // The clip becomes an instance of its registered class.
         avm1::ObjectPtr obj = c->object();
         const avm1::Value proto = interp_->get(cls, QStringLiteral("prototype"));
@@ -324,7 +336,7 @@ void Player::buildButtonState(Clip *b, int state)
     for (auto &[d, r] : wanted) {
         if (b->children.count(d))
             continue;
-        auto o = instantiate(movie_->character(r->charId), b);
+        auto o = instantiate(movieOf(b).character(r->charId), b);
         if (!o)
             continue;
         o->depth = d;
@@ -380,7 +392,8 @@ void Player::applyFrame(Clip *c, int frame, bool runScripts, bool placements)
             break;
         case TagCode::StartSound:
         case TagCode::StartSound2:
-            if (runScripts && tag.code == TagCode::StartSound) {
+            // A loaded movie's sounds are its own; the mixer knows only ours.
+            if (runScripts && tag.code == TagCode::StartSound && !c->movie) {
                 ByteReader r(tag.body);
                 const uint16_t id = r.u16();
                 const uint8_t flags = r.u8();
@@ -429,9 +442,9 @@ void Player::applyFrame(Clip *c, int frame, bool runScripts, bool placements)
         avm2_->frameEntered(c, frame);
 }
 
-Placement Player::parsePlacement(const ControlTag &tag) const
+Placement Player::parsePlacement(const Clip *c, const ControlTag &tag) const
 {
-    return parsePlacementOf(*movie_, tag);
+    return parsePlacementOf(movieOf(c), tag);
 }
 
 Placement Player::parsePlacementOf(const Movie &movie, const ControlTag &tag)
@@ -543,7 +556,7 @@ void Player::applyProperties(DisplayObject *target, const Placement &pl)
 
 void Player::placeObject(Clip *c, const ControlTag &tag, bool)
 {
-    applyPlacement(c, parsePlacement(tag));
+    applyPlacement(c, parsePlacement(c, tag));
 }
 
 void Player::applyPlacement(Clip *c, const Placement &pl)
@@ -552,7 +565,7 @@ void Player::applyPlacement(Clip *c, const Placement &pl)
     DisplayObject *target = nullptr;
     bool announce = false;
     if (pl.hasChar && (!pl.move || !existing || existing->characterId() != pl.charId)) {
-        auto o = instantiate(movie_->character(pl.charId), c);
+        auto o = instantiate(movieOf(c).character(pl.charId), c);
         if (!o)
             return;
         o->depth = pl.depth;
@@ -694,7 +707,7 @@ void Player::avm1Instantiated(Clip *c, bool byTimeline, const avm1::ObjectPtr &i
         initialiseClip(c);
         return;
     }
-    const avm1::ObjectPtr cls = avm1ClassOf(c->character);
+    const avm1::ObjectPtr cls = avm1ClassOf(c->character, movieOf(c));
     avm1::ObjectPtr obj = c->object();
     if (cls)
         if (const avm1::Value proto = interp_->get(cls, QStringLiteral("prototype")); proto.type == avm1::Value::Obj)
@@ -872,6 +885,8 @@ void Player::tick()
 {
     interp_->budget = instructionBudget;
     ++ticks_;
+    if (!dataLoads_.empty())
+        finishDataLoads();
     if (avm2_) {
         stepClip(root_.get());
         avm2_->enterFrame();
@@ -890,7 +905,8 @@ void Player::tick()
                 if (Clip *cc = ch->asClip(); cc && !cc->removed && !cc->isButton())
                     collect(cc);
         };
-        collect(root_.get());
+        for (Clip *l : levels())
+            collect(l);
         std::stable_sort(clips.begin(), clips.end(), [](Clip *a, Clip *b) { return a->execOrder > b->execOrder; });
         std::vector<DisplayObject *> alive(clips.begin(), clips.end());
         for (Clip *c : clips)
@@ -898,6 +914,21 @@ void Player::tick()
                 runFrameAvm1(c);
     }
     runQueue();
+    // Loaders hear that what they loaded has run its first frame, the
+    // latest first.
+    if (!loadInits_.empty()) {
+        std::vector<std::pair<avm1::ObjectPtr, avm1::ObjectPtr>> inits;
+        inits.swap(loadInits_);
+        for (auto it = inits.rbegin(); it != inits.rend(); ++it)
+            if (it->second->display)
+                interp_->callMethod(it->first, QStringLiteral("broadcastMessage"),
+                                    {avm1::Value(QStringLiteral("onLoadInit")), avm1::Value(it->second)});
+        runQueue();
+    }
+    // Movies asked for during the frame come at its end (a missing file is
+    // reported at once); they play from the next.
+    if (!movieLoads_.empty())
+        finishMovieLoads();
     if (avm2_)
         avm2_->frameDone();
     // Timers set by setInterval and setTimeout.
@@ -957,7 +988,7 @@ void Player::rebuildTo(Clip *c, int target)
     for (int f = 0; f <= target && f < int(c->timeline->frames.size()); ++f) {
         for (const ControlTag &tag : c->timeline->frames[size_t(f)].tags) {
             if (tag.code == TagCode::PlaceObject || tag.code == TagCode::PlaceObject2 || tag.code == TagCode::PlaceObject3) {
-                Placement pl = parsePlacement(tag);
+                Placement pl = parsePlacement(c, tag);
                 auto it = net.find(pl.depth);
                 if (pl.hasChar && (!pl.move || it == net.end() || it->second.charId != pl.charId)) {
                     net[pl.depth] = pl;
@@ -1036,8 +1067,9 @@ void Player::gotoClipFrame(Clip *c, int frame, bool andPlay)
 
 Clip *Player::attachMovie(Clip *parent, const QString &exportName, const QString &name, int depth, const avm1::ObjectPtr &init)
 {
-    const auto id = movie_->exports.value(exportName.toLower(), 0);
-    const Character *ch = movie_->character(id);
+    const Movie &from = movieOf(parent);
+    const auto id = from.exports.value(exportName.toLower(), 0);
+    const Character *ch = from.character(id);
     if (!ch || !parent)
         return nullptr;
     auto o = instantiate(ch, parent);
@@ -1100,7 +1132,10 @@ DisplayObject *Player::resolveTarget(const QString &pathIn, DisplayObject *from)
     DisplayObject *cur = from;
     QStringList parts;
     if (path.startsWith(QLatin1Char('/'))) {
-        cur = root_.get();
+        while (cur && cur->parent)
+            cur = cur->parent;
+        if (!cur)
+            cur = root_.get();
         path = path.mid(1);
     }
     if (path.contains(QLatin1Char('/')) || !path.contains(QLatin1Char('.')))
@@ -1112,9 +1147,11 @@ DisplayObject *Player::resolveTarget(const QString &pathIn, DisplayObject *from)
             return nullptr;
         if (part == QLatin1String("..") || part.compare(QLatin1String("_parent"), Qt::CaseInsensitive) == 0) {
             cur = cur->parent;
-        } else if (part.compare(QLatin1String("_root"), Qt::CaseInsensitive) == 0
-                   || part.compare(QLatin1String("_level0"), Qt::CaseInsensitive) == 0) {
-            cur = root_.get();
+        } else if (part.compare(QLatin1String("_root"), Qt::CaseInsensitive) == 0) {
+            while (cur->parent)
+                cur = cur->parent;
+        } else if (part.startsWith(QLatin1String("_level"), Qt::CaseInsensitive) && part.size() > 6 && part[6].isDigit()) {
+            cur = level(part.mid(6).toInt());
         } else if (part == QLatin1String(".") || part.compare(QLatin1String("this"), Qt::CaseInsensitive) == 0) {
         } else {
             Clip *c = cur->asClip();
@@ -1141,7 +1178,7 @@ avm1::Value Player::getProperty(DisplayObject *o, int index)
     case 3:
         return avm1::Value(o->yscale);
     case 4:
-        if (c && c->timeline && c->timeline->reportedFrames() == 0)
+        if (c && c->timeline && (c->timeline->reportedFrames() == 0 || c->timeline->frames.empty()))
             return avm1::Value(0); // a sprite with no frames is on none
         return avm1::Value(c ? std::max(0, c->frame) + 1 : 1);
     case 5:
@@ -1166,11 +1203,16 @@ avm1::Value Player::getProperty(DisplayObject *o, int index)
     case 14:
         return avm1::Value(QString());
     case 15:
-        return avm1::Value(QStringLiteral("file:///movie.swf"));
+    {
+        const Movie &m = movieOf(o);
+        return avm1::Value(m.url.isEmpty() ? QStringLiteral("file:///movie.swf") : m.url);
+    }
     case 16:
         return avm1::Value(1);
-    case 17:
-        return avm1::Value(1);
+    case 17: // _focusrect: the player's setting unless the object has one
+        if (o != root_.get() && !o->focusRect.isUndefined())
+            return o->focusRect;
+        return o == root_.get() ? avm1::Value(rootFocusRect_) : avm1::Value::null();
     case 18:
         return avm1::Value(5);
     case 19:
@@ -1296,6 +1338,12 @@ void Player::setProperty(DisplayObject *o, int index, const avm1::Value &v)
             o->updateMatrixFromScript();
         }
         break;
+    case 17:
+        if (o == root_.get())
+            rootFocusRect_ = interp_->toBool(v);
+        else
+            o->focusRect = interp_->version() >= 6 && v.isNullish() ? avm1::Value::null() : avm1::Value(interp_->toBool(v));
+        break;
     case 13:
         o->name = interp_->toString(v);
         break;
@@ -1318,6 +1366,16 @@ QStringList Player::takeUrls()
 
 // ------------------------------------------------------------------ input
 
+Clip *Player::hitButtonOnStage(QPointF pt)
+{
+    // The highest level first.
+    for (auto it = levels_.rbegin(); it != levels_.rend(); ++it)
+        if (it->second->visible)
+            if (Clip *hit = hitButton(it->second.get(), it->second->matrix, pt))
+                return hit;
+    return hitButton(root_.get(), root_->matrix, pt);
+}
+
 Clip *Player::hitButton(Clip *c, const QTransform &world, QPointF pt)
 {
     // Topmost first.
@@ -1338,7 +1396,7 @@ Clip *Player::hitButton(Clip *c, const QTransform &world, QPointF pt)
             for (const ButtonRecord &r : btn->records) {
                 if (!(r.states & 8))
                     continue;
-                const Character *hc = movie_->character(r.charId);
+                const Character *hc = movieOf(oc).character(r.charId);
                 if (!hc)
                     continue;
                 bool ok2 = false;
@@ -1478,7 +1536,8 @@ void Player::broadcast(uint32_t event)
             if (!k->removed)
                 each(k);
     };
-    each(root_.get());
+    for (Clip *l : levels())
+        each(l);
     runQueue();
     finishUnloads();
     graveyard_.clear();
@@ -1533,7 +1592,7 @@ void Player::mouseMove(QPointF twips)
     mouse_ = twips;
     interp_->budget = instructionBudget;
     followMouse();
-    Clip *hit = hitButton(root_.get(), root_->matrix, twips);
+    Clip *hit = hitButtonOnStage(twips);
     if (hit != hoverButton_) {
         if (hoverButton_)
             buttonTransition(hoverButton_, 1, mouseDown_ ? 0x0010 : 0x0002);
@@ -1549,7 +1608,7 @@ void Player::mouseDown(QPointF twips)
     mouse_ = twips;
     mouseDown_ = true;
     interp_->budget = instructionBudget;
-    Clip *hit = hitButton(root_.get(), root_->matrix, twips);
+    Clip *hit = hitButtonOnStage(twips);
     hoverButton_ = hit;
     pressedButton_ = hit;
     if (hit)
@@ -1562,7 +1621,7 @@ void Player::mouseUp(QPointF twips)
     mouse_ = twips;
     mouseDown_ = false;
     interp_->budget = instructionBudget;
-    Clip *hit = hitButton(root_.get(), root_->matrix, twips);
+    Clip *hit = hitButtonOnStage(twips);
     if (pressedButton_) {
         if (hit == pressedButton_)
             buttonTransition(pressedButton_, 2, 0x0008);
@@ -1617,7 +1676,8 @@ void Player::keyDown(int code, int ascii)
             if (Clip *cc = ch->asClip())
                 each(cc);
     };
-    each(root_.get());
+    for (Clip *l : levels())
+        each(l);
     interp_->notifyListeners(QStringLiteral("Key"), QStringLiteral("onKeyDown"));
     if (avm2_)
         avm2_->keyEvent(QStringLiteral("keyDown"), code, ascii);

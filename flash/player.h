@@ -41,12 +41,15 @@ enum : uint32_t {
 
 class DisplayObject {
 public:
-    DisplayObject(Player &p, const Character *ch, Clip *parent) : player(p), character(ch), parent(parent) {}
+    DisplayObject(Player &p, const Character *ch, Clip *parent);
     virtual ~DisplayObject();
 
     Player &player;
     const Character *character; // null for clips made by scripts from nothing
     Clip *parent;
+    // The movie its characters come from: a loaded movie's, or null for
+    // the player's own; children inherit it.
+    const Movie *movie = nullptr;
     int depth = 0;
     QTransform matrix;
     ColorTransform cxform;
@@ -72,6 +75,7 @@ public:
     int64_t bornTick = -1; // the player's frame count when it was made
     int64_t execOrder = 0; // when it was made: newer clips run their frames first
     bool loadDispatched = false; // its load event has been sent
+    avm1::Value focusRect;       // _focusrect set by a script
     bool unloading = false; // removed, waiting for its unload handlers
     bool hasScriptObject() const { return bool(object_); }
     // Makes o the script object standing for this instance.
@@ -183,6 +187,8 @@ public:
     ~Player();
 
     const Movie &movie() const { return *movie_; }
+    // The movie an object's characters come from.
+    const Movie &movieOf(const DisplayObject *o) const { return o && o->movie ? *o->movie : *movie_; }
     std::shared_ptr<Movie> moviePtr() const { return movie_; }
     Clip &root() { return *root_; }
 
@@ -280,8 +286,20 @@ public:
     // variables loaded into clips or levels.
     void fsCommand(const QString &command, const QString &args);
     bool quitRequested() const { return quit_; }
-    void loadMovie(const QString &url, const QString &target, DisplayObject *from);
+    // A movie file beside ours into a clip or a level ("_levelN"), read on
+    // the next frame; an empty address unloads. A loader (MovieClipLoader)
+    // hears of its progress. False when the target names nothing.
+    bool loadMovie(const QString &url, const QString &target, DisplayObject *from,
+                   const avm1::ObjectPtr &loader = nullptr);
+    // _level1 and up (0 is the root); null when nothing is loaded there.
+    Clip *level(int n) const;
+    // The root and the levels above it, bottom first.
+    std::vector<Clip *> levels() const;
     void loadVariables(const QString &url, const QString &target, DisplayObject *from);
+    // Text for a script object (XML, LoadVars): read from a local file
+    // beside the movie on the next frame, then given to its onData
+    // (undefined when it cannot be read).
+    void loadData(const QString &url, const avm1::ObjectPtr &target);
     // Script objects the player holds, for the garbage collector.
     void visitScriptRoots(const std::function<void(const avm1::ObjectPtr &)> &visit);
     void visitScriptObjectsOf(DisplayObject *d, const std::function<void(const avm1::ObjectPtr &)> &visit);
@@ -328,7 +346,7 @@ public:
     // Object.registerClass: linkage names (lower case) to constructors.
     QHash<QString, avm1::ObjectPtr> &avm1Classes() { return avm1Classes_; }
     // The constructor registered for a character, if any.
-    avm1::ObjectPtr avm1ClassOf(const Character *ch) const;
+    avm1::ObjectPtr avm1ClassOf(const Character *ch, const Movie &from) const;
     // The number in the next "instanceN" name.
     int nextInstanceNumber() { return ++instanceCounter_; }
     int64_t instructionBudget = 200000;
@@ -346,11 +364,12 @@ private:
     void announceMouse(QPointF twips, const QString &event, uint32_t clipEvent);
     void collectEnterFrame(Clip *c);
     Clip *hitButton(Clip *c, const QTransform &world, QPointF pt);
+    Clip *hitButtonOnStage(QPointF pt);
     bool isClipButton(Clip *c);
     void buttonTransition(Clip *b, int newState, uint16_t condition);
     void rebuildTo(Clip *c, int frame);
     void placeObject(Clip *c, const ControlTag &tag, bool rebuild);
-    Placement parsePlacement(const ControlTag &tag) const;
+    Placement parsePlacement(const Clip *c, const ControlTag &tag) const;
 public:
     static Placement parsePlacementOf(const Movie &movie, const ControlTag &tag);
 private:
@@ -395,7 +414,31 @@ private:
     QSet<int> toggledKeys_;
     DisplayObject *focus_ = nullptr;
     bool quit_ = false;
+    bool rootFocusRect_ = true;
     int64_t execCounter_ = 0;
+    struct DataLoad {
+        QString url;
+        avm1::ObjectPtr target;
+        bool variables = false; // decoded into the target rather than given to its onData
+    };
+    std::vector<DataLoad> dataLoads_;
+    void finishDataLoads();
+    struct MovieLoad {
+        QString url;
+        int level = -1;          // a level, or
+        avm1::ObjectPtr target;  // the clip's object
+        avm1::ObjectPtr loader;
+    };
+    std::vector<MovieLoad> movieLoads_;
+    void finishMovieLoads();
+    // A clip now showing another movie, as if newly placed.
+    void replaceContent(Clip *c, const std::shared_ptr<Movie> &m);
+    std::map<int, std::unique_ptr<Clip>> levels_;
+    // Movies loaded so far, by file: the functions they defined keep
+    // pointing into their bytes, so they stay.
+    QHash<QString, std::shared_ptr<Movie>> loadedMovies_;
+    // Loaders waiting for the first frame of what they loaded.
+    std::vector<std::pair<avm1::ObjectPtr, avm1::ObjectPtr>> loadInits_;
     int instanceCounter_ = 0;
     int64_t ticks_ = 0;
     QSet<int> heldKeys_;

@@ -67,6 +67,8 @@ private:
     QRectF deviceRect() const { return QRectF(0, 0, p_.device()->width(), p_.device()->height()); }
 
     Player &player_;
+    // The movie of the object being drawn: bitmaps and fonts by its ids.
+    const Movie *movie_ = &player_.movie();
     QPainter &p_;
     Quality quality_;
 };
@@ -361,13 +363,13 @@ RenderCache &layerCacheOf(DisplayObject *o)
 
 const QImage *Renderer::bitmap(uint16_t id, const ColorTransform &cx)
 {
-    const Character *c = player_.movie().character(id);
+    const Character *c = movie_->character(id);
     if (!c || c->kind != CharKind::Bitmap)
         return nullptr;
     const QImage &img = static_cast<const BitmapChar *>(c)->image;
     if (cx.isIdentity())
         return &img;
-    const quint64 k = cxKey(id, cx);
+    const quint64 k = cxKey(id, cx) ^ (movie_ == &player_.movie() ? 0 : quint64(quintptr(movie_)) * 0x9E3779B97F4A7C15ull);
     auto &cache = player_.tintCache();
     auto it = cache.find(k);
     if (it != cache.end())
@@ -568,7 +570,7 @@ void Renderer::drawText(const TextChar *t, const QTransform &world, const ColorT
 {
     const QTransform tw = t->matrix * world;
     for (const TextRecord &rec : t->records) {
-        const Character *fc = player_.movie().character(rec.fontId);
+        const Character *fc = movie_->character(rec.fontId);
         if (!fc || fc->kind != CharKind::Font)
             continue;
         const auto *font = static_cast<const FontChar *>(fc);
@@ -614,7 +616,7 @@ QString deviceFamily(const QString &name)
 bool Renderer::drawEmbeddedText(const EditTextChar *t, const QString &text, const QTransform &world, const ColorTransform &cx)
 {
     // Text set in the movie's own outlines: every character needs a glyph.
-    const Character *fc = player_.movie().character(t->fontId);
+    const Character *fc = movie_->character(t->fontId);
     if (!t->useOutlines || !fc || fc->kind != CharKind::Font)
         return false;
     const auto *font = static_cast<const FontChar *>(fc);
@@ -716,7 +718,7 @@ void Renderer::drawEditText(DisplayObject *o, const EditTextChar *t, const QTran
         return;
     QString family;
     bool bold = false, italic = false;
-    if (const Character *fc = player_.movie().character(t->fontId); fc && fc->kind == CharKind::Font) {
+    if (const Character *fc = movie_->character(t->fontId); fc && fc->kind == CharKind::Font) {
         const auto *f = static_cast<const FontChar *>(fc);
         family = deviceFamily(f->name);
         bold = f->bold;
@@ -1153,6 +1155,7 @@ bool Renderer::drawMoving(DisplayObject *o, const QRectF &localBounds, const QTr
 
 void Renderer::drawContent(DisplayObject *o, const QTransform &world, const ColorTransform &cx)
 {
+    movie_ = &player_.movieOf(o);
     if (Clip *c = o->asClip()) {
         drawClip(c, world, cx);
         return;
@@ -1269,7 +1272,9 @@ void Player::render(QPainter &p, const QTransform &view, Quality q, bool drawBac
         Renderer r(*this, p, q);
         r.setRootView(view);
         r.setCull(cull);
-        r.drawClip(root_.get(), root_->matrix * view, root_->cxform);
+        for (Clip *l : levels())
+            if (l == root_.get() || l->visible)
+                r.drawClip(l, l->matrix * view, l->cxform);
         p.restore();
     };
     // Qt splits every large fill across its global thread pool and waits

@@ -178,8 +178,8 @@ void StagePainter::paint(Player &player, QImage &frame, const QTransform &view, 
     const QRect device = frame.rect();
     QHash<quint64, Item> now;
     now.reserve(items_.size() + 16);
-    Clip &root = player.root();
-    Walker(player, view, device, now).clip(&root, root.matrix * view, root.cxform, 0);
+    for (Clip *level : player.levels())
+        Walker(player, view, device, now).clip(level, level->matrix * view, level->cxform, 0);
 
     const bool same = player_ == &player && bits_ == frame.constBits() && size_ == frame.size() && view_ == view
                    && quality_ == quality && background_ == background.rgba();

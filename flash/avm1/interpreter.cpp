@@ -358,9 +358,10 @@ QString Interpreter::toString(const Value &v)
     case Value::Obj: {
         const ObjectPtr &o = v.o;
         if (o->display || o->kind == Kind::Clip) {
-            // A stage object is written as its path.
+            // A stage object is written as its path; one removed from the
+            // stage, as nothing.
             if (o->display)
-                return o->display->targetPathDots();
+                return o->display->removed ? QString() : o->display->targetPathDots();
         }
         // What toString gives, when it is text; a super object looks from
         // the class above.
@@ -500,8 +501,12 @@ Value Interpreter::lookupIn(const ObjectPtr &start, const QString &name, const V
             if (depth)
                 *depth = guard;
             if (p->isVirtual()) {
-                const ObjectPtr getter = p->getter;
-                return callFunction(Value(getter), receiver, {});
+                Value r;
+                if (runAccessor(o->shared_from_this(), k, false, receiver, Value(), &r))
+                    return r;
+                if (const Property *q = o->props.find(k))
+                    return q->value;
+                return {};
             }
             return p->value;
         }
@@ -571,6 +576,31 @@ Value Interpreter::getOf(const Value &v, const QString &name)
     }
 }
 
+bool Interpreter::runAccessor(const ObjectPtr &holder, const QString &k, bool setter, const Value &self, const Value &arg, Value *result)
+{
+    Property *p = holder->props.find(k);
+    if (!p || (p->busy && !holder->display) || accessorDepth_ >= 65)
+        return false;
+    const ObjectPtr fn = setter ? p->setter : p->getter;
+    if (!fn)
+        return false;
+    p->busy = true;
+    ++accessorDepth_;
+    struct Done {
+        Interpreter &in;
+        ObjectPtr holder;
+        QString k;
+        ~Done()
+        {
+            --in.accessorDepth_;
+            if (Property *q = holder->props.find(k))
+                q->busy = false;
+        }
+    } done{*this, holder, k};
+    *result = callFunction(Value(fn), self, setter ? std::vector<Value>{arg} : std::vector<Value>{});
+    return true;
+}
+
 void Interpreter::callWatcher(const ObjectPtr &o, const QString &name, Value &v)
 {
     if (!o->watchers)
@@ -579,8 +609,14 @@ void Interpreter::callWatcher(const ObjectPtr &o, const QString &name, Value &v)
     if (it == o->watchers->constEnd())
         return;
     const Watcher w = it.value();
-    bool found = false;
-    const Value old = lookupIn(o, name, Value(o), &found);
+    // The old value is what the property holds: a getter is not asked.
+    Value old;
+    if (const Property *p = o->props.find(key(name)))
+        old = p->value;
+    else {
+        bool found = false;
+        old = lookupIn(o, name, Value(o), &found);
+    }
     // A watcher is not called again for the changes it makes itself.
     o->watchers->remove(key(name));
     try {
@@ -623,11 +659,13 @@ void Interpreter::set(const ObjectPtr &o, const QString &name, const Value &vIn)
         if (p->attrs & Attr::ReadOnly)
             return;
         if (p->isVirtual()) {
-            const ObjectPtr setter = p->setter;
-            if (setter) {
-                callWatcher(o, name, v);
-                callFunction(Value(setter), Value(o), {v});
-            }
+            // Watchers see the held value; the setter gets what they give,
+            // which the property then holds.
+            callWatcher(o, name, v);
+            Value ignored;
+            runAccessor(o, k, true, Value(o), v, &ignored);
+            if (Property *q = o->props.find(k); q && q->isVirtual())
+                q->value = v;
             return;
         }
         callWatcher(o, name, v);
@@ -640,11 +678,9 @@ void Interpreter::set(const ObjectPtr &o, const QString &name, const Value &vIn)
         int guard = 0;
         for (Object *p = o->proto.get(); p && guard < 256; p = p->proto.get(), ++guard)
             if (const Property *q = p->props.find(k); q && visible(q->attrs) && q->isVirtual()) {
-                const ObjectPtr setter = q->setter;
-                if (setter) {
-                    callWatcher(o, name, v);
-                    callFunction(Value(setter), Value(o), {v});
-                }
+                callWatcher(o, name, v);
+                Value ignored;
+                runAccessor(p->shared_from_this(), k, true, Value(o), v, &ignored);
                 return;
             }
         callWatcher(o, name, v);

@@ -211,6 +211,10 @@ private:
     std::vector<Value> globalRegisters_;
     Activation *current_ = nullptr;
     int callDepth_ = 0;
+    int accessorDepth_ = 0; // getters and setters running inside each other
+    // Runs a property's getter or setter unless it is running already (or
+    // too many are): then the property is its plain value. False: not run.
+    bool runAccessor(const ObjectPtr &holder, const QString &key, bool setter, const Value &self, const Value &arg, Value *result);
     std::vector<std::weak_ptr<Object>> objects_;
     size_t objectsPrunedAt_ = 4096;
     QHash<Object *, std::pair<ObjectPtr, int>> roots_;
@@ -219,6 +223,10 @@ private:
     double clock_ = 0;
     ObjectPtr track(ObjectPtr o);
 };
+
+// Variables written as an address's query ("a=1&b=two") set on o, as
+// loadVariables and LoadVars read them.
+void decodeVariables(Interpreter &in, const ObjectPtr &o, const QString &text);
 
 // Classes add themselves to a new machine through these: each runtime class
 // file defines ORV_AVM1_INSTALL(Name, order) { ... }, with `in` the machine.

@@ -21,9 +21,10 @@ struct Scope;
 using ScopePtr = std::shared_ptr<Scope>;
 
 struct Property {
-    Value value;
+    Value value; // for a virtual property, what it holds while its getter or setter runs
     ObjectPtr getter, setter; // a virtual property when getter is set
     uint16_t attrs = 0;
+    bool busy = false; // its getter or setter is running
     bool isVirtual() const { return bool(getter); }
 };
 

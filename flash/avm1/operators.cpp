@@ -268,8 +268,9 @@ void callFrame(Activation &act, const Value &f)
     Player &player = act.in.player();
     Clip *c = act.targetClip();
     int frame = -1;
-    if (f.type == Value::String) {
-        QString s = f.s;
+    if (f.type != Value::Number) {
+        // Anything but a number is a frame path, objects through toString.
+        QString s = act.in.toString(f);
         const qsizetype colon = s.lastIndexOf(QLatin1Char(':'));
         if (colon >= 0) {
             DisplayObject *d = act.in.resolveTarget(s.left(colon), act.targetDisplay());
@@ -281,8 +282,8 @@ void callFrame(Activation &act, const Value &f)
         if (!num && c && c->timeline)
             frame = c->timeline->labels.value(labelKey(s), -1);
     } else {
-        const double n = act.in.toNumber(f);
-        frame = std::isfinite(n) ? int(std::clamp(n, -1.0, 1e9)) - 1 : -1;
+        // Frame numbers wrap at 32 bits.
+        frame = int(act.in.toInt(f)) - 1;
     }
     if (c && c->timeline && frame >= 0 && frame < int(c->timeline->frames.size()))
         for (const ControlTag &t : c->timeline->frames[size_t(frame)].tags)

@@ -124,10 +124,10 @@ void Activation::defineLocal(const QString &name, const Value &v)
 
 void Activation::setTarget(const ObjectPtr &t)
 {
-    target = t;
     // The timeline scope follows the target; an unknown target leaves
-    // variables with the root's timeline.
+    // variables and timeline actions with the root.
     ObjectPtr timeline = t && t->display ? t : in.player().root().object();
+    target = timeline;
     std::vector<ScopePtr> above;
     for (ScopePtr s = scope; s; s = s->parent) {
         if (s->kind == Scope::Target) {

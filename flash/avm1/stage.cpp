@@ -41,9 +41,27 @@ bool Interpreter::getStage(Object *o, const QString &name, Value *out)
     const bool magic = !name.isEmpty() && name[0] == QLatin1Char('_');
     if (magic) {
         const QString k = key(name);
-        if (k == QLatin1String("_root") || k == QLatin1String("_level0")) {
-            *out = Value(player_.root().object());
+        if (k == QLatin1String("_root")) {
+            // The level the clip is on, or a loaded movie's clip that
+            // locks its root.
+            DisplayObject *r = d;
+            while (r->parent) {
+                if (r->movie && r->asClip() && r->asClip()->timeline == &r->movie->root && r->hasScriptObject()
+                    && toBool(get(r->object(), QStringLiteral("_lockroot"))))
+                    break;
+                r = r->parent;
+            }
+            *out = Value(r->object());
             return true;
+        }
+        if (k.startsWith(QLatin1String("_level"))) {
+            bool ok = false;
+            const int n = k.mid(6).toInt(&ok);
+            if (ok && n >= 0 && k.size() > 6 && k[6].isDigit()) {
+                Clip *l = player_.level(n);
+                *out = l ? Value(l->object()) : Value();
+                return true;
+            }
         }
         if (k == QLatin1String("_parent")) {
             *out = d->parent ? Value(d->parent->object()) : Value();

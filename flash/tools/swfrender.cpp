@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTextStream>
@@ -42,7 +43,10 @@ std::shared_ptr<Movie> loadMovie(const QString &path)
     if (!m)
         std::fprintf(stderr, "swfrender: cannot load %s: %s\n", qPrintable(path), qPrintable(error));
     else
+    {
         m->folder = QFileInfo(path).absolutePath();
+        m->url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString();
+    }
     return m;
 }
 

@@ -218,7 +218,9 @@ ORV_AVM1_INSTALL(Array, 10)
         if (n <= 0)
             return {};
         const QString k = QString::number(qint64(n - 1));
-        const Value v = in.get(self.o, k);
+        // The element itself, beneath any property added over it.
+        const Property *p = self.o->kind == Kind::Array ? self.o->props.find(k) : nullptr;
+        const Value v = p && p->isVirtual() ? p->value : in.get(self.o, k);
         in.remove(self.o, k);
         in.setLength(self.o, n - 1);
         return v;

@@ -7,6 +7,54 @@
 
 namespace orv::flash::avm1 {
 
+// escape() and unescape(), shared with the loaders.
+QString escapeText(Interpreter &in, const QString &s)
+{
+    const QByteArray bytes = in.version() >= 6 ? s.toUtf8() : s.toLatin1();
+    QString out;
+    out.reserve(bytes.size() * 3);
+    static const char hex[] = "0123456789ABCDEF";
+    for (const char ch : bytes) {
+        const uint8_t c = uint8_t(ch);
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+            out += QLatin1Char(char(c));
+        else {
+            out += QLatin1Char('%');
+            out += QLatin1Char(hex[c >> 4]);
+            out += QLatin1Char(hex[c & 15]);
+        }
+    }
+    return out;
+}
+
+QString unescapeText(Interpreter &in, const QString &s)
+{
+    QByteArray bytes;
+    const QByteArray src = in.version() >= 6 ? s.toUtf8() : s.toLatin1();
+    auto hexValue = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    for (qsizetype i = 0; i < src.size(); ++i) {
+        const char c = src[i];
+        if (c == '+') {
+            bytes += ' ';
+        } else if (c == '%') {
+            const int hi = i + 1 < src.size() ? hexValue(src[i + 1]) : -1;
+            if (hi < 0) {
+                ++i; // the sign and the character after it go
+                continue;
+            }
+            const int lo = i + 2 < src.size() ? hexValue(src[i + 2]) : -1;
+            i += 2;
+            if (lo >= 0)
+                bytes += char(hi * 16 + lo);
+        } else
+            bytes += c;
+    }
+    return in.version() >= 6 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+}
+
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -108,52 +156,6 @@ Value parseFloatOf(Interpreter &in, Args &a)
     bool ok = false;
     const double d = s.mid(start, i - start).toDouble(&ok);
     return Value(ok ? d : kNaN);
-}
-
-QString escapeText(Interpreter &in, const QString &s)
-{
-    const QByteArray bytes = in.version() >= 6 ? s.toUtf8() : s.toLatin1();
-    QString out;
-    out.reserve(bytes.size() * 3);
-    static const char hex[] = "0123456789ABCDEF";
-    for (const char ch : bytes) {
-        const uint8_t c = uint8_t(ch);
-        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
-            out += QLatin1Char(char(c));
-        else {
-            out += QLatin1Char('%');
-            out += QLatin1Char(hex[c >> 4]);
-            out += QLatin1Char(hex[c & 15]);
-        }
-    }
-    return out;
-}
-
-QString unescapeText(Interpreter &in, const QString &s)
-{
-    QByteArray bytes;
-    const QByteArray src = in.version() >= 6 ? s.toUtf8() : s.toLatin1();
-    auto hexValue = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-    };
-    for (qsizetype i = 0; i < src.size(); ++i) {
-        const char c = src[i];
-        if (c == '+') {
-            bytes += ' ';
-        } else if (c == '%') {
-            const int hi = i + 1 < src.size() ? hexValue(src[i + 1]) : -1;
-            if (hi < 0) {
-                ++i; // the sign and the character after it go
-                continue;
-            }
-            const int lo = i + 2 < src.size() ? hexValue(src[i + 2]) : -1;
-            i += 2;
-            if (lo >= 0)
-                bytes += char(hi * 16 + lo);
-        } else
-            bytes += c;
-    }
-    return in.version() >= 6 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
 }
 
 // Names given as a comma-separated string or as an array; none: all.

@@ -87,15 +87,18 @@ ORV_AVM1_INSTALL(MovieClip, 30)
             in.player().gotoClipFrame(c, c->frame - 1, false);
         return Value();
     });
+    // Clips of the movie count its bytes; those made by scripts none.
     method("getBytesLoaded", [](Interpreter &in, const Value &self, Args &) -> Value {
-        if (!Interpreter::clipOf(self))
+        Clip *c = Interpreter::clipOf(self);
+        if (!c)
             return {};
-        return Value(double(in.player().movie().loadedBytes()));
+        return Value(!c->character && c->parent ? 0.0 : double(in.player().movie().loadedBytes()));
     });
     method("getBytesTotal", [](Interpreter &in, const Value &self, Args &) -> Value {
-        if (!Interpreter::clipOf(self))
+        Clip *c = Interpreter::clipOf(self);
+        if (!c)
             return {};
-        return Value(double(in.player().movie().header.fileLength));
+        return Value(!c->character && c->parent ? 0.0 : double(in.player().movie().header.fileLength));
     });
     method("getSWFVersion", [](Interpreter &in, const Value &self, Args &) -> Value {
         if (!Interpreter::displayOf(self))
@@ -194,20 +197,23 @@ ORV_AVM1_INSTALL(MovieClip, 30)
         if (!d)
             return {};
         QTransform to = d->worldTransform();
+        DisplayObject *space = nullptr;
         if (a.size()) {
-            DisplayObject *space = displayArgument(in, a[0], d);
+            space = displayArgument(in, a[0], d);
             if (!space)
                 return {};
             to = to * space->worldTransform().inverted();
         }
         const QRectF b = in.player().boundsIn(d, to);
         ObjectPtr r = in.newObject();
-        // An empty clip reports the player's own marker values.
+        // An empty clip reports the player's own marker value, which a
+        // change of space carries through single precision.
+        const double marker = space && space != d ? double(float(134217727)) / 20 : 134217727 / 20.0;
         const bool none = b.isEmpty();
-        in.set(r, QStringLiteral("xMin"), Value(none ? 6710886.35 : b.left() / 20));
-        in.set(r, QStringLiteral("xMax"), Value(none ? 6710886.35 : b.right() / 20));
-        in.set(r, QStringLiteral("yMin"), Value(none ? 6710886.35 : b.top() / 20));
-        in.set(r, QStringLiteral("yMax"), Value(none ? 6710886.35 : b.bottom() / 20));
+        in.set(r, QStringLiteral("xMin"), Value(none ? marker : b.left() / 20));
+        in.set(r, QStringLiteral("xMax"), Value(none ? marker : b.right() / 20));
+        in.set(r, QStringLiteral("yMin"), Value(none ? marker : b.top() / 20));
+        in.set(r, QStringLiteral("yMax"), Value(none ? marker : b.bottom() / 20));
         return Value(r);
     };
     method("getBounds", bounds);
@@ -282,12 +288,13 @@ ORV_AVM1_INSTALL(MovieClip, 30)
 
     // The properties version 8 added, set through the clip's prototype.
     const uint16_t v8 = Attr::DontEnum | Attr::DontDelete | Attr::Version8;
+    in.define(proto, QStringLiteral("enabled"), Value(true), Attr::DontEnum);
+    in.define(proto, QStringLiteral("useHandCursor"), Value(true), Attr::DontEnum);
+    in.define(proto, QStringLiteral("_lockroot"), Value(false), Attr::DontEnum);
     in.defineGetter(proto, QStringLiteral("opaqueBackground"), [](Interpreter &, const Value &self, Args &) -> Value {
         DisplayObject *d = Interpreter::displayOf(self);
-        if (!d)
+        if (!d || !d->opaqueBackground.isValid())
             return {};
-        if (!d->opaqueBackground.isValid())
-            return Value::null();
         return Value(double(d->opaqueBackground.rgb() & 0xFFFFFF));
     }, [](Interpreter &in, const Value &self, Args &a) -> Value {
         if (DisplayObject *d = Interpreter::displayOf(self)) {

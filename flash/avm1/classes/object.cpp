@@ -73,14 +73,24 @@ ORV_AVM1_INSTALL(Object, 0)
         // Anything but a function as the setter makes the property read-only.
         const ObjectPtr setterFn = setter.type == Value::Obj && setter.o->isFunction() ? setter.o : nullptr;
         const QString k = in.key(name);
+        // A watcher hears of it, as of a value set.
+        Value held;
+        if (self.o->watchers && self.o->watchers->contains(k)) {
+            in.set(self.o, name, Value());
+            if (const Property *p = self.o->props.find(k))
+                held = p->value;
+        }
         if (Property *p = self.o->props.find(k)) {
             if (p->attrs & Attr::ReadOnly && !p->isVirtual())
                 return Value(false);
+            // An array's element stays in its storage beneath the property.
+            if (self.o->kind == Kind::Array && !p->isVirtual() && held.isUndefined())
+                held = p->value;
             p->getter = getter.o;
             p->setter = setterFn;
-            p->value = Value();
+            p->value = held;
         } else
-            self.o->props.add(k, name, Property{Value(), getter.o, setterFn, 0});
+            self.o->props.add(k, name, Property{held, getter.o, setterFn, 0});
         return Value(true);
     }, hidden | Attr::Version6);
     in.defineMethod(proto, QStringLiteral("watch"), [](Interpreter &in, const Value &self, Args &a) -> Value {

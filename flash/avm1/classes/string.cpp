@@ -41,6 +41,32 @@ QString mapCase(const QString &s, bool upper)
                 c = QChar(char16_t(u + 32));
             continue;
         }
+        // Where the reference's case table differs from today's Unicode:
+        // simple mappings of letters with special full ones, the Georgian
+        // capitals of old, and Greek sigmas by their offset.
+        if (upper) {
+            if ((u >= 0x1F80 && u <= 0x1F87) || (u >= 0x1F90 && u <= 0x1F97) || (u >= 0x1FA0 && u <= 0x1FA7)) {
+                c = QChar(char16_t(u + 8));
+                continue;
+            }
+            if (u == 0x1FB3 || u == 0x1FC3 || u == 0x1FF3) {
+                c = QChar(char16_t(u + 9));
+                continue;
+            }
+            if (u == 0x3C2 || u == 0x3F2) {
+                c = QChar(char16_t(u == 0x3C2 ? 0x3A2 : 0x3A3));
+                continue;
+            }
+        } else {
+            if (u >= 0x10A0 && u <= 0x10C5) {
+                c = QChar(char16_t(u + 0x30));
+                continue;
+            }
+            if (u == 0x130 || u == 0x3A2) {
+                c = QChar(char16_t(u == 0x130 ? 'i' : 0x3C2));
+                continue;
+            }
+        }
         const char32_t m = upper ? QChar::toUpper(u) : QChar::toLower(u);
         if (m != u && m <= 0xFFFF)
             c = QChar(char16_t(m));

@@ -53,45 +53,9 @@ struct LoadState {
     bool hooked = false;
 };
 
-// The file a local address names, only inside the movie's folder; an
-// empty string and the reason when it is refused.
 QString localFile(const QString &folder, const QString &url, QString *refused)
 {
-    QString path = url.trimmed();
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const qsizetype query = path.indexOf(QLatin1Char('?'));
-    if (query >= 0)
-        path.truncate(query);
-    const QUrl u(path);
-    const QString scheme = u.scheme().toLower();
-    if (scheme == QLatin1String("file")) {
-        path = u.toLocalFile();
-    } else if (scheme.size() > 1) {
-        *refused = QStringLiteral("only local files beside the movie are loaded");
-        return {};
-    } else {
-        path = QUrl::fromPercentEncoding(path.toUtf8());
-    }
-    if (folder.isEmpty()) {
-        *refused = QStringLiteral("the movie has no folder to load from");
-        return {};
-    }
-    const QString root = QFileInfo(folder).canonicalFilePath();
-    const QFileInfo target(QDir(folder), path);
-    const QString canonical = target.canonicalFilePath();
-    if (root.isEmpty() || canonical.isEmpty()) {
-        const QString clean = QDir::cleanPath(target.absoluteFilePath());
-        if (!clean.startsWith(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) + QLatin1Char('/'))) {
-            *refused = QStringLiteral("the file lies outside the movie's folder");
-            return {};
-        }
-        return clean;
-    }
-    if (!canonical.startsWith(root + QLatin1Char('/'))) {
-        *refused = QStringLiteral("the file lies outside the movie's folder");
-        return {};
-    }
-    return canonical;
+    return Movie::localFile(folder, url, refused);
 }
 
 void fireText(Runtime &rt, const Value &target, const QString &type, const QString &cls, const QString &text)
