@@ -1,8 +1,8 @@
 // Drawing the display list with QPainter.
 #include "flash/drawing.h"
+#include "flash/filters.h"
 #include "flash/player.h"
 #include "flash/renderkeys.h"
-#include "platform/splitgate.h"
 #include "flash/video.h"
 
 #include <QFontDatabase>
@@ -13,12 +13,9 @@
 #include <QThread>
 #include <QThreadPool>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cstring>
-#include <functional>
 #include <latch>
-#include <type_traits>
 
 namespace orv::flash {
 
@@ -77,272 +74,6 @@ private:
 };
 
 namespace {
-
-constexpr size_t kScratchKept = size_t(16) << 20;
-
-// One column pass of the box blur over `rowBytes` bytes a row: whole rows
-// at a time, so the loops run over contiguous bytes and vectorise (with
-// wider registers where the processor has them).
-__attribute__((target_clones("avx2", "default"))) void blurColumns(uchar *bits, qsizetype rowBytes, int h, qsizetype stride, int r)
-{
-    thread_local std::vector<uint32_t> sums;
-    thread_local std::vector<uchar> copy;
-    const uint32_t win = uint32_t(2 * r + 1), mul = (65536 + win - 1) / win;
-    sums.assign(size_t(rowBytes), 0);
-    copy.resize(size_t(rowBytes) * size_t(h));
-    for (int y = 0; y < h; ++y)
-        std::memcpy(copy.data() + size_t(y) * size_t(rowBytes), bits + qsizetype(y) * stride, size_t(rowBytes));
-    uint32_t *sm = sums.data();
-    auto rowOf = [&](int y) { return copy.data() + size_t(y) * size_t(rowBytes); };
-    for (int y = 0; y <= r && y < h; ++y) {
-        const uchar *in = rowOf(y);
-        for (qsizetype i = 0; i < rowBytes; ++i)
-            sm[i] += in[i];
-    }
-    for (int y = 0; y < h; ++y) {
-        uchar *out = bits + qsizetype(y) * stride;
-        for (qsizetype i = 0; i < rowBytes; ++i)
-            out[i] = uchar(std::min<uint32_t>(255, (sm[i] * mul) >> 16));
-        if (y + r + 1 < h) {
-            const uchar *in = rowOf(y + r + 1);
-            for (qsizetype i = 0; i < rowBytes; ++i)
-                sm[i] += in[i];
-        }
-        if (y - r >= 0) {
-            const uchar *old = rowOf(y - r);
-            for (qsizetype i = 0; i < rowBytes; ++i)
-                sm[i] -= old[i];
-        }
-    }
-    // Scratch kept for the next blur, unless one huge picture made it huge.
-    if (copy.capacity() > kScratchKept)
-        std::vector<uchar>().swap(copy);
-}
-
-// Runs part(first, end) over [0, n) in pieces (cut at multiples of `align`)
-// taken by this thread and, when the work is large enough, a free thread of
-// Qt's pool. This thread never waits for a helper that has not begun: it
-// takes the pieces left, and waits only for the one the helper is doing.
-void inPieces(qsizetype n, qsizetype align, qsizetype work, const std::function<void(qsizetype, qsizetype)> &part)
-{
-    constexpr int kPieces = 8;
-    const qsizetype size = std::max(align, (n / kPieces + align - 1) / align * align);
-    const int count = int((n + size - 1) / size);
-    static SplitGate gate;
-    if (work < (qsizetype(1) << 16) || count < 2 || !gate.open()) {
-        part(0, n);
-        return;
-    }
-    struct Shared {
-        std::atomic<int> next{0}, done{0};
-    };
-    const auto shared = std::make_shared<Shared>();
-    auto take = [shared, count, size, n, &part] {
-        for (int i; (i = shared->next.fetch_add(1)) < count;) {
-            part(qsizetype(i) * size, std::min(n, qsizetype(i + 1) * size));
-            shared->done.fetch_add(1);
-            shared->done.notify_all();
-        }
-    };
-    // The helper may begin after all pieces are taken (and this call has
-    // returned): it then finds none and touches nothing but `shared`.
-    const auto start = SplitGate::Clock::now();
-    QThreadPool::globalInstance()->tryStart(take);
-    take();
-    const auto worked = SplitGate::Clock::now();
-    for (int d; (d = shared->done.load()) < count;)
-        shared->done.wait(d);
-    gate.report(worked - start, SplitGate::Clock::now() - worked);
-}
-
-// Copies a w x h block of T-sized pixels turned over its diagonal, in tiles
-// that stay in the cache.
-template <typename T>
-void transpose(const uchar *src, qsizetype srcStride, uchar *dst, qsizetype dstStride, int w, int h)
-{
-    constexpr int tile = 32;
-    for (int y0 = 0; y0 < h; y0 += tile)
-        for (int x0 = 0; x0 < w; x0 += tile)
-            for (int y = y0; y < std::min(h, y0 + tile); ++y) {
-                const T *in = reinterpret_cast<const T *>(src + qsizetype(y) * srcStride);
-                for (int x = x0; x < std::min(w, x0 + tile); ++x)
-                    reinterpret_cast<T *>(dst + qsizetype(x) * dstStride)[y] = in[x];
-            }
-}
-
-// Separable box blur of a plane of bytes (`channels` to a pixel), `passes`
-// times. Running sums make every pixel cost the same whatever the radius.
-// The row passes run as column passes over the plane turned on its
-// diagonal, so both directions go through the vectorised loops.
-template <int channels>
-void blurPlane(uchar *bits, int w, int h, qsizetype stride, int rx, int ry, int passes)
-{
-    using Pixel = std::conditional_t<channels == 4, uint32_t, uint8_t>;
-    if (w < 1 || h < 1)
-        return;
-    if (rx > 0 && w > 1) {
-        thread_local std::vector<uchar> turned;
-        const qsizetype turnedStride = qsizetype(h) * channels;
-        turned.resize(size_t(turnedStride) * size_t(w));
-        uchar *t = turned.data();
-        const qsizetype work = turnedStride * w;
-        // Rows of the picture become columns of the turned plane: each half
-        // of them is turned, blurred and turned back on its own.
-        inPieces(h, 16, work, [&](qsizetype first, qsizetype end) {
-            const int rows = int(end - first);
-            transpose<Pixel>(bits + first * stride, stride, t + first * channels, turnedStride, w, rows);
-            for (int pass = 0; pass < passes; ++pass)
-                blurColumns(t + first * channels, rows * channels, w, turnedStride, std::min(rx, w));
-            transpose<Pixel>(t + first * channels, turnedStride, bits + first * stride, stride, rows, w);
-        });
-        if (turned.capacity() > kScratchKept)
-            std::vector<uchar>().swap(turned);
-    }
-    if (ry > 0 && h > 1)
-        inPieces(qsizetype(w) * channels, 32, qsizetype(w) * channels * h, [&](qsizetype first, qsizetype end) {
-            for (int pass = 0; pass < passes; ++pass)
-                blurColumns(bits + first, end - first, h, stride, std::min(ry, h));
-        });
-}
-
-// A premultiplied picture blurred, all four channels.
-void boxBlur(QImage &img, int rx, int ry, int passes)
-{
-    blurPlane<4>(img.bits(), img.width(), img.height(), img.bytesPerLine(), rx, ry, passes);
-}
-
-// The layer's alpha (or its inverse) alone, blurred: a quarter of the work
-// of blurring the picture, and all a shadow, glow or bevel needs.
-QImage blurredAlpha(const QImage &layer, bool inverse, int rx, int ry, int passes)
-{
-    QImage a(layer.size(), QImage::Format_Alpha8);
-    const int w = layer.width(), h = layer.height();
-    for (int y = 0; y < h; ++y) {
-        const QRgb *src = reinterpret_cast<const QRgb *>(layer.constScanLine(y));
-        uchar *dst = a.scanLine(y);
-        for (int x = 0; x < w; ++x)
-            dst[x] = uchar(inverse ? 255 - qAlpha(src[x]) : qAlpha(src[x]));
-    }
-    blurPlane<1>(a.bits(), a.width(), a.height(), a.bytesPerLine(), rx, ry, passes);
-    return a;
-}
-
-int alphaAt(const QImage &img, int x, int y)
-{
-    return x < 0 || y < 0 || x >= img.width() || y >= img.height() ? 0 : img.constScanLine(y)[x];
-}
-
-// Inner shadow or glow: the blurred outside, shifted, seen only inside.
-QImage innerShadow(const QImage &layer, const Filter &f, int rx, int ry, int passes, double distance)
-{
-    const QImage outside = blurredAlpha(layer, true, rx, ry, passes);
-    const int dx = int(std::lround(std::cos(f.angle) * distance)), dy = int(std::lround(std::sin(f.angle) * distance));
-    const double strength = std::clamp(f.strength, 0.0, 255.0) * f.colour.alphaF();
-    QImage out = f.knockout ? QImage(layer.size(), QImage::Format_ARGB32_Premultiplied) : layer.copy();
-    if (f.knockout)
-        out.fill(Qt::transparent);
-    QPainter p(&out);
-    QImage shade(layer.size(), QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < layer.height(); ++y) {
-        const QRgb *src = reinterpret_cast<const QRgb *>(layer.constScanLine(y));
-        QRgb *dst = reinterpret_cast<QRgb *>(shade.scanLine(y));
-        for (int x = 0; x < layer.width(); ++x) {
-            // Beyond the picture lies the outside too.
-            const int sx = x - dx, sy = y - dy;
-            const int o = sx < 0 || sy < 0 || sx >= layer.width() || sy >= layer.height() ? 255 : alphaAt(outside, sx, sy);
-            const int a = std::min(255, int(o * strength)) * qAlpha(src[x]) / 255;
-            dst[x] = qRgba(f.colour.red() * a / 255, f.colour.green() * a / 255, f.colour.blue() * a / 255, a);
-        }
-    }
-    p.drawImage(0, 0, shade);
-    return out;
-}
-
-// Bevel: the lit and shaded sides of the edges, from the blurred shape
-// shifted against itself, inside, outside or on both sides of the edge.
-QImage bevel(const QImage &layer, const Filter &f, int rx, int ry, int passes, double distance)
-{
-    const QImage blurred = blurredAlpha(layer, false, rx, ry, passes);
-    const int dx = int(std::lround(std::cos(f.angle) * distance)), dy = int(std::lround(std::sin(f.angle) * distance));
-    const double strength = std::clamp(f.strength, 0.0, 255.0);
-    QImage edges(layer.size(), QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < layer.height(); ++y) {
-        const QRgb *src = reinterpret_cast<const QRgb *>(layer.constScanLine(y));
-        QRgb *dst = reinterpret_cast<QRgb *>(edges.scanLine(y));
-        for (int x = 0; x < layer.width(); ++x) {
-            const int lit = alphaAt(blurred, x + dx, y + dy), dark = alphaAt(blurred, x - dx, y - dy);
-            const int a = qAlpha(src[x]);
-            const int mask = f.onTop ? 255 : f.inner ? a : 255 - a;
-            const int h = std::min(255, int(std::max(0, lit - dark) * strength)) * mask / 255 * f.highlight.alpha() / 255;
-            const int s = std::min(255, int(std::max(0, dark - lit) * strength)) * mask / 255 * f.colour.alpha() / 255;
-            const QColor &c = h >= s ? f.highlight : f.colour;
-            const int v = std::max(h, s);
-            dst[x] = qRgba(c.red() * v / 255, c.green() * v / 255, c.blue() * v / 255, v);
-        }
-    }
-    QImage out = f.knockout ? QImage(layer.size(), QImage::Format_ARGB32_Premultiplied) : layer.copy();
-    if (f.knockout)
-        out.fill(Qt::transparent);
-    QPainter p(&out);
-    p.drawImage(0, 0, edges);
-    return out;
-}
-
-void applyFilters(QImage &layer, const std::vector<Filter> &filters, double scale)
-{
-    for (const Filter &f : filters) {
-        const int rx = std::clamp(int(f.blurX * scale / 2), 0, 255), ry = std::clamp(int(f.blurY * scale / 2), 0, 255);
-        const int passes = std::clamp(f.passes, 1, 3);
-        if (f.type == Filter::Blur) {
-            boxBlur(layer, rx, ry, passes);
-        } else if ((f.type == Filter::DropShadow || f.type == Filter::Glow) && f.inner) {
-            layer = innerShadow(layer, f, rx, ry, passes, f.type == Filter::DropShadow ? f.distance * scale : 0);
-        } else if (f.type == Filter::Bevel) {
-            layer = bevel(layer, f, rx, ry, passes, f.distance * scale);
-        } else if (f.type == Filter::DropShadow || f.type == Filter::Glow) {
-            // The blurred alpha, strengthened, in the filter's colour.
-            const QImage alpha = blurredAlpha(layer, false, rx, ry, passes);
-            QImage shadow(layer.size(), QImage::Format_ARGB32_Premultiplied);
-            const double gain = std::clamp(f.strength, 0.0, 255.0) * f.colour.alphaF();
-            std::array<QRgb, 256> tint;
-            for (int i = 0; i < 256; ++i) {
-                const int a = std::min(255, int(i * gain));
-                tint[size_t(i)] = qRgba(f.colour.red() * a / 255, f.colour.green() * a / 255, f.colour.blue() * a / 255, a);
-            }
-            const int w = layer.width(), h = layer.height();
-            for (int y = 0; y < h; ++y) {
-                const uchar *src = alpha.constScanLine(y);
-                QRgb *dst = reinterpret_cast<QRgb *>(shadow.scanLine(y));
-                for (int x = 0; x < w; ++x)
-                    dst[x] = tint[src[x]];
-            }
-            QImage out(layer.size(), QImage::Format_ARGB32_Premultiplied);
-            out.fill(Qt::transparent);
-            QPainter p(&out);
-            const double d = f.type == Filter::DropShadow ? f.distance * scale : 0;
-            p.drawImage(QPointF(std::cos(f.angle) * d, std::sin(f.angle) * d), shadow);
-            p.setCompositionMode(f.knockout ? QPainter::CompositionMode_DestinationOut : QPainter::CompositionMode_SourceOver);
-            p.drawImage(0, 0, layer);
-            p.end();
-            layer = out;
-        } else if (f.type == Filter::ColorMatrix) {
-            const float *m = f.matrix;
-            for (int y = 0; y < layer.height(); ++y) {
-                QRgb *px = reinterpret_cast<QRgb *>(layer.scanLine(y));
-                for (int x = 0; x < layer.width(); ++x) {
-                    const int a = qAlpha(px[x]);
-                    const double r = a ? qRed(px[x]) * 255.0 / a : 0, g = a ? qGreen(px[x]) * 255.0 / a : 0, b = a ? qBlue(px[x]) * 255.0 / a : 0;
-                    auto ch = [](double v) { return std::clamp(int(v), 0, 255); };
-                    const int na = ch(m[15] * r + m[16] * g + m[17] * b + m[18] * a + m[19]);
-                    const int nr = ch(m[0] * r + m[1] * g + m[2] * b + m[3] * a + m[4]);
-                    const int ng = ch(m[5] * r + m[6] * g + m[7] * b + m[8] * a + m[9]);
-                    const int nb = ch(m[10] * r + m[11] * g + m[12] * b + m[13] * a + m[14]);
-                    px[x] = qRgba(nr * na / 255, ng * na / 255, nb * na / 255, na);
-                }
-            }
-        }
-    }
-}
 
 // The parent's transform moved so that an object drawn through it has its
 // origin on a whole device pixel.
@@ -1512,12 +1243,6 @@ void Renderer::drawClip(Clip *c, const QTransform &world, const ColorTransform &
         drawObject(child.get(), world, cx);
         p_.restore();
     }
-}
-
-void filterPicture(QImage &picture, const std::vector<Filter> &filters)
-{
-    if (picture.format() == QImage::Format_ARGB32_Premultiplied)
-        applyFilters(picture, filters, 1.0);
 }
 
 void Player::renderObject(DisplayObject *o, QPainter &p, const QTransform &view, const ColorTransform &cx, Quality q)

@@ -85,6 +85,10 @@ void mosaicRows(const Stage &s, int n, int first, int end)
     const int w = s.w;
     std::vector<uint32_t> sums(size_t(w) * 3), row(static_cast<size_t>(w));
     uint32_t *cr = sums.data(), *cg = cr + w, *cb = cg + w, *line = row.data();
+    // Small blocks are many and their means the most work: the rounded mean
+    // of every possible total of a whole block is looked up.
+    std::vector<uint8_t> means;
+    uint32_t meansCount = 0;
     for (int v = first; v < end;) {
         const int rows = std::min(n - (s.v0 + v) % n, end - v);
         std::fill(sums.begin(), sums.end(), 0u);
@@ -99,8 +103,16 @@ void mosaicRows(const Stage &s, int n, int first, int end)
         // Most blocks hold n x rows pixels: their rounded means by multiplying.
         const uint32_t fullCount = uint32_t(n) * uint32_t(rows);
         const double inverse = 1.0 / fullCount;
-        for (int left = 0; left < w;) {
-            const int right = std::min(w, left + n - (s.u0 + left) % n);
+        if (fullCount <= 256 && fullCount != meansCount) {
+            means.resize(size_t(fullCount) * 255 + 1);
+            for (uint32_t total = 0; total < means.size(); ++total)
+                means[total] = uint8_t((total + fullCount / 2) / fullCount);
+            meansCount = fullCount;
+        }
+        const uint8_t *lookup = fullCount == meansCount ? means.data() : nullptr;
+        // Only the first block may be cut by the rectangle's corner.
+        for (int left = 0, cut = s.u0 % n; left < w; cut = 0) {
+            const int right = std::min(w, left + n - cut);
             uint32_t tr = 0, tg = 0, tb = 0;
             for (int u = left; u < right; ++u) {
                 tr += cr[u];
@@ -108,17 +120,24 @@ void mosaicRows(const Stage &s, int n, int first, int end)
                 tb += cb[u];
             }
             const uint32_t count = uint32_t(right - left) * uint32_t(rows);
-            const auto mean = [&](uint32_t total) {
-                const uint32_t x = total + count / 2;
-                if (count != fullCount)
-                    return x / count;
-                // The estimate is off by at most one either way.
-                uint32_t q = uint32_t(double(x) * inverse);
-                q -= q * count > x;
-                q += (q + 1) * count <= x;
-                return q;
-            };
-            std::fill(line + left, line + right, 0xFF000000u | mean(tr) << 16 | mean(tg) << 8 | mean(tb));
+            uint32_t pixel;
+            if (lookup && count == fullCount) {
+                pixel = 0xFF000000u | uint32_t(lookup[tr]) << 16 | uint32_t(lookup[tg]) << 8 | lookup[tb];
+            } else {
+                const auto mean = [&](uint32_t total) {
+                    const uint32_t x = total + count / 2;
+                    if (count != fullCount)
+                        return x / count;
+                    // The estimate is off by at most one either way.
+                    uint32_t q = uint32_t(double(x) * inverse);
+                    q -= q * count > x;
+                    q += (q + 1) * count <= x;
+                    return q;
+                };
+                pixel = 0xFF000000u | mean(tr) << 16 | mean(tg) << 8 | mean(tb);
+            }
+            for (int u = left; u < right; ++u)
+                line[u] = pixel;
             left = right;
         }
         for (int r = 0; r < rows; ++r)

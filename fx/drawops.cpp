@@ -82,18 +82,39 @@ __attribute__((target_clones("avx2", "default"))) void blendRows(const Stage &s,
     }
 }
 
-// A run of the spotlight: each channel times ambient + spot * light.
-__attribute__((target_clones("avx2", "default"))) void lightRow(uint32_t *row, const float *f, int w, float base,
-                                                              float lr, float lg, float lb)
+// A row of the spotlight: each channel times ambient + f * light, with f
+// worked out here from the squared distances along the row (dx2) and from
+// the centre's row (dy2), so the whole row is one vector loop.
+template <bool Smooth>
+[[gnu::always_inline]] inline void spotRow(uint32_t *__restrict row, const float *__restrict dx2, float dy2,
+                                           float invR2, int w, float base, float lr, float lg, float lb)
 {
     for (int x = 0; x < w; ++x) {
+        float f;
+        if constexpr (Smooth) {
+            float t = 1.0f - (dx2[x] + dy2) * invR2;
+            t = t < 0.0f ? 0.0f : t;
+            f = t * t;
+        } else {
+            f = (dx2[x] + dy2) * invR2 < 1.0f ? 1.0f : 0.0f;
+        }
         const uint32_t p = row[x];
-        const float r = float(int(p >> 16 & 255)) * (base + f[x] * lr);
-        const float g = float(int(p >> 8 & 255)) * (base + f[x] * lg);
-        const float b = float(int(p & 255)) * (base + f[x] * lb);
+        const float r = float(int(p >> 16 & 255)) * (base + f * lr);
+        const float g = float(int(p >> 8 & 255)) * (base + f * lg);
+        const float b = float(int(p & 255)) * (base + f * lb);
         row[x] = 0xFF000000u | uint32_t(int(std::min(r + 0.5f, 255.0f))) << 16
             | uint32_t(int(std::min(g + 0.5f, 255.0f))) << 8 | uint32_t(int(std::min(b + 0.5f, 255.0f)));
     }
+}
+
+__attribute__((target_clones("avx2", "default"))) void lightRow(uint32_t *row, const float *dx2, float dy2,
+                                                              float invR2, bool smooth, int w, float base,
+                                                              float lr, float lg, float lb)
+{
+    if (smooth)
+        spotRow<true>(row, dx2, dy2, invR2, w, base, lr, lg, lb);
+    else
+        spotRow<false>(row, dx2, dy2, invR2, w, base, lr, lg, lb);
 }
 
 } // namespace
@@ -166,7 +187,6 @@ void fxLight(const FxPicture *picture, int cx, int cy, int32_t colour, int range
         dx2[size_t(x)] = float(x - cx) * float(x - cx);
     const ptrdiff_t stride = picture->bytesPerLine / 4;
     forRows(h, w, [&](int first, int end) {
-        std::vector<float> spot(static_cast<size_t>(w));
         for (int y = first; y < end; ++y) {
             uint32_t *row = picture->bits + y * stride;
             const float dy2 = float(y - cy) * float(y - cy);
@@ -178,28 +198,14 @@ void fxLight(const FxPicture *picture, int cx, int cy, int32_t colour, int range
                 }
                 continue;
             }
-            float *f = spot.data();
-            const float *d = dx2.data();
-            if (smooth) {
-                for (int x = 0; x < w; ++x) {
-                    const float t = std::max(1.0f - (d[x] + dy2) * invR2, 0.0f);
-                    f[x] = t * t;
-                }
-            } else {
-                for (int x = 0; x < w; ++x)
-                    f[x] = (d[x] + dy2) * invR2 < 1.0f ? 1.0f : 0.0f;
-            }
-            lightRow(row, f, w, base, lr, lg, lb);
+            lightRow(row, dx2.data(), dy2, invR2, smooth != 0, w, base, lr, lg, lb);
         }
     });
 }
 
 int32_t fxRGB(int red, int green, int blue)
 {
-    // Channels already in range, as they nearly always are, need no clamping.
-    if (__builtin_expect(((unsigned(red) | unsigned(green) | unsigned(blue)) & ~0xFFu) == 0, 1))
-        return red | green << 8 | blue << 16;
-    return clampByte(red) | clampByte(green) << 8 | clampByte(blue) << 16;
+    return fxComposeRGB(red, green, blue);
 }
 
 } // extern "C"

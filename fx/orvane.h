@@ -78,8 +78,26 @@ ORVANE_FX_EXPORT void fxScanlines(FX_PAIR, int32_t colour, int alpha, int size,
                                   int horizontal, int vertical, int offset);
 // Moves every pixel towards the colour by amount / 255.
 ORVANE_FX_EXPORT void fxTone(FX_PAIR, int32_t colour, int amount);
-// Each part is clamped to 0 ... 255.
+// Each part is clamped to 0 ... 255. The library exports it for programs
+// that look its operations up by name; code built against this header
+// composes colours in place, as callers do once per pixel.
+static inline int32_t fxComposeRGB(int red, int green, int blue)
+{
+    if (__builtin_expect(((unsigned)red | (unsigned)green | (unsigned)blue) <= 0xFFu, 1))
+        return red | green << 8 | blue << 16;
+    red = red < 0 ? 0 : red > 255 ? 255 : red;
+    green = green < 0 ? 0 : green > 255 ? 255 : green;
+    blue = blue < 0 ? 0 : blue > 255 ? 255 : blue;
+    return red | green << 8 | blue << 16;
+}
+#if defined(ORVANE_FX_LIBRARY)
 ORVANE_FX_EXPORT int32_t fxRGB(int red, int green, int blue);
+#else
+static inline int32_t fxRGB(int red, int green, int blue)
+{
+    return fxComposeRGB(red, green, blue);
+}
+#endif
 
 #undef FX_PAIR
 

@@ -215,7 +215,28 @@ void fxReplaceColors(FX_PAIR_ARGS, int32_t colour, int32_t replacement, int tole
         for (int v = first; v < end; ++v) {
             const uint32_t *in = s.inRow(v);
             uint32_t *out = s.outRow(v);
-            for (int u = 0, w = s.w; u < w; ++u) {
+            int u = 0;
+#if defined(__SSE2__)
+            // Four pixels at once: each channel's distance to the colour as
+            // the larger of two saturated differences, past the tolerance
+            // what is left over; a pixel with nothing left over is near.
+            if (t >= 0) {
+                const __m128i target = _mm_set1_epi32(int(uint32_t(tr) << 16 | uint32_t(tg) << 8 | uint32_t(tb)));
+                const __m128i limit = _mm_set1_epi8(char(t));
+                const __m128i rgb = _mm_set1_epi32(0x00FFFFFF), opaque = _mm_set1_epi32(int(0xFF000000u));
+                const __m128i replaced = _mm_set1_epi32(int(with));
+                for (const int w4 = s.w - 3; u < w4; u += 4) {
+                    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + u));
+                    const __m128i d = _mm_or_si128(_mm_subs_epu8(p, target), _mm_subs_epu8(target, p));
+                    const __m128i over = _mm_and_si128(_mm_subs_epu8(d, limit), rgb);
+                    const __m128i near = _mm_cmpeq_epi32(over, _mm_setzero_si128());
+                    const __m128i kept = _mm_or_si128(p, opaque);
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + u),
+                                     _mm_or_si128(_mm_and_si128(near, replaced), _mm_andnot_si128(near, kept)));
+                }
+            }
+#endif
+            for (int w = s.w; u < w; ++u) {
                 const uint32_t p = in[u];
                 const bool near = std::abs(int(p >> 16 & 255) - tr) <= t
                     && std::abs(int(p >> 8 & 255) - tg) <= t && std::abs(int(p & 255) - tb) <= t;

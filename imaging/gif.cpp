@@ -242,66 +242,75 @@ private:
     uint32_t generation_[2];
 };
 
-// Rows mapped to the palette and coded a round at a time: the round's bands
-// of two rows go to whichever thread takes them first, the caller or a helper
-// thread kept for the whole picture, each with a coder of its own. The caller
-// never waits for a helper that has not started: it takes the bands left, and
-// waits at most for the one band the helper is doing.
+// Rows mapped to the palette and coded in bands of two, handed out in order
+// to whichever thread is free: the caller or a helper thread kept for the
+// whole picture, each with a coder of its own. The helper runs ahead of the
+// caller's writing by at most a ring of bands, so it never stops between
+// pieces of the picture; the caller writes each band's codes as soon as it
+// is done and codes the next free band itself while the one it needs is not.
 class RowBands {
 public:
     static constexpr int kBand = 2; // rows, coded as a pair
-    static constexpr int kBands = 16;
-    static constexpr int kRound = kBand * kBands;
+    static constexpr int kRing = 32; // bands coded ahead of the writing
     using MapRow = std::function<void(int y, uint8_t *indices)>;
+    // Writes the codes of one row.
+    using PutRow = std::function<void(int y, const uint16_t *codes, size_t count)>;
 
-    RowBands(int width, MapRow map) : width_(width), map_(std::move(map))
+    RowBands(int width, int height, MapRow map)
+        : width_(width), height_(height), bands_((height + kBand - 1) / kBand), map_(std::move(map))
     {
         const size_t w = size_t(width);
-        codes_.resize(size_t(kRound) * (2 * w + 4));
+        codes_.resize(size_t(kRing) * kBand * (2 * w + 4));
         for (Worker &k : workers_)
             k.indices.resize(kBand * w);
-        if (std::thread::hardware_concurrency() > 1 && int64_t(width) * kRound >= 16384)
+        static SplitGate gate;
+        gate_ = &gate;
+        if (std::thread::hardware_concurrency() > 1 && int64_t(width) * height >= 65536 && gate.open())
             helper_ = std::thread([this] { serve(); });
     }
 
     ~RowBands()
     {
         if (helper_.joinable()) {
-            round_.store(-2);
-            round_.notify_all();
+            stop_.store(true);
+            written_.fetch_add(1); // wakes a helper waiting for room
+            written_.notify_all();
             helper_.join();
         }
     }
 
-    // Maps and codes rows [first, end) (at most kRound).
-    void run(int first, int end)
+    // Maps, codes and writes every row in order.
+    void run(const PutRow &put)
     {
-        first_ = first;
-        end_ = end;
-        bands_ = (end - first + kBand - 1) / kBand;
-        // A helper still leaving the last round may take a band of this one
-        // as soon as they are open: the count is set first.
-        done_.store(0);
-        next_.store(0);
-        static SplitGate gate;
-        const bool share = helper_.joinable() && gate.open();
-        if (share) {
-            round_.store(round_.load() + 1);
-            round_.notify_one();
-        }
+        const size_t stride = 2 * size_t(width_) + 4;
         const auto start = SplitGate::Clock::now();
-        work(workers_[0]);
-        const auto worked = SplitGate::Clock::now();
-        for (int d; (d = done_.load()) < bands_;)
-            done_.wait(d);
-        if (share)
-            gate.report(worked - start, SplitGate::Clock::now() - worked);
-    }
-
-    // The codes of row `i` of the last round, and how many.
-    std::pair<const uint16_t *, size_t> codes(int i) const
-    {
-        return {codes_.data() + size_t(i) * (2 * size_t(width_) + 4), counts_[i]};
+        SplitGate::Clock::duration waited{};
+        for (int e = 0; e < bands_; ++e) {
+            std::atomic<int> &ready = ready_[e % kRing];
+            while (ready.load() != e + 1) {
+                const int b = claim(e);
+                if (b >= 0) {
+                    work(workers_[0], b);
+                    continue;
+                }
+                // Every band up to the ring's end is taken: the one wanted is
+                // the helper's, in progress.
+                const auto from = SplitGate::Clock::now();
+                waiting_.store(true);
+                for (int r; (r = ready.load()) != e + 1;)
+                    ready.wait(r);
+                waiting_.store(false);
+                waited += SplitGate::Clock::now() - from;
+            }
+            const int slot = e % kRing;
+            for (int i = 0; i < kBand && e * kBand + i < height_; ++i)
+                put(e * kBand + i, codes_.data() + (size_t(slot) * kBand + size_t(i)) * stride, counts_[slot][i]);
+            written_.store(e + 1);
+            if (helperWaiting_.load())
+                written_.notify_all();
+        }
+        if (helper_.joinable())
+            gate_->report(SplitGate::Clock::now() - start - waited, waited);
     }
 
 private:
@@ -310,42 +319,63 @@ private:
         std::vector<uint8_t> indices;
     };
 
+    // The next band not yet taken, if it lies within the ring ahead of band
+    // `written` (the first not yet written); -1 otherwise.
+    int claim(int written)
+    {
+        int b = next_.load();
+        while (b < bands_ && b < written + kRing)
+            if (next_.compare_exchange_weak(b, b + 1))
+                return b;
+        return -1;
+    }
+
     void serve()
     {
-        for (int seen = 0;;) {
-            round_.wait(seen);
-            seen = round_.load();
-            if (seen < 0)
+        while (!stop_.load()) {
+            const int written = written_.load();
+            const int b = claim(written);
+            if (b >= 0) {
+                work(workers_[1], b);
+                continue;
+            }
+            if (next_.load() >= bands_)
                 return;
-            work(workers_[1]);
+            // The ring is full: wait for the writing to move on.
+            helperWaiting_.store(true);
+            if (written_.load() == written && !stop_.load())
+                written_.wait(written);
+            helperWaiting_.store(false);
         }
     }
 
-    void work(Worker &k)
+    void work(Worker &k, int b)
     {
         const size_t w = size_t(width_), stride = 2 * w + 4;
-        for (int b; (b = next_.fetch_add(1)) < bands_;) {
-            const int i = b * kBand, y = first_ + i;
-            uint16_t *a = codes_.data() + size_t(i) * stride;
-            map_(y, k.indices.data());
-            if (y + 1 < end_) {
-                map_(y + 1, k.indices.data() + w);
-                k.coder.codePair(k.indices.data(), k.indices.data() + w, width_, a, counts_[i], a + stride, counts_[i + 1]);
-            } else {
-                counts_[i] = k.coder.code(k.indices.data(), width_, a);
-            }
-            done_.fetch_add(1);
-            done_.notify_all();
+        const int y = b * kBand, slot = b % kRing;
+        uint16_t *a = codes_.data() + size_t(slot) * kBand * stride;
+        map_(y, k.indices.data());
+        if (y + 1 < height_) {
+            map_(y + 1, k.indices.data() + w);
+            k.coder.codePair(k.indices.data(), k.indices.data() + w, width_, a, counts_[slot][0], a + stride,
+                             counts_[slot][1]);
+        } else {
+            counts_[slot][0] = k.coder.code(k.indices.data(), width_, a);
         }
+        ready_[slot].store(b + 1);
+        if (waiting_.load())
+            ready_[slot].notify_all();
     }
 
-    const int width_;
+    const int width_, height_, bands_;
     const MapRow map_;
+    SplitGate *gate_ = nullptr;
     Worker workers_[2];
     std::vector<uint16_t> codes_;
-    size_t counts_[kRound] = {};
-    int first_ = 0, end_ = 0, bands_ = 0;
-    std::atomic<int> next_{0}, done_{0}, round_{0};
+    size_t counts_[kRing][kBand] = {};
+    std::atomic<int> ready_[kRing] = {};
+    std::atomic<int> next_{0}, written_{0};
+    std::atomic<bool> waiting_{false}, helperWaiting_{false}, stop_{false};
     std::thread helper_;
 };
 
@@ -442,19 +472,14 @@ bool GIF::encode(const QImage &picture, ByteSink &sink, bool transparent, quint3
         }
     };
     auto pixels = [&](int y) { return reinterpret_cast<const QRgb *>(image.constScanLine(y)); };
-    // Every row is coded on its own, so rows go in pairs of bands to this
-    // thread and a helper; the codes go out in row order, with the progress.
-    RowBands bands(width, [&](int y, uint8_t *indices) { mapper.mapRow(pixels(y), width, indices); });
-    for (int y = 0; y < height; y += RowBands::kRound) {
-        const int end = std::min(height, y + RowBands::kRound);
-        bands.run(y, end);
-        for (int row = y; row < end; ++row) {
-            const auto [rowCodes, count] = bands.codes(row - y);
-            codes.put(rowCodes, count);
-            rowDone(row + 1);
-        }
+    // Every row is coded on its own, so bands of rows go to this thread and
+    // a helper; the codes go out in row order, with the progress.
+    RowBands bands(width, height, [&](int y, uint8_t *indices) { mapper.mapRow(pixels(y), width, indices); });
+    bands.run([&](int y, const uint16_t *rowCodes, size_t count) {
+        codes.put(rowCodes, count);
+        rowDone(y + 1);
         codes.drain();
-    }
+    });
     const uint16_t end = kEndCode;
     codes.put(&end, 1);
     codes.finish();

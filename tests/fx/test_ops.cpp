@@ -3,10 +3,12 @@
 #include "fx/orvane.h"
 #include "fx/qtpicture.h"
 
+#include <QCryptographicHash>
 #include <QImage>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <dlfcn.h>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -152,6 +154,23 @@ TEST(FxLight, LightsAroundTheCentreAndDimsTheRest)
     EXPECT_EQ(red.pixel(10, 10), qRgb(255, 100, 100));
 }
 
+// The spotlight's pixels, worked out in floats, stay exactly as they were
+// however the rows are computed (pinned by a digest of the pixels).
+TEST(FxLight, PixelsArePinned)
+{
+    const struct {
+        int smooth;
+        const char *sha1;
+    } cases[] = {{1, "167f6d2934c5b955b0f6650c4afc82eba63cb14a"}, {0, "dcd4a649213ee28766c1c788e8bf8680921d24c9"}};
+    for (const auto &c : cases) {
+        QImage img = noise(300, 200, 3);
+        FxPicture p = orv::fxPicture(img);
+        fxLight(&p, 140, 90, 0x3399FF, 120, 150, 80, c.smooth);
+        const QByteArray bytes(reinterpret_cast<const char *>(img.constBits()), img.sizeInBytes());
+        EXPECT_EQ(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().toStdString(), c.sha1) << c.smooth;
+    }
+}
+
 using Fn = void (*)(QImage &);
 
 struct Identity {
@@ -232,6 +251,35 @@ TEST(FxMosaic, BlocksTakeTheRoundedMeanFromTheRectangleCorner)
     EXPECT_EQ(img.pixel(0, 1), qRgb(9, 9, 9));
 }
 
+// Every block of a wide picture, whole or cut by the rectangle's edges, is
+// the rounded mean of its pixels.
+TEST(FxMosaic, EveryBlockIsTheRoundedMeanOfItsPixels)
+{
+    for (const int n : {2, 3, 5, 16, 17}) {
+        SCOPED_TRACE(n);
+        const QImage before = noise(83, 41, uint32_t(n));
+        QImage img = before.copy();
+        FxPicture p = orv::fxPicture(img);
+        const QRect r(3, 2, 77, 37);
+        fxMosaic(&p, r.x(), r.y(), r.width(), r.height(), &p, r.x(), r.y(), r.width(), r.height(), n);
+        for (int by = r.top(); by <= r.bottom(); by += n)
+            for (int bx = r.left(); bx <= r.right(); bx += n) {
+                const QRect block = QRect(bx, by, n, n) & r;
+                int sum[3] = {}, count = 0;
+                for (int y = block.top(); y <= block.bottom(); ++y)
+                    for (int x = block.left(); x <= block.right(); ++x, ++count) {
+                        const QRgb c = before.pixel(x, y);
+                        sum[0] += qRed(c);
+                        sum[1] += qGreen(c);
+                        sum[2] += qBlue(c);
+                    }
+                const QRgb want = qRgb((sum[0] + count / 2) / count, (sum[1] + count / 2) / count, (sum[2] + count / 2) / count);
+                ASSERT_EQ(img.pixel(block.bottomRight()), want) << bx << "," << by;
+                ASSERT_EQ(img.pixel(block.topLeft()), want) << bx << "," << by;
+            }
+    }
+}
+
 TEST(FxAlphaBlend, SkipsTheTransparentColourAndBlendsTheRest)
 {
     QImage dst = solid(2, 1, qRgb(200, 100, 0));
@@ -306,6 +354,8 @@ TEST(FxPixels, ResultsDoNotDependOnThePictureWidth)
         [](FxPicture *p, int w, int h) { fxInversion(p, 0, 0, w, h, p, 0, 0, w, h, 100); },
         [](FxPicture *p, int w, int h) { fxTone(p, 0, 0, w, h, p, 0, 0, w, h, 0x3399FF, 77); },
         [](FxPicture *p, int w, int h) { fxAmbientLight(p, 0, 0, w, h, p, 0, 0, w, h, 0x3399FF, 201); },
+        [](FxPicture *p, int w, int h) { fxReplaceColors(p, 0, 0, w, h, p, 0, 0, w, h, 0x808080, 0x123456, 100); },
+        [](FxPicture *p, int w, int h) { fxReplaceColors(p, 0, 0, w, h, p, 0, 0, w, h, 0x3399FF, 0x000000, 70); },
     };
     for (size_t i = 0; i < std::size(ops); ++i) {
         QImage wide = noise(37, 5);
@@ -401,10 +451,19 @@ TEST(FxLines, ScanlinesAndGridFollowTheSpacing)
 
 TEST(FxRGB, ComposesRedInTheLowByte)
 {
-    EXPECT_EQ(fxRGB(255, 0, 0), 255);
-    EXPECT_EQ(fxRGB(0, 0, 255), 16711680);
-    EXPECT_EQ(fxRGB(1, 2, 3), 0x030201);
-    EXPECT_EQ(fxRGB(300, -4, 256), 0xFF00FF);
+    // The header composes in place; the library's export (for programs that
+    // look it up by name) must give the same.
+    using Compose = int32_t (*)(int, int, int);
+    const auto exported = reinterpret_cast<Compose>(dlsym(RTLD_DEFAULT, "fxRGB"));
+    ASSERT_NE(exported, nullptr);
+    const struct {
+        int r, g, b;
+        int32_t want;
+    } cases[] = {{255, 0, 0, 255}, {0, 0, 255, 16711680}, {1, 2, 3, 0x030201}, {300, -4, 256, 0xFF00FF}, {-1, 999, 0, 0x00FF00}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(fxRGB(c.r, c.g, c.b), c.want) << c.r << " " << c.g << " " << c.b;
+        EXPECT_EQ(exported(c.r, c.g, c.b), c.want) << c.r << " " << c.g << " " << c.b;
+    }
 }
 
 TEST(FxPicture, OtherFormatsAreConvertedAndWrittenOpaque)

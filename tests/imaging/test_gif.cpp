@@ -201,8 +201,9 @@ TEST(GifWriter, DecodesToTheNearestPaletteIndices)
     small.setPixel(0, 0, qRgb(0, 0, 0));
     small.setPixel(1, 0, qRgb(255, 255, 255));
     small.setPixel(2, 0, qRgb(128, 128, 128));
-    // Wide rows fill the string table and clear it within the row.
-    const QImage images[] = {small, noise(700, 6, 9), photoLike(300, 40)};
+    // Wide rows fill the string table and clear it within the row; a large
+    // picture is shared with a helper thread, rows coded out of order.
+    const QImage images[] = {small, noise(700, 6, 9), photoLike(300, 40), photoLike(640, 360)};
     cPalette palette;
     palette.createWebSafe();
     for (const QImage &image : images) {
