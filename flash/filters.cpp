@@ -20,41 +20,56 @@ constexpr size_t kScratchKept = size_t(16) << 20;
 
 // One column pass of the box blur over `rowBytes` bytes a row: whole rows
 // at a time, so the loops run over contiguous bytes and vectorise (with
-// wider registers where the processor has them).
+// wider registers where the processor has them). Each row is written and
+// the running sums moved on in one loop; the rows the window still needs
+// after they are written are kept in a ring of r + 1 rows.
 __attribute__((target_clones("avx2", "default"))) void blurColumns(uchar *bits, qsizetype rowBytes, int h, qsizetype stride, int r)
 {
+    if (r < 1)
+        return; // a window of one row leaves every row as it is
     thread_local std::vector<uint32_t> sums;
-    thread_local std::vector<uchar> copy;
+    thread_local std::vector<uchar> ring;
     const uint32_t win = uint32_t(2 * r + 1), mul = (65536 + win - 1) / win;
+    const int kept = std::min(r + 1, h);
     sums.assign(size_t(rowBytes), 0);
-    copy.resize(size_t(rowBytes) * size_t(h));
-    for (int y = 0; y < h; ++y)
-        std::memcpy(copy.data() + size_t(y) * size_t(rowBytes), bits + qsizetype(y) * stride, size_t(rowBytes));
-    uint32_t *sm = sums.data();
-    auto rowOf = [&](int y) { return copy.data() + size_t(y) * size_t(rowBytes); };
+    ring.resize(size_t(rowBytes) * size_t(kept));
+    uint32_t *__restrict sm = sums.data();
     for (int y = 0; y <= r && y < h; ++y) {
-        const uchar *in = rowOf(y);
+        const uchar *in = bits + qsizetype(y) * stride;
         for (qsizetype i = 0; i < rowBytes; ++i)
             sm[i] += in[i];
     }
+    const uchar zero[1] = {0};
     for (int y = 0; y < h; ++y) {
-        uchar *out = bits + qsizetype(y) * stride;
-        for (qsizetype i = 0; i < rowBytes; ++i)
-            out[i] = uchar(std::min<uint32_t>(255, (sm[i] * mul) >> 16));
-        if (y + r + 1 < h) {
-            const uchar *in = rowOf(y + r + 1);
-            for (qsizetype i = 0; i < rowBytes; ++i)
-                sm[i] += in[i];
-        }
-        if (y - r >= 0) {
-            const uchar *old = rowOf(y - r);
-            for (qsizetype i = 0; i < rowBytes; ++i)
-                sm[i] -= old[i];
+        uchar *__restrict out = bits + qsizetype(y) * stride;
+        uchar *__restrict keep = ring.data() + size_t(y % kept) * size_t(rowBytes);
+        // Row y - r left the window (its original, from the ring); row
+        // y + r + 1 enters it (not yet written).
+        const bool adds = y + r + 1 < h, drops = y - r >= 0;
+        const uchar *__restrict add = adds ? bits + qsizetype(y + r + 1) * stride : zero;
+        const uchar *__restrict drop = drops ? ring.data() + size_t((y - r) % kept) * size_t(rowBytes) : zero;
+        if (adds && drops) {
+            for (qsizetype i = 0; i < rowBytes; ++i) {
+                const uchar was = out[i];
+                out[i] = uchar(std::min<uint32_t>(255, (sm[i] * mul) >> 16));
+                sm[i] += uint32_t(add[i]) - uint32_t(drop[i]);
+                keep[i] = was;
+            }
+        } else {
+            for (qsizetype i = 0; i < rowBytes; ++i) {
+                const uchar was = out[i];
+                out[i] = uchar(std::min<uint32_t>(255, (sm[i] * mul) >> 16));
+                if (adds)
+                    sm[i] += add[i];
+                if (drops)
+                    sm[i] -= drop[i];
+                keep[i] = was;
+            }
         }
     }
     // Scratch kept for the next blur, unless one huge picture made it huge.
-    if (copy.capacity() > kScratchKept)
-        std::vector<uchar>().swap(copy);
+    if (ring.capacity() > kScratchKept)
+        std::vector<uchar>().swap(ring);
 }
 
 // Runs part(first, end) over [0, n) in pieces (cut at multiples of `align`)
