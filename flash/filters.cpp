@@ -12,6 +12,10 @@
 #include <memory>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orv::flash {
 
 namespace {
@@ -108,19 +112,94 @@ void inPieces(qsizetype n, qsizetype align, qsizetype work, const std::function<
     gate.report(worked - start, SplitGate::Clock::now() - worked);
 }
 
-// Copies a w x h block of T-sized pixels turned over its diagonal, in tiles
-// that stay in the cache.
+// Copies rows y0 ... h - 1 of a block w pixels wide (T-sized) turned over
+// its diagonal, in tiles that stay in the cache.
+template <typename T>
+void transposeTiles(const uchar *src, qsizetype srcStride, uchar *dst, qsizetype dstStride, int y0, int w, int h)
+{
+    constexpr int tile = 32;
+    for (int ty = y0; ty < h; ty += tile)
+        for (int tx = 0; tx < w; tx += tile)
+            for (int y = ty; y < std::min(h, ty + tile); ++y) {
+                const T *in = reinterpret_cast<const T *>(src + qsizetype(y) * srcStride);
+                for (int x = tx; x < std::min(w, tx + tile); ++x)
+                    reinterpret_cast<T *>(dst + qsizetype(x) * dstStride)[y] = in[x];
+            }
+}
+
+#if defined(__SSE2__)
+// Sixteen rows of sixteen bytes turned: four rounds of interleaving.
+inline void transpose16x16(const uchar *src, qsizetype srcStride, uchar *dst, qsizetype dstStride)
+{
+    __m128i a[16], b[16];
+    for (int i = 0; i < 16; ++i)
+        a[i] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i * srcStride));
+    for (int i = 0; i < 8; ++i) {
+        b[2 * i] = _mm_unpacklo_epi8(a[i], a[i + 8]);
+        b[2 * i + 1] = _mm_unpackhi_epi8(a[i], a[i + 8]);
+    }
+    for (int i = 0; i < 8; ++i) {
+        a[2 * i] = _mm_unpacklo_epi8(b[i], b[i + 8]);
+        a[2 * i + 1] = _mm_unpackhi_epi8(b[i], b[i + 8]);
+    }
+    for (int i = 0; i < 8; ++i) {
+        b[2 * i] = _mm_unpacklo_epi8(a[i], a[i + 8]);
+        b[2 * i + 1] = _mm_unpackhi_epi8(a[i], a[i + 8]);
+    }
+    for (int i = 0; i < 8; ++i) {
+        a[2 * i] = _mm_unpacklo_epi8(b[i], b[i + 8]);
+        a[2 * i + 1] = _mm_unpackhi_epi8(b[i], b[i + 8]);
+    }
+    for (int i = 0; i < 16; ++i)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i * dstStride), a[i]);
+}
+
+// Four rows of four 32-bit pixels turned.
+inline void transpose4x4(const uchar *src, qsizetype srcStride, uchar *dst, qsizetype dstStride)
+{
+    const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
+    const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + srcStride));
+    const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + 2 * srcStride));
+    const __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + 3 * srcStride));
+    const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpackhi_epi32(r0, r1);
+    const __m128i t2 = _mm_unpacklo_epi32(r2, r3), t3 = _mm_unpackhi_epi32(r2, r3);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_unpacklo_epi64(t0, t2));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + dstStride), _mm_unpackhi_epi64(t0, t2));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 2 * dstStride), _mm_unpacklo_epi64(t1, t3));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 3 * dstStride), _mm_unpackhi_epi64(t1, t3));
+}
+#endif
+
+// The same, whole squares of pixels at a time in vector registers where
+// the instructions are there, the edges left over pixel by pixel.
 template <typename T>
 void transpose(const uchar *src, qsizetype srcStride, uchar *dst, qsizetype dstStride, int w, int h)
 {
-    constexpr int tile = 32;
-    for (int y0 = 0; y0 < h; y0 += tile)
-        for (int x0 = 0; x0 < w; x0 += tile)
-            for (int y = y0; y < std::min(h, y0 + tile); ++y) {
-                const T *in = reinterpret_cast<const T *>(src + qsizetype(y) * srcStride);
-                for (int x = x0; x < std::min(w, x0 + tile); ++x)
-                    reinterpret_cast<T *>(dst + qsizetype(x) * dstStride)[y] = in[x];
-            }
+#if defined(__SSE2__)
+    constexpr int n = sizeof(T) == 1 ? 16 : 4;
+    const int fullW = w / n * n, fullH = h / n * n;
+    // Squares in bands of rows, so the rows read stay in the cache.
+    for (int y = 0; y < fullH; y += n)
+        for (int x = 0; x < fullW; x += n) {
+            const uchar *from = src + qsizetype(y) * srcStride + qsizetype(x) * qsizetype(sizeof(T));
+            uchar *to = dst + qsizetype(x) * dstStride + qsizetype(y) * qsizetype(sizeof(T));
+            if constexpr (sizeof(T) == 1)
+                transpose16x16(from, srcStride, to, dstStride);
+            else
+                transpose4x4(from, srcStride, to, dstStride);
+        }
+    // The columns right of the squares, then the rows below them.
+    if (fullW < w)
+        for (int y = 0; y < fullH; ++y) {
+            const T *in = reinterpret_cast<const T *>(src + qsizetype(y) * srcStride);
+            for (int x = fullW; x < w; ++x)
+                reinterpret_cast<T *>(dst + qsizetype(x) * dstStride)[y] = in[x];
+        }
+    if (fullH < h)
+        transposeTiles<T>(src, srcStride, dst, dstStride, fullH, w, h);
+#else
+    transposeTiles<T>(src, srcStride, dst, dstStride, 0, w, h);
+#endif
 }
 
 // Separable box blur of a plane of bytes (`channels` to a pixel), `passes`
