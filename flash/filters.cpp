@@ -134,22 +134,17 @@ inline void transpose16x16(const uchar *src, qsizetype srcStride, uchar *dst, qs
     __m128i a[16], b[16];
     for (int i = 0; i < 16; ++i)
         a[i] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i * srcStride));
-    for (int i = 0; i < 8; ++i) {
-        b[2 * i] = _mm_unpacklo_epi8(a[i], a[i + 8]);
-        b[2 * i + 1] = _mm_unpackhi_epi8(a[i], a[i + 8]);
-    }
-    for (int i = 0; i < 8; ++i) {
-        a[2 * i] = _mm_unpacklo_epi8(b[i], b[i + 8]);
-        a[2 * i + 1] = _mm_unpackhi_epi8(b[i], b[i + 8]);
-    }
-    for (int i = 0; i < 8; ++i) {
-        b[2 * i] = _mm_unpacklo_epi8(a[i], a[i + 8]);
-        b[2 * i + 1] = _mm_unpackhi_epi8(a[i], a[i + 8]);
-    }
-    for (int i = 0; i < 8; ++i) {
-        a[2 * i] = _mm_unpacklo_epi8(b[i], b[i + 8]);
-        a[2 * i + 1] = _mm_unpackhi_epi8(b[i], b[i + 8]);
-    }
+    // Each round interleaves the rows of the upper half with those of the lower.
+    const auto round = [](const __m128i *from, __m128i *to) {
+        for (int i = 0; i < 8; ++i) {
+            to[2 * i] = _mm_unpacklo_epi8(from[i], from[i + 8]);
+            to[2 * i + 1] = _mm_unpackhi_epi8(from[i], from[i + 8]);
+        }
+    };
+    round(a, b);
+    round(b, a);
+    round(a, b);
+    round(b, a);
     for (int i = 0; i < 16; ++i)
         _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i * dstStride), a[i]);
 }
