@@ -349,7 +349,7 @@ void Player::buildButtonState(Clip *b, int state)
     }
 }
 
-void Player::applyFrame(Clip *c, int frame, bool runScripts, bool placements)
+void Player::applyFrame(Clip *c, int frame, bool runScripts, bool placements, bool removalsOnly)
 {
     if (!c->timeline || frame < 0 || frame >= int(c->timeline->frames.size()))
         return;
@@ -360,7 +360,7 @@ void Player::applyFrame(Clip *c, int frame, bool runScripts, bool placements)
         case TagCode::PlaceObject:
         case TagCode::PlaceObject2:
         case TagCode::PlaceObject3:
-            if (placements)
+            if (placements && !removalsOnly)
                 placeObject(c, tag, false);
             break;
         case TagCode::RemoveObject:
@@ -564,6 +564,17 @@ void Player::applyPlacement(Clip *c, const Placement &pl)
     DisplayObject *existing = c->childAt(pl.depth);
     DisplayObject *target = nullptr;
     bool announce = false;
+    // ActionScript 3 keeps a replaced shape (or text, or morph) the same
+    // object, now drawing the new character.
+    if (pl.hasChar && pl.move && existing && movie_->isAvm2 && !existing->asClip() && existing->character
+        && existing->characterId() != pl.charId)
+        if (const Character *ch = movie_->character(pl.charId); ch && ch->kind == existing->kind()
+            && (ch->kind == CharKind::Shape || ch->kind == CharKind::Morph || ch->kind == CharKind::Text)) {
+            existing->character = ch;
+            existing->renderCache.reset();
+            applyProperties(existing, pl);
+            return;
+        }
     if (pl.hasChar && (!pl.move || !existing || existing->characterId() != pl.charId)) {
         auto o = instantiate(movieOf(c).character(pl.charId), c);
         if (!o)
@@ -835,6 +846,8 @@ void Player::stepClip(Clip *c)
     if (!c->isButton() && c->initialised && c->playing && c->timeline) {
         const int total = c->totalFrames();
         if (c->frame + 1 < total) {
+            // What the next frame removes goes before the frame changes.
+            applyFrame(c, c->frame + 1, false, true, true);
             ++c->frame;
             c->stepPending = 1;
         } else if (total > 1) {
@@ -1053,8 +1066,13 @@ void Player::gotoClipFrame(Clip *c, int frame, bool andPlay)
     c->playing = andPlay;
     if (frame == c->frame)
         return;
-    if (frame > c->frame) {
-        for (int f = c->frame + 1; f < frame; ++f)
+    // ActionScript 3 clips are on the frame gone to while the frames passed
+    // over are built and while going back removes what goes.
+    const int from = c->frame;
+    if (movie_->isAvm2)
+        c->frame = frame;
+    if (frame > from) {
+        for (int f = from + 1; f < frame; ++f)
             applyFrame(c, f, false);
         c->frame = frame;
         applyFrame(c, frame, true);

@@ -259,7 +259,8 @@ public:
     // One frame of a clip: its load or enterFrame event, then its timeline.
     void runFrameAvm1(Clip *c, const std::function<void()> &afterFirstFrame = nullptr);
     void runQueue();
-    void applyFrame(Clip *c, int frame, bool runScripts, bool placements = true);
+    // removalsOnly: the frame's RemoveObject tags alone.
+    void applyFrame(Clip *c, int frame, bool runScripts, bool placements = true, bool removalsOnly = false);
     std::unique_ptr<DisplayObject> instantiate(const Character *ch, Clip *parent);
     void initialiseClip(Clip *c, const avm1::ObjectPtr &init = nullptr);
     void fireClipEvent(DisplayObject *o, uint32_t event, uint8_t key = 0);

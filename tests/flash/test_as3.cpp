@@ -1119,3 +1119,27 @@ TEST(As3, CachedAsBitmapLiesOnWholePixels)
     EXPECT_EQ(draw(cached), draw(whole));
     EXPECT_NE(draw(plain), draw(whole)); // without the cache, its edges fall between pixels
 }
+
+TEST(As3, LinkedSoundsPlayAndEndByTheClock)
+{
+    // Sound 3 is 4410 samples of 44.1 kHz mono: 100 ms. Its class plays
+    // it; the channel says soundComplete once the movie's clock passes
+    // its end, and a panned transform keeps its two gains.
+    AbcWriter w;
+    w.addClass("Beep", "Sound", w.code());
+    w.link(3, "Beep");
+    const int done = w.method(w.code().traceString("complete").returnVoid(), 1);
+    AbcCode c = w.code();
+    c.make("Beep", 1).trace(c.more().local(1).get("length"));
+    c.local(1).call("play", 0).setLocal(2);
+    c.callOn(2, "addEventListener", {c.more().pushString("soundComplete"), c.more().newFunction(done)});
+    c.trace(c.more().find("SoundTransform").pushInt(1).pushNumber(0.5).construct("SoundTransform", 2).get("leftToLeft"));
+    c.make("Sound", 3).callOn(3, "load", {c.more().find("URLRequest").pushString("a.mp3").construct("URLRequest", 1)});
+    const std::vector<std::pair<uint16_t, QByteArray>> tags = {
+        {14, orv::test::SwfWriter::defineSound(3, 0x3E, 4410, QByteArray(8820, '\0'))}};
+    Player p(load(w.documentMovie(c, 100, 100, tags)));
+    EXPECT_EQ(p.takeTraces(), (QStringList{"100", "0.7071067811865476"}));
+    for (int i = 0; i < 5; ++i)
+        p.tick();
+    EXPECT_EQ(p.takeTraces(), QStringList{"complete"});
+}

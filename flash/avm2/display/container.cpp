@@ -275,8 +275,8 @@ void installSprite(Vm &vm)
             return Value();
         });
     }
-    for (const char *k : {"hitArea", "soundTransform"}) {
-        const QString key = QLatin1String(k);
+    {
+        const QString key = QStringLiteral("hitArea");
         b.property(key, [key](Vm &vm, const Value &self, Args) {
             DisplayNode *n = thisNode(vm, self);
             auto it = n->state.find(key);
@@ -286,6 +286,14 @@ void installSprite(Vm &vm)
             return Value();
         });
     }
+    b.property(QStringLiteral("soundTransform"), [](Vm &vm, const Value &self, Args) {
+        DisplayNode *n = thisNode(vm, self);
+        auto it = n->state.find(QStringLiteral("soundTransform"));
+        return displaySoundTransform(vm, it == n->state.end() ? Value() : it->second);
+    }, [](Vm &vm, const Value &self, Args a) {
+        thisNode(vm, self)->state[QStringLiteral("soundTransform")] = keptSoundTransform(vm, a[0]);
+        return Value();
+    });
     b.getter(QStringLiteral("dropTarget"), [](Vm &, const Value &, Args) { return Value::null(); });
     b.method(QStringLiteral("startDrag"), [](Vm &vm, const Value &self, Args a) {
         DisplayObject *d = Runtime::displayOf(self);

@@ -53,10 +53,16 @@ struct LoadState {
     bool hooked = false;
 };
 
-QString localFile(const QString &folder, const QString &url, QString *refused)
+} // namespace
+
+// The file a local address names, only inside the movie's folder; an
+// empty string and the reason when it is refused.
+QString Runtime::localFile(const QString &url, QString *refused) const
 {
-    return Movie::localFile(folder, url, refused);
+    return Movie::localFile(player.movie().folder, url, refused);
 }
+
+namespace {
 
 void fireText(Runtime &rt, const Value &target, const QString &type, const QString &cls, const QString &text)
 {
@@ -113,7 +119,7 @@ void finishDataLoad(Runtime &rt, const PendingLoad &load)
     Vm &vm = rt.vm;
     const Value &loader = load.loader;
     QString refused;
-    const QString path = localFile(rt.player.movie().folder, load.url, &refused);
+    const QString path = rt.localFile(load.url, &refused);
     if (path.isEmpty()) {
         fireText(rt, loader, QStringLiteral("securityError"), QStringLiteral("flash.events::SecurityErrorEvent"),
                  QStringLiteral("Error #2148: cannot load %1: %2.").arg(load.url, refused));
@@ -160,7 +166,7 @@ void finishLoads(Runtime &rt, LoadState &st)
             continue;
         info->fields[QStringLiteral("url")] = Value(load.url);
         QString refused;
-        const QString path = localFile(rt.player.movie().folder, load.url, &refused);
+        const QString path = rt.localFile(load.url, &refused);
         if (path.isEmpty()) {
             fireText(rt, infoValue, QStringLiteral("securityError"), QStringLiteral("flash.events::SecurityErrorEvent"),
                      QStringLiteral("Error #2148: cannot load %1: %2.").arg(load.url, refused));

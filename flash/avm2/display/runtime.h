@@ -109,6 +109,9 @@ public:
     std::vector<Ref<EventDispatcherObject>> broadcastListeners;
     // Runs a script call; an error that escapes is reported.
     void guarded(const std::function<void()> &f);
+    // The local file a load names (inside the movie's folder only); empty
+    // with the reason when refused.
+    QString localFile(const QString &url, QString *refused) const;
 
     // ------------------------------------------------------------ timers
     struct Timer {
@@ -204,5 +207,9 @@ QColor argbColour(double v, bool transparent);
 // A display object's property by its player index (0 x ... 21 ymouse).
 double displayNumber(flash::DisplayObject *d, int index);
 void setDisplayNumber(flash::DisplayObject *d, int index, double v);
+// A display object's SoundTransform: a copy of what it keeps (defaults when
+// none), and what it keeps of one given (whole percents).
+Value displaySoundTransform(Vm &vm, const Value &stored);
+Value keptSoundTransform(Vm &vm, const Value &given);
 
 } // namespace orv::flash::avm2

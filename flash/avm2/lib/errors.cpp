@@ -114,6 +114,7 @@ QString errorText(int id)
         {2037, "Functions called in incorrect sequence, or earlier call was unsuccessful."},
         {2058, "There was an error decompressing the data."},
         {2071, "The Stage class does not implement this property or method."},
+        {2084, "The AMF encoding of the arguments cannot exceed 40K."},
         {2088, "The Proxy class does not implement getProperty. It must be overridden by a subclass."},
         {2089, "The Proxy class does not implement setProperty. It must be overridden by a subclass."},
         {2090, "The Proxy class does not implement callProperty. It must be overridden by a subclass."},
