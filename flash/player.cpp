@@ -73,6 +73,12 @@ avm1::ObjectPtr DisplayObject::object()
         object_ = in.newObject(in.proto(cls) ? in.proto(cls) : in.objectProto());
         object_->kind = button ? avm1::Kind::Button : asClip() ? avm1::Kind::Clip : kind() == CharKind::EditText ? avm1::Kind::TextField : avm1::Kind::Host;
         object_->display = this;
+        // A text field is made by its class's constructor (which makes it
+        // a broadcaster of its own events).
+        if (kind() == CharKind::EditText)
+            if (const avm1::ObjectPtr p = in.proto(cls))
+                if (const avm1::Value ctor = in.get(p, QStringLiteral("constructor")); ctor.type == avm1::Value::Obj)
+                    in.callConstructorOn(ctor.o, object_);
     }
     return object_;
 }
@@ -1305,13 +1311,13 @@ void Player::setProperty(DisplayObject *o, int index, const avm1::Value &v)
     switch (index) {
     case 0:
         if (finite) {
-            o->matrix = QTransform(o->matrix.m11(), o->matrix.m12(), o->matrix.m21(), o->matrix.m22(), n * 20, o->matrix.dy());
+            o->matrix = QTransform(o->matrix.m11(), o->matrix.m12(), o->matrix.m21(), o->matrix.m22(), std::trunc(n * 20), o->matrix.dy());
             o->transformFromScript = true;
         }
         break;
     case 1:
         if (finite) {
-            o->matrix = QTransform(o->matrix.m11(), o->matrix.m12(), o->matrix.m21(), o->matrix.m22(), o->matrix.dx(), n * 20);
+            o->matrix = QTransform(o->matrix.m11(), o->matrix.m12(), o->matrix.m21(), o->matrix.m22(), o->matrix.dx(), std::trunc(n * 20));
             o->transformFromScript = true;
         }
         break;
@@ -1338,7 +1344,12 @@ void Player::setProperty(DisplayObject *o, int index, const avm1::Value &v)
         break;
     case 8:
     case 9:
-        if (finite && n >= 0) {
+        if (finite && n >= 0 && o->kind() == CharKind::EditText && o->rotation == 0 && (index == 8 ? o->xscale : o->yscale) != 0) {
+            // A text field changes its box, in whole twips, not its scale.
+            QRectF &b = o->ownTextChar()->bounds;
+            const double twips = std::trunc(n * 20) / std::fabs((index == 8 ? o->xscale : o->yscale) / 100);
+            index == 8 ? b.setWidth(twips) : b.setHeight(twips);
+        } else if (finite && n >= 0) {
             // The scale that gives the size asked for, measured unrotated.
             const double size = [&] {
                 const QRectF b = boundsIn(o, QTransform());

@@ -38,6 +38,7 @@ DisplayObject *Player::createTextField(Clip *parent, const QString &name, int de
     t->bounds = QRectF(0, 0, std::min(rect.width(), 1e5) * 20, std::min(rect.height(), 1e5) * 20);
     t->height = 240;
     t->deviceFont = QStringLiteral("Times New Roman");
+    t->readOnly = true; // dynamic until a script makes it an input field
     d->name = name;
     d->depth = depth;
     d->matrix = QTransform::fromTranslate(std::clamp(rect.x(), -1e7, 1e7) * 20, std::clamp(rect.y(), -1e7, 1e7) * 20);

@@ -15,12 +15,6 @@ const char *const kPropNames[] = {"_x", "_y", "_xscale", "_yscale", "_currentfra
                                   "_droptarget", "_url", "_highquality", "_focusrect", "_soundbuftime", "_quality",
                                   "_xmouse", "_ymouse"};
 
-QColor rgbColor(double rgb)
-{
-    const uint32_t v = std::isfinite(rgb) ? uint32_t(int64_t(rgb)) : 0;
-    return QColor(int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF));
-}
-
 } // namespace
 
 int Interpreter::displayPropertyIndex(const QString &name)
@@ -101,81 +95,6 @@ bool Interpreter::setStage(Object *o, const QString &name, const Value &v)
     }
     if (d->kind() == CharKind::EditText && setTextField(d, name, v))
         return true;
-    return false;
-}
-
-QString Interpreter::fieldText(DisplayObject *d)
-{
-    const auto *t = static_cast<const EditTextChar *>(d->character);
-    if (d->editTextSet)
-        return d->editText;
-    if (!t->variable.isEmpty() && d->parent) {
-        bool found = false;
-        const ObjectPtr owner = d->parent->object();
-        const Value v = lookupIn(owner, t->variable, Value(owner), &found);
-        if (found && !v.isUndefined())
-            return toString(v);
-    }
-    return t->text;
-}
-
-bool Interpreter::getTextField(DisplayObject *d, const QString &name, Value *out)
-{
-    const auto *t = static_cast<const EditTextChar *>(d->character);
-    auto is = [&](const char *n) { return name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
-    if (is("text") || is("htmlText") || is("length")) {
-        const QString text = fieldText(d);
-        *out = is("length") ? Value(double(text.size())) : Value(text);
-        return true;
-    }
-    if (is("textColor")) {
-        *out = Value(double((t->color.red() << 16) | (t->color.green() << 8) | t->color.blue()));
-        return true;
-    }
-    const std::pair<const char *, bool> flags[] = {{"border", t->border}, {"wordWrap", t->wordWrap}, {"multiline", t->multiline},
-                                                   {"html", t->html}, {"password", t->password}, {"selectable", !t->noSelect}};
-    for (const auto &[n, v] : flags)
-        if (is(n)) {
-            *out = Value(v);
-            return true;
-        }
-    if (is("variable")) {
-        *out = t->variable.isEmpty() ? Value::null() : Value(t->variable);
-        return true;
-    }
-    return false;
-}
-
-bool Interpreter::setTextField(DisplayObject *d, const QString &name, const Value &v)
-{
-    auto is = [&](const char *n) { return name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
-    if (is("text") || is("htmlText")) {
-        d->editText = toString(v);
-        d->editTextSet = true;
-        if (is("htmlText"))
-            d->ownTextChar()->html = true;
-        // A field bound to a variable sets the variable too.
-        const auto *t = static_cast<const EditTextChar *>(d->character);
-        if (!t->variable.isEmpty() && d->parent)
-            set(d->parent->object(), t->variable, Value(d->editText));
-        return true;
-    }
-    if (is("textColor")) {
-        d->ownTextChar()->color = rgbColor(toNumber(v));
-        return true;
-    }
-    bool EditTextChar::*flags[] = {&EditTextChar::border, &EditTextChar::wordWrap, &EditTextChar::multiline, &EditTextChar::html,
-                                   &EditTextChar::password};
-    const char *names[] = {"border", "wordWrap", "multiline", "html", "password"};
-    for (int i = 0; i < 5; ++i)
-        if (is(names[i])) {
-            d->ownTextChar()->*flags[i] = toBool(v);
-            return true;
-        }
-    if (is("selectable")) {
-        d->ownTextChar()->noSelect = !toBool(v);
-        return true;
-    }
     return false;
 }
 

@@ -182,10 +182,10 @@ ORV_AVM1_INSTALL(MovieClip, 30)
         Clip *c = Interpreter::clipOf(self);
         if (!c || a.size() < 6)
             return {};
-        const double x = in.toNumber(a[2]), y = in.toNumber(a[3]), w = in.toNumber(a[4]), h = in.toNumber(a[5]);
-        DisplayObject *d = in.player().createTextField(c, in.toString(a[0]), depthArgument(in, a[1]),
-                                                       QRectF(std::isfinite(x) ? x : 0, std::isfinite(y) ? y : 0,
-                                                              std::isfinite(w) ? std::fabs(w) : 0, std::isfinite(h) ? std::fabs(h) : 0));
+        // Whole pixels; a negative size counts as its magnitude.
+        const double x = in.toInt(a[2]), y = in.toInt(a[3]), w = std::fabs(double(in.toInt(a[4]))),
+                     h = std::fabs(double(in.toInt(a[5])));
+        DisplayObject *d = in.player().createTextField(c, in.toString(a[0]), depthArgument(in, a[1]), QRectF(x, y, w, h));
         if (!d)
             return {};
         return in.version() >= 8 ? Value(d->object()) : Value();
