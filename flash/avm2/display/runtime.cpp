@@ -58,6 +58,16 @@ void Avm2::placed(DisplayObject *o)
     d->rt.placed(o);
 }
 
+void Avm2::holdBuilding(bool hold)
+{
+    d->rt.holdBuilding = hold;
+}
+
+void Avm2::built(Clip *c)
+{
+    d->rt.buildPlacedChildren(c);
+}
+
 bool Avm2::keepRemoved(std::unique_ptr<DisplayObject> &o)
 {
     auto *node = static_cast<avm2::DisplayNode *>(o->as3Object());
@@ -633,6 +643,8 @@ void Runtime::assignToParent(DisplayObject *child)
 bool Runtime::waitsForParent(const DisplayObject *d) const
 {
     const Clip *p = d->parent;
+    if (holdBuilding && p)
+        return true;
     if (!p || !started || p->isButton())
         return false;
     const auto *pn = static_cast<const DisplayNode *>(p->as3Object());

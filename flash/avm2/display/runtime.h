@@ -160,6 +160,7 @@ public:
     // A timeline's children are built by their parent's constructor, when
     // it reaches the display classes' own: until then they wait.
     bool waitsForParent(const flash::DisplayObject *d) const;
+    bool holdBuilding = false; // the frames step: placed now, built after enterFrame
     void buildPlacedChildren(Clip *c);
     // added (and addedToStage through the subtree when on the stage) for a newly placed object.
     void announceAdded(flash::DisplayObject *child, bool subtree);
