@@ -12,6 +12,10 @@
 #include <memory>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orv::flash {
 
 namespace {
@@ -20,41 +24,56 @@ constexpr size_t kScratchKept = size_t(16) << 20;
 
 // One column pass of the box blur over `rowBytes` bytes a row: whole rows
 // at a time, so the loops run over contiguous bytes and vectorise (with
-// wider registers where the processor has them).
+// wider registers where the processor has them). Each row is written and
+// the running sums moved on in one loop; the rows the window still needs
+// after they are written are kept in a ring of r + 1 rows.
 __attribute__((target_clones("avx2", "default"))) void blurColumns(uchar *bits, qsizetype rowBytes, int h, qsizetype stride, int r)
 {
+    if (r < 1)
+        return; // a window of one row leaves every row as it is
     thread_local std::vector<uint32_t> sums;
-    thread_local std::vector<uchar> copy;
+    thread_local std::vector<uchar> ring;
     const uint32_t win = uint32_t(2 * r + 1), mul = (65536 + win - 1) / win;
+    const int kept = std::min(r + 1, h);
     sums.assign(size_t(rowBytes), 0);
-    copy.resize(size_t(rowBytes) * size_t(h));
-    for (int y = 0; y < h; ++y)
-        std::memcpy(copy.data() + size_t(y) * size_t(rowBytes), bits + qsizetype(y) * stride, size_t(rowBytes));
-    uint32_t *sm = sums.data();
-    auto rowOf = [&](int y) { return copy.data() + size_t(y) * size_t(rowBytes); };
+    ring.resize(size_t(rowBytes) * size_t(kept));
+    uint32_t *__restrict sm = sums.data();
     for (int y = 0; y <= r && y < h; ++y) {
-        const uchar *in = rowOf(y);
+        const uchar *in = bits + qsizetype(y) * stride;
         for (qsizetype i = 0; i < rowBytes; ++i)
             sm[i] += in[i];
     }
+    const uchar zero[1] = {0};
     for (int y = 0; y < h; ++y) {
-        uchar *out = bits + qsizetype(y) * stride;
-        for (qsizetype i = 0; i < rowBytes; ++i)
-            out[i] = uchar(std::min<uint32_t>(255, (sm[i] * mul) >> 16));
-        if (y + r + 1 < h) {
-            const uchar *in = rowOf(y + r + 1);
-            for (qsizetype i = 0; i < rowBytes; ++i)
-                sm[i] += in[i];
-        }
-        if (y - r >= 0) {
-            const uchar *old = rowOf(y - r);
-            for (qsizetype i = 0; i < rowBytes; ++i)
-                sm[i] -= old[i];
+        uchar *__restrict out = bits + qsizetype(y) * stride;
+        uchar *__restrict keep = ring.data() + size_t(y % kept) * size_t(rowBytes);
+        // Row y - r left the window (its original, from the ring); row
+        // y + r + 1 enters it (not yet written).
+        const bool adds = y + r + 1 < h, drops = y - r >= 0;
+        const uchar *__restrict add = adds ? bits + qsizetype(y + r + 1) * stride : zero;
+        const uchar *__restrict drop = drops ? ring.data() + size_t((y - r) % kept) * size_t(rowBytes) : zero;
+        if (adds && drops) {
+            for (qsizetype i = 0; i < rowBytes; ++i) {
+                const uchar was = out[i];
+                out[i] = uchar(std::min<uint32_t>(255, (sm[i] * mul) >> 16));
+                sm[i] += uint32_t(add[i]) - uint32_t(drop[i]);
+                keep[i] = was;
+            }
+        } else {
+            for (qsizetype i = 0; i < rowBytes; ++i) {
+                const uchar was = out[i];
+                out[i] = uchar(std::min<uint32_t>(255, (sm[i] * mul) >> 16));
+                if (adds)
+                    sm[i] += add[i];
+                if (drops)
+                    sm[i] -= drop[i];
+                keep[i] = was;
+            }
         }
     }
     // Scratch kept for the next blur, unless one huge picture made it huge.
-    if (copy.capacity() > kScratchKept)
-        std::vector<uchar>().swap(copy);
+    if (ring.capacity() > kScratchKept)
+        std::vector<uchar>().swap(ring);
 }
 
 // Runs part(first, end) over [0, n) in pieces (cut at multiples of `align`)
@@ -93,19 +112,89 @@ void inPieces(qsizetype n, qsizetype align, qsizetype work, const std::function<
     gate.report(worked - start, SplitGate::Clock::now() - worked);
 }
 
-// Copies a w x h block of T-sized pixels turned over its diagonal, in tiles
-// that stay in the cache.
+// Copies rows y0 ... h - 1 of a block w pixels wide (T-sized) turned over
+// its diagonal, in tiles that stay in the cache.
+template <typename T>
+void transposeTiles(const uchar *src, qsizetype srcStride, uchar *dst, qsizetype dstStride, int y0, int w, int h)
+{
+    constexpr int tile = 32;
+    for (int ty = y0; ty < h; ty += tile)
+        for (int tx = 0; tx < w; tx += tile)
+            for (int y = ty; y < std::min(h, ty + tile); ++y) {
+                const T *in = reinterpret_cast<const T *>(src + qsizetype(y) * srcStride);
+                for (int x = tx; x < std::min(w, tx + tile); ++x)
+                    reinterpret_cast<T *>(dst + qsizetype(x) * dstStride)[y] = in[x];
+            }
+}
+
+#if defined(__SSE2__)
+// Sixteen rows of sixteen bytes turned: four rounds of interleaving.
+inline void transpose16x16(const uchar *src, qsizetype srcStride, uchar *dst, qsizetype dstStride)
+{
+    __m128i a[16], b[16];
+    for (int i = 0; i < 16; ++i)
+        a[i] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i * srcStride));
+    // Each round interleaves the rows of the upper half with those of the lower.
+    const auto round = [](const __m128i *from, __m128i *to) {
+        for (int i = 0; i < 8; ++i) {
+            to[2 * i] = _mm_unpacklo_epi8(from[i], from[i + 8]);
+            to[2 * i + 1] = _mm_unpackhi_epi8(from[i], from[i + 8]);
+        }
+    };
+    round(a, b);
+    round(b, a);
+    round(a, b);
+    round(b, a);
+    for (int i = 0; i < 16; ++i)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i * dstStride), a[i]);
+}
+
+// Four rows of four 32-bit pixels turned.
+inline void transpose4x4(const uchar *src, qsizetype srcStride, uchar *dst, qsizetype dstStride)
+{
+    const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
+    const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + srcStride));
+    const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + 2 * srcStride));
+    const __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + 3 * srcStride));
+    const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpackhi_epi32(r0, r1);
+    const __m128i t2 = _mm_unpacklo_epi32(r2, r3), t3 = _mm_unpackhi_epi32(r2, r3);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_unpacklo_epi64(t0, t2));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + dstStride), _mm_unpackhi_epi64(t0, t2));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 2 * dstStride), _mm_unpacklo_epi64(t1, t3));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 3 * dstStride), _mm_unpackhi_epi64(t1, t3));
+}
+#endif
+
+// The same, whole squares of pixels at a time in vector registers where
+// the instructions are there, the edges left over pixel by pixel.
 template <typename T>
 void transpose(const uchar *src, qsizetype srcStride, uchar *dst, qsizetype dstStride, int w, int h)
 {
-    constexpr int tile = 32;
-    for (int y0 = 0; y0 < h; y0 += tile)
-        for (int x0 = 0; x0 < w; x0 += tile)
-            for (int y = y0; y < std::min(h, y0 + tile); ++y) {
-                const T *in = reinterpret_cast<const T *>(src + qsizetype(y) * srcStride);
-                for (int x = x0; x < std::min(w, x0 + tile); ++x)
-                    reinterpret_cast<T *>(dst + qsizetype(x) * dstStride)[y] = in[x];
-            }
+#if defined(__SSE2__)
+    constexpr int n = sizeof(T) == 1 ? 16 : 4;
+    const int fullW = w / n * n, fullH = h / n * n;
+    // Squares in bands of rows, so the rows read stay in the cache.
+    for (int y = 0; y < fullH; y += n)
+        for (int x = 0; x < fullW; x += n) {
+            const uchar *from = src + qsizetype(y) * srcStride + qsizetype(x) * qsizetype(sizeof(T));
+            uchar *to = dst + qsizetype(x) * dstStride + qsizetype(y) * qsizetype(sizeof(T));
+            if constexpr (sizeof(T) == 1)
+                transpose16x16(from, srcStride, to, dstStride);
+            else
+                transpose4x4(from, srcStride, to, dstStride);
+        }
+    // The columns right of the squares, then the rows below them.
+    if (fullW < w)
+        for (int y = 0; y < fullH; ++y) {
+            const T *in = reinterpret_cast<const T *>(src + qsizetype(y) * srcStride);
+            for (int x = fullW; x < w; ++x)
+                reinterpret_cast<T *>(dst + qsizetype(x) * dstStride)[y] = in[x];
+        }
+    if (fullH < h)
+        transposeTiles<T>(src, srcStride, dst, dstStride, fullH, w, h);
+#else
+    transposeTiles<T>(src, srcStride, dst, dstStride, 0, w, h);
+#endif
 }
 
 // Separable box blur of a plane of bytes (`channels` to a pixel), `passes`

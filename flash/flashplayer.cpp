@@ -85,7 +85,7 @@ FlashPlayer::FlashPlayer(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     clock_.setTimerType(Qt::PreciseTimer);
     connect(&clock_, &QTimer::timeout, this, &FlashPlayer::onClock);
-    urlHandler_ = [](const QString &url) { QDesktopServices::openUrl(QUrl::fromUserInput(url)); };
+    urlHandler_ = [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); };
 }
 
 FlashPlayer::~FlashPlayer()
@@ -309,9 +309,15 @@ void FlashPlayer::afterTick()
 {
     if (!player_)
         return;
-    for (const QString &url : player_->takeUrls())
-        if (urlHandler_)
-            urlHandler_(url);
+    // A movie opens web pages and mail only when the user clicked or typed,
+    // never by itself, and nothing on this machine.
+    player_->takeUrls();
+    for (const QString &url : player_->takeUserUrls()) {
+        const QUrl u(url.trimmed());
+        const QString scheme = u.scheme().toLower();
+        if (urlHandler_ && u.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto")))
+            urlHandler_(u.toString());
+    }
     player_->takeTraces();
     // A movie that stopped by itself reads as not playing, but its clock
     // runs on: its clips, frame handlers and buttons keep working, and a

@@ -192,6 +192,9 @@ Player::Player(std::shared_ptr<Movie> movie) : movie_(std::move(movie))
 
 Player::~Player()
 {
+    // What the movie kept for its next run is saved as it closes.
+    if (!movie_->isAvm2)
+        avm1::flushSharedObjects(*interp_);
     levels_.clear();
     root_.reset();
     graveyard_.clear();
@@ -1381,6 +1384,20 @@ QStringList Player::takeTraces()
     return std::exchange(traces_, {});
 }
 
+Player::UserAction::UserAction(Player &p) : player(p), start(p.interp_->urls.size()) {}
+
+Player::UserAction::~UserAction()
+{
+    player.userUrls_ += player.interp_->urls.mid(start);
+}
+
+QStringList Player::takeUserUrls()
+{
+    QStringList t;
+    t.swap(userUrls_);
+    return t;
+}
+
 QStringList Player::takeUrls()
 {
     QStringList t = interp_->urls;
@@ -1629,6 +1646,7 @@ void Player::mouseMove(QPointF twips)
 
 void Player::mouseDown(QPointF twips)
 {
+    const UserAction user(*this);
     mouse_ = twips;
     mouseDown_ = true;
     interp_->budget = instructionBudget;
@@ -1642,6 +1660,7 @@ void Player::mouseDown(QPointF twips)
 
 void Player::mouseUp(QPointF twips)
 {
+    const UserAction user(*this);
     mouse_ = twips;
     mouseDown_ = false;
     interp_->budget = instructionBudget;
@@ -1675,6 +1694,7 @@ int keyPressCode(int code, int ascii)
 
 void Player::keyDown(int code, int ascii)
 {
+    const UserAction user(*this);
     interp_->budget = instructionBudget;
     lastKeyCode = code;
     lastKeyAscii = ascii;
@@ -1712,6 +1732,7 @@ void Player::keyDown(int code, int ascii)
 
 void Player::keyUp(int code)
 {
+    const UserAction user(*this);
     interp_->budget = instructionBudget;
     heldKeys_.remove(code);
     interp_->notifyListeners(QStringLiteral("Key"), QStringLiteral("onKeyUp"));

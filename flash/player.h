@@ -247,7 +247,10 @@ public:
     // Output of the scripts' trace(), in order.
     void trace(const QString &line) { traces_ << line; }
     QStringList takeTraces();
+    // Addresses the scripts asked to open, all of them; and those asked for
+    // while a click or a key was handled, the only ones a host opens.
     QStringList takeUrls();
+    QStringList takeUserUrls();
     AudioMixer &audio() { return *audio_; }
     std::vector<SoundStart> soundLog;
 
@@ -432,6 +435,13 @@ private:
         avm1::ObjectPtr loader;
     };
     std::vector<MovieLoad> movieLoads_;
+    QStringList userUrls_;
+    struct UserAction {
+        explicit UserAction(Player &p);
+        ~UserAction();
+        Player &player;
+        qsizetype start;
+    };
     void finishMovieLoads();
     // A clip now showing another movie, as if newly placed.
     void replaceContent(Clip *c, const std::shared_ptr<Movie> &m);

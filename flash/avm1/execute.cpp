@@ -753,7 +753,8 @@ Activation::Completion Activation::run(QByteArrayView code, qsizetype start, qsi
 
         // ---------------------------------------------------- stage objects
         case 0x22: { // GetProperty
-            const int index = toInt32(popNumber());
+            const double number = popNumber();
+            const int index = std::isnan(number) ? -1 : toInt32(number); // no number names no property
             const Value t = pop();
             DisplayObject *d = targetOf(t);
             push(d ? player.getProperty(d, index) : Value());

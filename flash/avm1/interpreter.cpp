@@ -36,9 +36,8 @@ Interpreter::Interpreter(Player &player) : player_(player), globalRegisters_(4)
     version_ = player.movie().version();
     objectProto_ = track(std::make_shared<Object>());
     functionProto_ = track(std::make_shared<Object>());
+    // A plain object: functions inherit from it, but it is not one.
     functionProto_->proto = objectProto_;
-    functionProto_->kind = Kind::Function;
-    functionProto_->native = [](Interpreter &, const Value &, Args &) { return Value(); };
     // The global object has no prototype: it answers no valueOf.
     global_ = track(std::make_shared<Object>());
     protos_.insert(QStringLiteral("Object"), objectProto_);

@@ -228,6 +228,15 @@ private:
 // loadVariables and LoadVars read them.
 void decodeVariables(Interpreter &in, const ObjectPtr &o, const QString &text);
 
+// Shared objects written to their files, as when the player closes.
+void flushSharedObjects(Interpreter &in);
+
+// A global class for what the player has no device or service for: its
+// constructor and methods run and change nothing; methods answer undefined
+// unless listed in `answers`. Returns the prototype.
+ObjectPtr defineInertClass(Interpreter &in, const QString &name, const QStringList &methods,
+                           const QHash<QString, Value> &answers = {});
+
 // Classes add themselves to a new machine through these: each runtime class
 // file defines ORV_AVM1_INSTALL(Name, order) { ... }, with `in` the machine.
 // Lower orders run first (Object and Function before the rest).

@@ -1,6 +1,7 @@
 #include "flash/avm1/value.h"
 
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,6 +31,12 @@ QString numberToString(double d)
     // Fifteen significant digits, then placed as fixed or exponent form.
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.14e", d);
+    // Rounded past the largest number, the digits are cut instead.
+    bool cut = false;
+    if (std::isinf(std::strtod(buf, nullptr))) {
+        std::snprintf(buf, sizeof buf, "%.16e", d);
+        cut = true;
+    }
     const char *p = buf;
     const bool negative = *p == '-';
     if (negative)
@@ -37,8 +44,10 @@ QString numberToString(double d)
     char digits[20];
     int n = 0;
     for (; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9')
+        if (*p >= '0' && *p <= '9' && n < 17)
             digits[n++] = *p;
+    if (cut)
+        n = 15;
     const int exp = *p == 'e' ? std::atoi(p + 1) : 0;
     while (n > 1 && digits[n - 1] == '0')
         --n;
@@ -77,9 +86,17 @@ QString numberToRadix(double d, int radix)
 {
     if (radix == 10 || radix < 2 || radix > 36)
         return numberToString(d);
-    const int32_t v = toInt32(d);
+    // What is not finite becomes the smallest integer, whose magnitude
+    // does not fit: its digits come out negative, below '0'.
+    const int32_t v = std::isfinite(d) ? toInt32(d) : std::numeric_limits<int32_t>::min();
     if (v == 0)
         return QStringLiteral("0");
+    if (v == std::numeric_limits<int32_t>::min()) {
+        QString out;
+        for (int32_t n = v; n; n /= radix)
+            out.prepend(QLatin1Char(char('0' + n % radix)));
+        return QLatin1Char('-') + out;
+    }
     uint32_t u = v < 0 ? uint32_t(-int64_t(v)) : uint32_t(v);
     QString out;
     while (u) {

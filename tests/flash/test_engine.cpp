@@ -4,6 +4,7 @@
 #include "abcwriter.h"
 #include "swfwriter.h"
 
+#include <QCryptographicHash>
 #include <QImage>
 #include <array>
 #include <cstring>
@@ -1009,6 +1010,16 @@ TEST(Engine, DropShadowAndBlurFilters)
     EXPECT_GT(qRed(edge), 40);
     EXPECT_LT(qRed(edge), 215);
     EXPECT_EQ(QColor(b.pixel(40, 40)), QColor(255, 255, 255)); // the middle stays white
+
+    // Every blurred pixel stays exactly as it was (digests of both frames).
+    auto digest = [](const QImage &img) {
+        const QImage argb = img.convertToFormat(QImage::Format_ARGB32);
+        return QCryptographicHash::hash(QByteArrayView(argb.constBits(), argb.sizeInBytes()), QCryptographicHash::Sha1)
+            .toHex()
+            .toStdString();
+    };
+    EXPECT_EQ(digest(a), "851c0012e810d8244d9532eb2d69770704a4ab4b");
+    EXPECT_EQ(digest(b), "1ab628f00c9fa72d5c7c255d5799ba8e1f1dae63");
 }
 
 TEST(Engine, ChineseDeviceTextIsDrawn)

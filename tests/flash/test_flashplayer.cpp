@@ -303,3 +303,28 @@ TEST(FlashPlayerWidget, DownloadsFromAddressesWithinLimits)
     }
     FlashPlayer::downloadLimits() = saved;
 }
+
+TEST(FlashPlayerWidget, OpensWebAddressesOnlyForAKeyOrAClick)
+{
+    // The first frame asks for a page by itself; a key handler asks for a
+    // page and for a file on this machine.
+    const QByteArray handler = actGetURL("http://b.example/") + actGetURL("file:///etc/passwd") + actEnd();
+    const QByteArray events = SwfWriter::u32(1u << 6) + SwfWriter::u32(uint32_t(handler.size())) + handler + SwfWriter::u32(0);
+    SwfWriter m(6, 200, 100, 12, 1);
+    m.tag(39, defineSprite(5, 1, tagBytes(1, {})));
+    m.tag(12, actGetURL("http://a.example/") + actEnd());
+    m.tag(26, QByteArray(1, char(0x82)) + SwfWriter::u16(1) + SwfWriter::u16(5) + SwfWriter::u16(0) + SwfWriter::u32(1u << 6) + events);
+    m.showFrame();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("links.swf");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(m.fws());
+    f.close();
+    Widget w;
+    w.p.setMovie(path);
+    w.p.step();
+    EXPECT_TRUE(w.urls.isEmpty());
+    QTest::keyClick(&w.p, Qt::Key_A);
+    EXPECT_EQ(w.urls, QStringList{"http://b.example/"});
+}

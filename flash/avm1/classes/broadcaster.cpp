@@ -28,8 +28,9 @@ void initializeBroadcaster(Interpreter &in, const ObjectPtr &o)
 
 ORV_AVM1_INSTALL(AsBroadcaster, 5)
 {
-    ObjectPtr proto = in.newObject();
-    ObjectPtr ctor = in.newFunction([](Interpreter &, const Value &, Args &) { return Value(); }, proto);
+    // Its prototype shows from version 6 on.
+    ObjectPtr ctor = in.newFunction([](Interpreter &, const Value &, Args &) { return Value(); });
+    in.define(ctor, QStringLiteral("prototype"), Value(in.newObject()), Attr::DontEnum | Attr::Version6);
     in.define(in.global(), QStringLiteral("AsBroadcaster"), Value(ctor), Attr::DontEnum);
     const uint16_t hidden = Attr::DontEnum | Attr::DontDelete;
     in.defineMethod(ctor, QStringLiteral("initialize"), [](Interpreter &in, const Value &, Args &a) -> Value {

@@ -103,7 +103,7 @@ ORV_AVM1_INSTALL(MovieClipLoader, 40)
         }
         return {};
     }, proto);
-    in.define(in.global(), QStringLiteral("MovieClipLoader"), Value(ctor), Attr::DontEnum | Attr::Version7);
+    in.define(in.global(), QStringLiteral("MovieClipLoader"), Value(ctor), Attr::DontEnum);
     const uint16_t hidden = Attr::DontEnum | Attr::DontDelete;
     // The broadcaster's own functions, shared.
     initializeBroadcaster(in, proto);
@@ -144,7 +144,7 @@ ORV_AVM1_INSTALL(LoadVars, 40)
 {
     ObjectPtr proto = in.newObject();
     ObjectPtr ctor = in.newFunction([](Interpreter &, const Value &, Args &) { return Value(); }, proto);
-    in.define(in.global(), QStringLiteral("LoadVars"), Value(ctor), Attr::DontEnum | Attr::Version6);
+    in.define(in.global(), QStringLiteral("LoadVars"), Value(ctor), Attr::DontEnum);
     const uint16_t hidden = Attr::DontEnum | Attr::DontDelete;
     in.define(proto, QStringLiteral("contentType"), Value(QStringLiteral("application/x-www-form-urlencoded")), Attr::DontEnum);
     defineDataLoading(in, proto);

@@ -107,4 +107,12 @@ ORV_AVM1_INSTALL(TextFormat, 30)
     in.define(in.global(), QStringLiteral("TextFormat"), Value(ctor), Attr::DontEnum);
 }
 
+ORV_AVM1_INSTALL(TextSnapshot, 60)
+{
+    // Static text of a clip is not offered to scripts; snapshots hold none.
+    defineInertClass(in, QStringLiteral("TextSnapshot"),
+                     {"getCount", "setSelected", "getSelected", "getText", "getSelectedText", "hitTestTextNearPos",
+                      "findText", "setSelectColor", "getTextRunInfo"});
+}
+
 } // namespace orv::flash::avm1
