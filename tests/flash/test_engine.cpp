@@ -680,6 +680,56 @@ TEST(Engine, ScriptMadeTextFields)
     EXPECT_EQ(outside, 0);
 }
 
+TEST(Engine, TextFormatsAndFieldsConvertWhatScriptsStore)
+{
+    const QByteArray getVar(1, char(0x1C)), setVar(1, char(0x1D)), setMember(1, char(0x4F)), getMember(1, char(0x4E)),
+        trace(1, char(0x26));
+    // obj.field = value; trace(obj.field)
+    auto assign = [&](const char *obj, const char *field, const QByteArray &value) {
+        return actPush(obj) + getVar + actPush(field) + value + setMember + actPush(obj) + getVar + actPush(field) + getMember
+               + trace;
+    };
+    const QString longName(70, QLatin1Char('x'));
+    // fmt = new TextFormat("f", "10.9"); trace(fmt.size)
+    QByteArray code = actPush("fmt") + actPush("10.9") + actPush("f") + actPushNumber(2) + actPush("TextFormat")
+                      + QByteArray("\x40", 1) + setVar + actPush("fmt") + getVar + actPush("size") + getMember + trace;
+    const struct {
+        const char *field;
+        QByteArray value;
+        QString shown;
+    } cases[] = {
+        {"size", actPush("2.5"), "2"},          // setters round half to even
+        {"size", actPush("1.5"), "2"},
+        {"indent", actPushNumber(-3), "-3"},
+        {"leftMargin", actPushNumber(-3), "0"}, // margins are never negative
+        {"color", actPushNumber(-1), "4294967295"},
+        {"align", actPush("CENTER"), "center"},
+        {"align", actPush("middle"), "center"}, // unknown alignments change nothing
+        {"font", actPush(longName), longName.left(64)},
+    };
+    QStringList expected{"10"};
+    for (const auto &c : cases) {
+        code += assign("fmt", c.field, c.value);
+        expected << c.shown;
+    }
+    // A script-made field: dynamic, sized in whole pixels, its properties
+    // checked and converted.
+    for (double v : {40, 80, 10, 10, 1})
+        code += actPushNumber(v);
+    code += actPush("t") + actPushNumber(6) + actPush("_root") + getVar + actPush("createTextField") + QByteArray("\x52\x17", 2);
+    code += actPush("t") + getVar + actPush("type") + getMember + trace;
+    code += actPush("t") + getVar + actPush("maxChars") + getMember + trace;
+    code += assign("t", "autoSize", actPush("RIGHT")) + assign("t", "autoSize", actPush("true"));
+    code += assign("t", "type", actPush("Input")) + assign("t", "type", actPush("other"));
+    code += assign("t", "backgroundColor", actPushNumber(-1));
+    expected << "dynamic" << "null" << "right" << "none" << "input" << "input" << "16777215";
+    SwfWriter w(8, 100, 100, 12, 1);
+    w.tag(12, doAction(code + actStop()));
+    w.showFrame();
+    Player p(load(w.fws()));
+    EXPECT_EQ(p.takeTraces(), expected);
+}
+
 TEST(Engine, ClipsWithPressHandlersActAsButtons)
 {
     // A sprite holding a 20-pixel square at 10,10, with on(press),

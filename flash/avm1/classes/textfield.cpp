@@ -221,6 +221,51 @@ DisplayObject *textOf(const Value &self)
     return d && d->kind() == CharKind::EditText ? d : nullptr;
 }
 
+// The characters of HTML text: tags dropped, paragraphs and line breaks
+// as carriage returns (none after the last paragraph), entities decoded.
+QString plainFromHtml(const QString &html)
+{
+    QString out;
+    bool pendingBreak = false;
+    for (qsizetype i = 0; i < html.size();) {
+        const QChar c = html[i];
+        if (c == QLatin1Char('<')) {
+            const qsizetype end = html.indexOf(QLatin1Char('>'), i);
+            if (end < 0)
+                break;
+            const QString tag = html.mid(i + 1, end - i - 1).trimmed().toLower();
+            const QString name = tag.section(QLatin1Char(' '), 0, 0);
+            if (name == QLatin1String("br") || name == QLatin1String("br/"))
+                out += QLatin1Char('\r');
+            else if (name == QLatin1String("/p") || name == QLatin1String("/li"))
+                pendingBreak = true;
+            i = end + 1;
+            continue;
+        }
+        if (pendingBreak) {
+            out += QLatin1Char('\r');
+            pendingBreak = false;
+        }
+        if (c == QLatin1Char('&')) {
+            static const std::pair<const char *, char16_t> entities[] = {
+                {"&lt;", u'<'}, {"&gt;", u'>'}, {"&amp;", u'&'}, {"&quot;", u'"'}, {"&apos;", u'\''}, {"&nbsp;", u'\u00a0'}};
+            bool matched = false;
+            for (const auto &[e, ch] : entities)
+                if (html.mid(i, qsizetype(std::strlen(e))).compare(QLatin1String(e), Qt::CaseInsensitive) == 0) {
+                    out += QChar(ch);
+                    i += qsizetype(std::strlen(e));
+                    matched = true;
+                    break;
+                }
+            if (matched)
+                continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
 // What a field keeps for scripts beyond its definition.
 struct FieldState : HostData {
     bool background = false, condenseWhite = false, mouseWheelEnabled = true;
@@ -233,6 +278,7 @@ struct FieldState : HostData {
     double sharpness = 0, thickness = 0;
     // The colour new text takes, where it differs from the text's.
     std::optional<double> newColor;
+    bool htmlSource = false; // what a script set was HTML
     void visit(const std::function<void(const ObjectPtr &)> &f) const override
     {
         for (const Value *x : {&restrict, &tabIndex, &styleSheet})
@@ -261,7 +307,14 @@ ObjectPtr fieldFormat(Interpreter &in, DisplayObject *d)
     ObjectPtr f = newTextFormat(in);
     if (!f)
         return f;
-    setFormatField(in, f, "font", Value(t->deviceFont.isEmpty() ? QStringLiteral("Times New Roman") : t->deviceFont));
+    // A field set in a device font by a script, else its own font's name.
+    QString font = t->deviceFont;
+    if (font.isEmpty() && t->fontId) {
+        const Movie &movie = d->movie ? *d->movie : in.player().movie();
+        if (const Character *c = movie.character(t->fontId); c && c->kind == CharKind::Font)
+            font = static_cast<const FontChar *>(c)->name;
+    }
+    setFormatField(in, f, "font", Value(font.isEmpty() ? QStringLiteral("Times New Roman") : font));
     setFormatField(in, f, "size", Value(std::round(t->height / 20)));
     setFormatField(in, f, "color", Value(rgbOf(t->color)));
     setFormatField(in, f, "bold", Value(t->bold > 0));
@@ -443,7 +496,13 @@ bool Interpreter::getTextField(DisplayObject *d, const QString &name, Value *out
     const auto *t = static_cast<const EditTextChar *>(d->character);
     auto is = [&](const char *n) { return name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
     if (is("text") || is("htmlText") || is("length")) {
-        const QString text = fieldText(d);
+        QString text = fieldText(d);
+        // Text from the field's definition or from htmlText is HTML in an
+        // HTML field; scripts reading text see its characters.
+        const auto *s = d->object()->hostAs<FieldState>();
+        const bool fromHtml = t->html && (!d->editTextSet || (s && s->htmlSource));
+        if (fromHtml && !is("htmlText"))
+            text = plainFromHtml(text);
         *out = is("length") ? Value(double(text.size())) : Value(text);
         return true;
     }
@@ -514,6 +573,7 @@ bool Interpreter::setTextField(DisplayObject *d, const QString &name, const Valu
     if (is("text") || is("htmlText")) {
         d->editText = toString(v);
         d->editTextSet = true;
+        stateOf(d).htmlSource = is("htmlText");
         // A field bound to a variable sets the variable too.
         const auto *t = static_cast<const EditTextChar *>(d->character);
         if (!t->variable.isEmpty() && d->parent)
