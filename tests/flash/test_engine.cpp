@@ -665,7 +665,8 @@ TEST(Engine, ScriptMadeTextFields)
     DisplayObject *t = p.resolveTarget("/t", &p.root());
     ASSERT_TRUE(t);
     EXPECT_EQ(p.interpreter().toString(p.interpreter().get(t->object(), "text")), "HHHH");
-    EXPECT_EQ(p.interpreter().toNumber(p.interpreter().get(t->object(), "textColor")), 0xFF0000);
+    // textColor is the colour new text takes, which setTextFormat leaves.
+    EXPECT_EQ(p.interpreter().toNumber(p.interpreter().get(t->object(), "textColor")), 0);
     const QImage img = draw(p);
     int red = 0, outside = 0;
     for (int y = 0; y < 100; ++y)
