@@ -39,7 +39,7 @@ DisplayObject *Activation::baseDisplay() const
 
 Clip *Activation::targetClip() const
 {
-    DisplayObject *d = targetDisplay();
+    DisplayObject *d = lostTarget ? &in.player().root() : targetDisplay();
     return d && !d->removed ? d->asClip() : nullptr;
 }
 
