@@ -593,9 +593,13 @@ bool isInstance(Interpreter &in, const Value &v, const char *cls)
 void installTransform(Interpreter &in, const ObjectPtr &geom)
 {
     ObjectPtr proto = in.newObject();
-    ObjectPtr ctor = in.newFunction([](Interpreter &, const Value &self, Args &a) -> Value {
-        if (self.type != Value::Obj || a[0].type != Value::Obj || !a[0].o->display)
+    ObjectPtr ctor = in.newFunction([](Interpreter &in, const Value &self, Args &a) -> Value {
+        // Only of a clip.
+        if (self.type != Value::Obj || a[0].type != Value::Obj || !a[0].o->display) {
+            if (a.construct)
+                in.refuseConstruction();
             return {};
+        }
         auto data = std::make_shared<TransformData>();
         data->clip = a[0].o;
         self.o->host = data;
