@@ -347,7 +347,7 @@ public:
         qint64 hits = 0, misses = 0; // since the pictures were last cleared
     };
     SharedPictures &sharedPictures() { return sharedPictures_; }
-    // Object.registerClass: linkage names (lower case) to constructors.
+    // Object.registerClass: linkage names (as written) to constructors.
     QHash<QString, avm1::ObjectPtr> &avm1Classes() { return avm1Classes_; }
     // The constructor registered for a character, if any.
     avm1::ObjectPtr avm1ClassOf(const Character *ch, const Movie &from) const;
