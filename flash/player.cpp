@@ -853,10 +853,14 @@ void Player::stepClip(Clip *c)
     if (!c->isButton() && c->initialised && c->playing && c->timeline) {
         const int total = c->totalFrames();
         if (c->frame + 1 < total) {
-            // What the next frame removes goes before the frame changes.
+            // What the next frame removes goes before the frame changes;
+            // what it places is there for enterFrame, built after it.
             applyFrame(c, c->frame + 1, false, true, true);
             ++c->frame;
-            c->stepPending = 1;
+            avm2_->holdBuilding(true);
+            applyFrame(c, c->frame, true);
+            avm2_->holdBuilding(false);
+            c->stepPending = 3;
         } else if (total > 1) {
             c->frame = 0;
             c->stepPending = 2;
@@ -882,7 +886,9 @@ void Player::finishStep(Clip *c)
     c->stepPending = 0;
     if (c->removed || !step)
         return;
-    if (step == 1) {
+    if (step == 3) {
+        avm2_->built(c);
+    } else if (step == 1) {
         applyFrame(c, c->frame, true);
     } else {
         rebuildTo(c, 0);

@@ -137,8 +137,9 @@ public:
     const Timeline *timeline;
     int frame = -1; // current frame, from 0; -1 before the first is entered
     bool playing = true;
-    // ActionScript 3 steps the frame number before enterFrame and builds
-    // the frame after: 1 when the step is pending, 2 when it loops back.
+    // ActionScript 3 steps the frame before enterFrame and builds it after:
+    // 1 when the step is pending, 2 when it loops back, 3 when placed and
+    // waiting to be built.
     uint8_t stepPending = 0;
     bool initialised = false;
     std::map<int, std::unique_ptr<DisplayObject>> children;

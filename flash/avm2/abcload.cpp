@@ -131,6 +131,54 @@ void Vm::applyTraits(const std::shared_ptr<AbcFile> &abc, const std::vector<AbcT
     }
 }
 
+// What the interfaces declare answers to a class's public methods.
+void Vm::aliasInterfaces(Class *c)
+{
+    if (c->isInterface)
+        return;
+    std::function<void(Class *, int)> alias = [&](Class *i, int depth) {
+        if (depth > 64)
+            return;
+        for (auto it = i->instanceTraits->bindings.constBegin(); it != i->instanceTraits->bindings.constEnd(); ++it)
+            for (const Binding &ib : it.value()) {
+                const Binding *pub = c->instanceTraits->findPublic(it.key());
+                if (pub && !c->instanceTraits->own(it.key(), ib.ns)) {
+                    Binding copy = *pub;
+                    copy.ns = ib.ns;
+                    c->instanceTraits->bindings[it.key()].push_back(copy);
+                }
+            }
+        for (Class *sup : i->interfaces)
+            alias(sup, depth + 1);
+    };
+    for (Class *b = c; b; b = b->base)
+        for (Class *i : b->interfaces)
+            alias(i, 0);
+}
+
+void Vm::settleInterfaces()
+{
+    std::vector<Class *> settled;
+    std::erase_if(pendingInterfaces_, [&](const PendingInterface &p) {
+        Class *i = resolveTypeName(*p.abc, p.name);
+        if (!i)
+            return false;
+        if (i != p.cls.get())
+            p.cls->interfaces.push_back(i);
+        settled.push_back(p.cls.get());
+        return true;
+    });
+    if (settled.empty())
+        return;
+    // The classes with one of them on their chain answer to its methods.
+    for (Class *c : classesByName)
+        for (Class *b = c; b; b = b->base)
+            if (std::find(settled.begin(), settled.end(), b) != settled.end()) {
+                aliasInterfaces(c);
+                break;
+            }
+}
+
 Class *Vm::newClass(const std::shared_ptr<AbcFile> &abc, uint32_t index, Class *base, const Ref<Scope> &scope)
 {
     if (index >= abc->instances.size())
@@ -180,35 +228,25 @@ Class *Vm::newClass(const std::shared_ptr<AbcFile> &abc, uint32_t index, Class *
     if (c->isInterface)
         c->prototype->proto = objectClass->prototype;
     c->prototype->dynamicProps().set(QStringLiteral("constructor"), Value(c), false);
-    for (uint32_t iface : ii.interfaces)
-        if (Class *i = resolveTypeName(*abc, iface); i && i != c)
-            c->interfaces.push_back(i);
+    // Interfaces a script defines after the class are found once they exist.
+    for (uint32_t iface : ii.interfaces) {
+        if (Class *i = resolveTypeName(*abc, iface)) {
+            if (i != c)
+                c->interfaces.push_back(i);
+        } else if (pendingInterfaces_.size() < 100000) {
+            pendingInterfaces_.push_back({Ref<Class>(c), abc, iface});
+        }
+    }
 
     auto classScope = make<Scope>();
     classScope->outer = scope;
     classScope->object = Value(c);
     applyTraits(abc, ii.traits, c->instanceTraits, nullptr, classScope, c, true);
-    // What the interfaces declare answers to this class's public methods.
-    std::function<void(Class *)> alias = [&](Class *i) {
-        for (auto it = i->instanceTraits->bindings.constBegin(); it != i->instanceTraits->bindings.constEnd(); ++it)
-            for (const Binding &ib : it.value()) {
-                const Binding *pub = c->instanceTraits->findPublic(it.key());
-                if (pub && !c->instanceTraits->own(it.key(), ib.ns)) {
-                    Binding copy = *pub;
-                    copy.ns = ib.ns;
-                    c->instanceTraits->bindings[it.key()].push_back(copy);
-                }
-            }
-        for (Class *sup : i->interfaces)
-            alias(sup);
-    };
-    if (!c->isInterface)
-        for (Class *b = c; b; b = b->base)
-            for (Class *i : b->interfaces)
-                alias(i);
+    aliasInterfaces(c);
     c->init = abcMethod(abc, ii.iinit, classScope, c, c->dottedName());
     if (mn.ns)
         classesByName.insert({quintptr(mn.ns), mn.name}, c);
+    settleInterfaces();
     if (index < abc->classObjects.size())
         abc->classObjects[index] = c;
     applyTraits(abc, ci.traits, statics, c, classScope, c, false);

@@ -38,6 +38,10 @@ public:
     void clipInitialised(Clip *c);
     // A named object other than a clip placed by a timeline.
     void placed(DisplayObject *d);
+    // While held, what timelines place waits to be built; built() then
+    // builds (and announces) what a clip's frame placed.
+    void holdBuilding(bool hold);
+    void built(Clip *c);
     // A display object taken off by its timeline: kept by its script
     // object when it has one (true, and o is taken).
     bool keepRemoved(std::unique_ptr<DisplayObject> &o);

@@ -58,6 +58,22 @@ public:
     bool anyUri = false; // null uri: any namespace
     QString prefix;
     bool hasPrefix = false;
+
+    // for-in names uri then localName; for each gives their values the
+    // other way round, as the reference does.
+    int nextIndex(Vm &, int index) override { return index < 2 ? index + 1 : 0; }
+    Value nextName(Vm &, int index) override
+    {
+        return index == 1 ? Value(QStringLiteral("uri")) : index == 2 ? Value(QStringLiteral("localName")) : Value();
+    }
+    Value nextValue(Vm &, int index) override
+    {
+        if (index == 1)
+            return Value(local);
+        if (index == 2)
+            return anyUri ? Value::null() : Value(uri);
+        return Value();
+    }
 };
 
 // Error and its subclasses keep their stack text.

@@ -803,7 +803,7 @@ Value Vm::interpret(AbcMethod &m, const Value &selfIn, Args args)
                     Object *o = top().asObject();
                     Class *c = o ? o->klass() : nullptr;
                     if (!c || (c != xmlClass && c != xmlListClass))
-                        throwError(QStringLiteral("TypeError"), 1123, {classOf(top())->name});
+                        throwError(QStringLiteral("TypeError"), 1123, {top().isNumeric() ? QStringLiteral("Number") : classOf(top())->name});
                     break;
                 }
                 case 0x80: { // coerce

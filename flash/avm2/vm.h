@@ -151,6 +151,8 @@ public:
     void ensureScript(AbcFile &abc, size_t index);
     Value interpret(AbcMethod &m, const Value &self, Args args);
     Class *newClass(const std::shared_ptr<AbcFile> &abc, uint32_t index, Class *base, const Ref<Scope> &scope);
+    void aliasInterfaces(Class *c);
+    void settleInterfaces();
     void applyTraits(const std::shared_ptr<AbcFile> &abc, const std::vector<AbcTrait> &traits, Traits *into, Object *holder,
                      const Ref<Scope> &scope, Class *owner, bool instance);
     Ref<MethodDef> abcMethod(const std::shared_ptr<AbcFile> &abc, uint32_t method, const Ref<Scope> &scope, Class *owner,
@@ -196,6 +198,12 @@ private:
     std::vector<std::shared_ptr<AbcFile>> abcs_;
     QHash<Class *, Class *> vectorTypes_;
     QHash<QString, QString> shortNames_;
+    struct PendingInterface {
+        Ref<Class> cls;
+        std::shared_ptr<AbcFile> abc;
+        uint32_t name;
+    };
+    std::vector<PendingInterface> pendingInterfaces_; // named before they were defined
 public:
     // Classes the bytecode made, by namespace and name (private ones too).
     QHash<QPair<quintptr, QString>, Class *> classesByName;

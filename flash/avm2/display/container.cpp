@@ -240,10 +240,16 @@ void installSprite(Vm &vm)
     ClassBuilder b(vm, QStringLiteral("flash.display::Sprite"), QStringLiteral("flash.display::DisplayObjectContainer"));
     b.ctor([](Vm &vm, const Value &self, Args) {
         auto *n = self.as<DisplayNode>();
-        if (!n || n->display || n->isStage)
+        if (!n || n->isStage)
             return Value();
-        n->constructed = true;
         Runtime &rt = runtimeOf(vm);
+        if (n->display) {
+            // A timeline's clip: what its first frame placed is built now.
+            if (Clip *c = n->display->asClip())
+                rt.buildPlacedChildren(c);
+            return Value();
+        }
+        n->constructed = true;
         // A class linked to a symbol of the movie shows that symbol, its
         // first frame's children there for the constructor.
         if (const uint16_t id = rt.symbolOf(n->klass()))

@@ -58,6 +58,16 @@ void Avm2::placed(DisplayObject *o)
     d->rt.placed(o);
 }
 
+void Avm2::holdBuilding(bool hold)
+{
+    d->rt.holdBuilding = hold;
+}
+
+void Avm2::built(Clip *c)
+{
+    d->rt.buildPlacedChildren(c);
+}
+
 bool Avm2::keepRemoved(std::unique_ptr<DisplayObject> &o)
 {
     auto *node = static_cast<avm2::DisplayNode *>(o->as3Object());
@@ -596,7 +606,7 @@ void Runtime::constructPlaced(Clip *c, int depth)
 // children of a new clip before the clip itself, once it is built).
 void Runtime::placed(DisplayObject *d)
 {
-    if (!started)
+    if (!started || waitsForParent(d))
         return;
     if (Ref<DisplayNode> n = nodeFor(d); n && !n->constructed)
         construct(n.get(), n->klass());
@@ -630,9 +640,37 @@ void Runtime::assignToParent(DisplayObject *child)
     guarded([&] { vm.setProperty(Value(parent), n, Value(nodeFor(child))); });
 }
 
+bool Runtime::waitsForParent(const DisplayObject *d) const
+{
+    const Clip *p = d->parent;
+    if (holdBuilding && p)
+        return true;
+    if (!p || !started || p->isButton())
+        return false;
+    const auto *pn = static_cast<const DisplayNode *>(p->as3Object());
+    return !pn || !pn->constructed;
+}
+
+void Runtime::buildPlacedChildren(Clip *c)
+{
+    for (DisplayObject *k : children(c)) {
+        if (k->parent != c || k->removed)
+            continue;
+        Clip *kc = k->asClip();
+        if (kc && !kc->isButton()) {
+            if (kc->initialised)
+                clipInitialised(kc);
+            continue;
+        }
+        if (k->as3Object() && static_cast<DisplayNode *>(k->as3Object())->constructed)
+            continue;
+        placed(k);
+    }
+}
+
 void Runtime::clipInitialised(Clip *c)
 {
-    if (!started)
+    if (!started || waitsForParent(c))
         return;
     // Its children were built first; now the clip itself, then its place in its parent.
     Ref<DisplayNode> node(static_cast<DisplayNode *>(c->as3Object()));
@@ -652,6 +690,7 @@ void Runtime::clipInitialised(Clip *c)
         // may add it or reach it by a goto.
         frameEntered(c, std::max(0, c->frame));
         construct(node.get(), node->klass());
+        buildPlacedChildren(c);
     }
     const bool announce = !node->live && c->parent;
     node->live = true;
@@ -714,10 +753,10 @@ void Runtime::start()
     // The main timeline is in place before it is built: what its first
     // frame holds is built and announced first.
     node->live = true;
-    constructPlaced(&root);
     assignNamedChildren(&root);
     frameEntered(&root, std::max(0, root.frame));
     construct(node, docClass);
+    buildPlacedChildren(&root);
     announceAdded(&root, false);
     frameDone();
 }

@@ -157,6 +157,11 @@ public:
     void construct(DisplayNode *node, Class *cls);
     // Builds the script objects of clips placed before the machine started, children first.
     void constructPlaced(Clip *c, int depth = 0);
+    // A timeline's children are built by their parent's constructor, when
+    // it reaches the display classes' own: until then they wait.
+    bool waitsForParent(const flash::DisplayObject *d) const;
+    bool holdBuilding = false; // the frames step: placed now, built after enterFrame
+    void buildPlacedChildren(Clip *c);
     // added (and addedToStage through the subtree when on the stage) for a newly placed object.
     void announceAdded(flash::DisplayObject *child, bool subtree);
     void announceRemoved(flash::DisplayObject *child);

@@ -87,7 +87,16 @@ public:
     {
         if (index < 1 || index > int(entries.size()))
             return Value();
-        return entries[size_t(index - 1)].key;
+        const Value &key = entries[size_t(index - 1)].key;
+        // Keys that read as array indices come back as numbers.
+        if (key.isString()) {
+            bool ok = false;
+            const QString text = key.asString();
+            const uint32_t i = text.toUInt(&ok);
+            if (ok && i != 0xFFFFFFFFu && QString::number(i) == text)
+                return i <= uint32_t(INT32_MAX) ? Value(int32_t(i)) : Value::fromDouble(double(i));
+        }
+        return key;
     }
     Value nextValue(Vm &, int index) override
     {

@@ -142,6 +142,15 @@ QString unescapeText(const QString &s)
     return out;
 }
 
+// A String parameter whose default is "undefined": an undefined given
+// becomes null on the way in.
+QString uriArg(Vm &vm, Args a)
+{
+    if (!a.has(0))
+        return QStringLiteral("undefined");
+    return a[0].isNullish() ? QStringLiteral("null") : vm.toString(a[0]);
+}
+
 QString encodeUri(Vm &vm, const QString &s, const char *unescaped, const char *fn)
 {
     QString out;
@@ -245,10 +254,10 @@ void install(Vm &vm)
     fn("escape", [text](Vm &vm, const Value &, Args a) { return Value(escapeText(text(vm, a))); }, 1);
     fn("unescape", [text](Vm &vm, const Value &, Args a) { return Value(unescapeText(text(vm, a))); }, 1);
     fn("encodeURI", [](Vm &vm, const Value &, Args a) {
-        return Value(encodeUri(vm, argString(vm, a, 0, QStringLiteral("undefined")), ";/?:@&=+$,#-_.!~*'()", "encodeURI"));
+        return Value(encodeUri(vm, uriArg(vm, a), ";/?:@&=+$,#-_.!~*'()", "encodeURI"));
     }, 1);
     fn("encodeURIComponent", [](Vm &vm, const Value &, Args a) {
-        return Value(encodeUri(vm, argString(vm, a, 0, QStringLiteral("undefined")), "-_.!~*'()", "encodeURIComponent"));
+        return Value(encodeUri(vm, uriArg(vm, a), "-_.!~*'()", "encodeURIComponent"));
     }, 1);
     fn("decodeURI", [](Vm &vm, const Value &, Args a) {
         return Value(decodeUri(vm, argString(vm, a, 0, QStringLiteral("undefined")), ";/?:@&=+$,#", "decodeURI"));

@@ -24,6 +24,16 @@ Value Vm::namespaceValue(Ns ns, const QString &prefix)
 
 namespace {
 
+bool isXmlName(const QString &s)
+{
+    if (s.isEmpty() || !(s[0].isLetter() || s[0] == QLatin1Char('_')))
+        return false;
+    for (QChar c : s)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('.')))
+            return false;
+    return true;
+}
+
 Value makeNamespace(Vm &vm, Args a)
 {
     Ref<Object> o = vm.allocate(vm.namespaceClass);
@@ -54,12 +64,14 @@ Value makeNamespace(Vm &vm, Args a)
         else
             uri = vm.toString(a[1]);
         n->ns = vm.intern(Namespace::Public, uri);
-        if (a[0].isUndefined()) {
-            n->hasPrefix = uri.isEmpty();
-        } else {
-            const QString prefix = vm.toString(a[0]);
-            if (uri.isEmpty() && !prefix.isEmpty())
+        // No namespace takes only the empty prefix; a prefix that is not an
+        // XML name is left undefined.
+        const QString prefix = a[0].isUndefined() ? QStringLiteral("undefined") : vm.toString(a[0]);
+        if (uri.isEmpty()) {
+            if (!prefix.isEmpty())
                 vm.throwError(QStringLiteral("TypeError"), 1098, {prefix});
+            n->hasPrefix = true;
+        } else if (!a[0].isNullish() && (prefix.isEmpty() || isXmlName(prefix))) {
             n->prefix = prefix;
             n->hasPrefix = true;
         }

@@ -245,10 +245,7 @@ void installVector(Vm &vm)
         if (std::isnan(count) || count < 0)
             count = 0;
         const uint32_t n = uint32_t(std::min(count, double(v->items.size() - start)));
-        if (v->fixed && n != uint32_t(std::max(0, a.size() - 2)))
-            checkGrow(vm, v);
-        if (v->fixed && a.size() < 2)
-            checkGrow(vm, v);
+        // The reference lets splice change even a fixed Vector's length.
         std::vector<Value> removed(v->items.begin() + start, v->items.begin() + start + n);
         v->items.erase(v->items.begin() + start, v->items.begin() + start + n);
         std::vector<Value> added;
