@@ -673,7 +673,9 @@ void Movie::define(const swf::Tag &tag)
         const int n = r.u16();
         for (int i = 0; i < n && !r.overrun(); ++i) {
             const uint16_t id = r.u16();
-            exports.insert(decodeString(r.cstring()).toLower(), id);
+            const QString name = decodeString(r.cstring());
+            exports.insert(name.toLower(), id);
+            exportNames.insert(name, id);
         }
         break;
     }

@@ -169,6 +169,7 @@ public:
     Timeline root;
     std::map<uint16_t, std::unique_ptr<Character>> characters;
     QHash<QString, uint16_t> exports; // linkage name to character
+    QHash<QString, uint16_t> exportNames; // the same, the names as written
     std::vector<std::pair<uint16_t, QByteArrayView>> initActions; // sprite id, actions
     bool hasStreamSound = false;
     swf::sound::FormatInfo streamFormat;

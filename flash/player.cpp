@@ -322,6 +322,7 @@ void Player::initialiseClip(Clip *c, const avm1::ObjectPtr &init)
         const avm1::Value proto = interp_->get(cls, QStringLiteral("prototype"));
         if (proto.type == avm1::Value::Obj)
             obj->proto = proto.o;
+        interp_->define(obj, QStringLiteral("__constructor__"), avm1::Value(cls), avm1::Attr::DontEnum);
         interp_->call(avm1::Value(cls), avm1::Value(obj), {});
     }
 }
@@ -729,9 +730,12 @@ void Player::avm1Instantiated(Clip *c, bool byTimeline, const avm1::ObjectPtr &i
     }
     const avm1::ObjectPtr cls = avm1ClassOf(c->character, movieOf(c));
     avm1::ObjectPtr obj = c->object();
-    if (cls)
+    if (cls) {
         if (const avm1::Value proto = interp_->get(cls, QStringLiteral("prototype")); proto.type == avm1::Value::Obj)
             obj->proto = proto.o;
+        // As made by new: the object knows its class.
+        interp_->define(obj, QStringLiteral("__constructor__"), avm1::Value(cls), avm1::Attr::DontEnum);
+    }
     std::vector<QByteArrayView> initialize, construct;
     for (const ClipAction &a : c->clipActions) {
         if (a.events & ClipEvent::Initialize)

@@ -348,13 +348,15 @@ public:
         qint64 hits = 0, misses = 0; // since the pictures were last cleared
     };
     SharedPictures &sharedPictures() { return sharedPictures_; }
-    // Object.registerClass: linkage names (lower case) to constructors.
+    // Object.registerClass: linkage names (as written) to constructors.
     QHash<QString, avm1::ObjectPtr> &avm1Classes() { return avm1Classes_; }
     // The constructor registered for a character, if any.
     avm1::ObjectPtr avm1ClassOf(const Character *ch, const Movie &from) const;
     // The number in the next "instanceN" name.
     int nextInstanceNumber() { return ++instanceCounter_; }
-    int64_t instructionBudget = 200000;
+    // Instructions a frame's scripts may run before they are stopped, as the
+    // reference stops a script that runs too long.
+    int64_t instructionBudget = 2000000;
     // Pictures in memory are drawn from one of Qt's pool threads (see
     // render()); off, everything is drawn on the calling thread.
     bool drawFromPool = true;

@@ -329,7 +329,8 @@ avm1::ObjectPtr Player::avm1ClassOf(const Character *ch, const Movie &from) cons
 {
     if (!ch || avm1Classes_.isEmpty())
         return nullptr;
-    for (auto it = from.exports.constBegin(); it != from.exports.constEnd(); ++it)
+    // Classes are registered by the name as written.
+    for (auto it = from.exportNames.constBegin(); it != from.exportNames.constEnd(); ++it)
         if (it.value() == ch->id)
             if (avm1::ObjectPtr cls = avm1Classes_.value(it.key()))
                 return cls;

@@ -27,6 +27,7 @@ struct Activation {
     int depth = 0;       // prototypes up from this where it was found (for super)
     ObjectPtr baseClip;  // the clip whose code this is
     ObjectPtr target;    // the clip tellTarget points at now
+    bool lostTarget = false; // tellTarget named nothing
     std::vector<Value> stack;
     bool isFunction = false;
     bool isConstruct = false; // a function run by new

@@ -39,7 +39,7 @@ DisplayObject *Activation::baseDisplay() const
 
 Clip *Activation::targetClip() const
 {
-    DisplayObject *d = targetDisplay();
+    DisplayObject *d = lostTarget ? &in.player().root() : targetDisplay();
     return d && !d->removed ? d->asClip() : nullptr;
 }
 
@@ -237,9 +237,8 @@ Activation::Completion Activation::run(QByteArrayView code, qsizetype start, qsi
                 push(Value(c / a));
             break;
         }
-        case 0x0E: { // Equals
-            double a, c;
-            popNumbersLeftFirst(a, c);
+        case 0x0E: { // Equals: the right operand is converted first
+            const double a = popNumber(), c = popNumber();
             pushBool(a == c);
             break;
         }

@@ -945,10 +945,15 @@ Value Interpreter::construct(const Value &ctor, std::vector<Value> args)
     define(obj, QStringLiteral("__constructor__"), ctor, Attr::DontEnum);
     if (version_ < 6)
         define(obj, QStringLiteral("constructor"), ctor, Attr::DontEnum);
+    constructionRefused_ = false;
     const Value r = callFunction(ctor, Value(obj), std::move(args), 1, true);
-    // Native constructors may answer with an object of their own.
+    // Native constructors may answer with an object of their own, or refuse.
     if (!ctor.o->script && r.type == Value::Obj)
         return r;
+    if (!ctor.o->script && constructionRefused_) {
+        constructionRefused_ = false;
+        return {};
+    }
     return Value(obj);
 }
 

@@ -112,6 +112,8 @@ public:
     ObjectPtr newClass(Native ctor, const ObjectPtr &prototype);
     // new ctor(args)
     Value construct(const Value &ctor, std::vector<Value> args);
+    // Called by a native constructor: new gives undefined instead of the object.
+    void refuseConstruction() { constructionRefused_ = true; }
     // A class's constructor run on an object made by the player (a clip
     // of a registered class); what it throws ends it alone.
     void callConstructorOn(const ObjectPtr &ctor, const ObjectPtr &obj);
@@ -222,6 +224,7 @@ private:
     int nextTimer_ = 1;
     double clock_ = 0;
     ObjectPtr track(ObjectPtr o);
+    bool constructionRefused_ = false;
 };
 
 // Variables written as an address's query ("a=1&b=two") set on o, as

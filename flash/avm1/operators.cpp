@@ -167,6 +167,9 @@ Value callNamed(Activation &act, const QString &name, std::vector<Value> args)
         else
             self = Value(in.player().root().object());
     }
+    // super() called by name: the constructor of the class above.
+    if (fn.type == Value::Obj && fn.o->kind == Kind::Super)
+        return callMethodOn(act, fn, Value(), std::move(args));
     if (fn.type != Value::Obj || !fn.o->isFunction())
         return {};
     return in.callFunction(fn, self, std::move(args));

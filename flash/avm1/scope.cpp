@@ -125,9 +125,11 @@ void Activation::defineLocal(const QString &name, const Value &v)
 void Activation::setTarget(const ObjectPtr &t)
 {
     // The timeline scope follows the target; an unknown target leaves
-    // variables and timeline actions with the root.
+    // variables with the root and names no properties, while timeline
+    // actions (goto, call) act on the root.
     ObjectPtr timeline = t && t->display ? t : in.player().root().object();
-    target = timeline;
+    target = t;
+    lostTarget = !(t && t->display);
     std::vector<ScopePtr> above;
     for (ScopePtr s = scope; s; s = s->parent) {
         if (s->kind == Scope::Target) {

@@ -325,13 +325,24 @@ Value FunctionObject::construct(Vm &vm, Args args)
     if (bound || method->isNative())
         vm.throwError(QStringLiteral("TypeError"), 1115, {vm.describeForError(Value(this))});
     Ref<Object> o = vm.newObject();
-    const Value p = vm.get(Value(this), QStringLiteral("prototype"));
-    if (Object *po = p.asObject())
+    const Value *p = ownDynamic(QStringLiteral("prototype"));
+    if (!p || !p->isObject()) {
+        dynamicProps().set(QStringLiteral("prototype"), Value(vm.newObject()));
+        p = ownDynamic(QStringLiteral("prototype"));
+    }
+    if (Object *po = p ? p->asObject() : nullptr)
         o->proto = po;
     const Value r = method->invoke(vm, Value(o), args);
     if (r.isObject())
         return r;
     return Value(o);
+}
+
+bool FunctionObject::setDynamic(Vm &vm, const Name &n, const Value &v)
+{
+    if (!n.attr && n.hasPublic() && n.local == QLatin1String("prototype") && !v.isObject())
+        return Object::setDynamic(vm, n, Value());
+    return Object::setDynamic(vm, n, v);
 }
 
 void FunctionObject::references(const std::function<void(const Value &)> &visit) const

@@ -205,6 +205,9 @@ public:
     bool isCallable() const override { return true; }
     Value call(Vm &vm, const Value &self, Args args) override;
     Value construct(Vm &vm, Args args) override;
+    // A prototype that is not an object reads as undefined; constructing
+    // then gives the function a new one.
+    bool setDynamic(Vm &vm, const Name &n, const Value &v) override;
     void references(const std::function<void(const Value &)> &visit) const override;
 };
 

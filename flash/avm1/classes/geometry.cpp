@@ -552,6 +552,20 @@ Value matrixValue(Interpreter &in, const QTransform &t)
                         {Value(t.m11()), Value(t.m12()), Value(t.m21()), Value(t.m22()), Value(t.dx() / 20), Value(t.dy() / 20)});
 }
 
+// A clip holds its colour in 16-bit fields, multipliers in 8.8: values are
+// floored into them and wrap.
+ColorTransform heldColor(ColorTransform c)
+{
+    auto field = [](double &v, double scale) {
+        v = std::isfinite(v * scale) ? double(int16_t(uint16_t(int64_t(std::floor(std::fmod(v * scale, 65536.0)))))) / scale : 0.0;
+    };
+    for (double *m : {&c.rm, &c.gm, &c.bm, &c.am})
+        field(*m, 256);
+    for (double *a : {&c.ra, &c.ga, &c.ba, &c.aa})
+        field(*a, 1);
+    return c;
+}
+
 Value colorTransformValue(Interpreter &in, const ColorTransform &c)
 {
     return in.construct(Value(geomClass(in, "ColorTransform")),
@@ -579,9 +593,13 @@ bool isInstance(Interpreter &in, const Value &v, const char *cls)
 void installTransform(Interpreter &in, const ObjectPtr &geom)
 {
     ObjectPtr proto = in.newObject();
-    ObjectPtr ctor = in.newFunction([](Interpreter &, const Value &self, Args &a) -> Value {
-        if (self.type != Value::Obj || a[0].type != Value::Obj || !a[0].o->display)
+    ObjectPtr ctor = in.newFunction([](Interpreter &in, const Value &self, Args &a) -> Value {
+        // Only of a clip.
+        if (self.type != Value::Obj || a[0].type != Value::Obj || !a[0].o->display) {
+            if (a.construct)
+                in.refuseConstruction();
             return {};
+        }
         auto data = std::make_shared<TransformData>();
         data->clip = a[0].o;
         self.o->host = data;
@@ -614,9 +632,10 @@ void installTransform(Interpreter &in, const ObjectPtr &geom)
         const ColorData *c = colorOf(a[0]);
         if (!d || !c)
             return {};
-        ColorTransform &x = d->cxform;
+        ColorTransform x;
         x.rm = c->v[0], x.gm = c->v[1], x.bm = c->v[2], x.am = c->v[3];
         x.ra = c->v[4], x.ga = c->v[5], x.ba = c->v[6], x.aa = c->v[7];
+        d->cxform = heldColor(x);
         d->transformFromScript = true;
         return {};
     });
@@ -630,7 +649,7 @@ void installTransform(Interpreter &in, const ObjectPtr &geom)
             return {};
         ColorTransform c = d->cxform;
         for (DisplayObject *p = d->parent; p; p = p->parent)
-            c = p->cxform.after(c);
+            c = heldColor(p->cxform.after(c));
         return colorTransformValue(in, c);
     });
     in.defineGetter(proto, QStringLiteral("pixelBounds"), [](Interpreter &in, const Value &self, Args &) -> Value {

@@ -186,10 +186,11 @@ ORV_AVM1_INSTALL(Globals, 20)
     in.defineMethod(g, QStringLiteral("parseInt"), [](Interpreter &in, const Value &, Args &a) { return parseIntOf(in, a); });
     in.defineMethod(g, QStringLiteral("parseFloat"), [](Interpreter &in, const Value &, Args &a) { return parseFloatOf(in, a); });
     in.defineMethod(g, QStringLiteral("isNaN"), [](Interpreter &in, const Value &, Args &a) -> Value {
-        return Value(std::isnan(in.toNumber(a[0])));
+        // No argument at all is no number, in every version.
+        return Value(a.size() == 0 || std::isnan(in.toNumber(a[0])));
     });
     in.defineMethod(g, QStringLiteral("isFinite"), [](Interpreter &in, const Value &, Args &a) -> Value {
-        return Value(bool(std::isfinite(in.toNumber(a[0]))));
+        return Value(a.size() > 0 && std::isfinite(in.toNumber(a[0])));
     });
     in.defineMethod(g, QStringLiteral("escape"), [](Interpreter &in, const Value &, Args &a) -> Value {
         if (a.size() == 0)

@@ -223,7 +223,14 @@ ORV_AVM1_INSTALL(MovieClip, 30)
         if (!d || a[0].type != Value::Obj)
             return {};
         const ObjectPtr p = a[0].o;
-        const QPointF at(in.toNumber(in.get(p, QStringLiteral("x"))) * 20, in.toNumber(in.get(p, QStringLiteral("y"))) * 20);
+        // Both coordinates must be the point's own and numbers already;
+        // nothing is inherited or converted.
+        if (!p->props.find(in.key(QStringLiteral("x"))) || !p->props.find(in.key(QStringLiteral("y"))))
+            return {};
+        const Value x = in.get(p, QStringLiteral("x")), y = in.get(p, QStringLiteral("y"));
+        if (x.type != Value::Number || y.type != Value::Number)
+            return {};
+        const QPointF at(x.n * 20, y.n * 20);
         if (!std::isfinite(at.x()) || !std::isfinite(at.y()))
             return {};
         bool ok = true;

@@ -116,9 +116,9 @@ ORV_AVM1_INSTALL(Object, 0)
         if (a.size() < 2)
             return Value(false);
         const bool isClass = a[1].type == Value::Obj && a[1].o->isFunction();
-        if (!isClass && !a[1].isNull())
+        if (!isClass && !a[1].isNullish())
             return Value(false);
-        const QString name = in.toString(a[0]).toLower();
+        const QString name = in.toString(a[0]);
         if (isClass)
             in.player().avm1Classes().insert(name, a[1].o);
         else
