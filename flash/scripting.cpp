@@ -267,11 +267,13 @@ void Player::finishDataLoads()
         QString refused;
         const QString path = Movie::localFile(movie_->folder, d.url, &refused);
         avm1::Value text;
+        qsizetype size = 0;
         QFile f(path);
         if (!path.isEmpty() && f.size() <= kMaxBytes && f.open(QIODevice::ReadOnly)) {
             QByteArray bytes = f.read(kMaxBytes);
             if (bytes.startsWith("\xEF\xBB\xBF"))
                 bytes.remove(0, 3);
+            size = bytes.size();
             text = avm1::Value(QString::fromUtf8(bytes));
         }
         if (d.variables) {
@@ -281,9 +283,8 @@ void Player::finishDataLoads()
             avm1::decodeVariables(*interp_, d.target, text.s);
             fireClipEvent(d.target->display, ClipEvent::Data);
         } else {
-            const double size = text.isUndefined() ? 0.0 : double(text.s.toUtf8().size());
-            interp_->define(d.target, QStringLiteral("_bytesLoaded"), avm1::Value(size), avm1::Attr::DontEnum);
-            interp_->define(d.target, QStringLiteral("_bytesTotal"), avm1::Value(size), avm1::Attr::DontEnum);
+            interp_->define(d.target, QStringLiteral("_bytesLoaded"), avm1::Value(double(size)), avm1::Attr::DontEnum);
+            interp_->define(d.target, QStringLiteral("_bytesTotal"), avm1::Value(double(size)), avm1::Attr::DontEnum);
             interp_->callMethod(d.target, QStringLiteral("onData"), {text});
         }
         runQueue();

@@ -1,6 +1,7 @@
 // Movies and variables that scripts load from files beside the movie.
 #include "flash/player.h"
 #include "swfwriter.h"
+#include "testfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,13 +39,6 @@ QByteArray actTraceVariable(const QString &name)
     return actPush(name) + QByteArray(1, char(0x1C)) + QByteArray(1, char(0x26));
 }
 
-void write(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 // A 100x100 child movie with a red square at (50,50) and a script that
 // reports where it runs and sets a variable.
 QByteArray childMovie()
@@ -62,8 +56,8 @@ struct Loaded {
     std::unique_ptr<Player> player;
     explicit Loaded(const QByteArray &parentActions)
     {
-        write(dir.filePath("child.swf"), childMovie());
-        write(dir.filePath("vars.txt"), "name=Ann%20Lee&score=12");
+        orv::test::writeFile(dir.filePath("child.swf"), childMovie());
+        orv::test::writeFile(dir.filePath("vars.txt"), "name=Ann%20Lee&score=12");
         SwfWriter w(8, 100, 100, 12, 1);
         w.tag(39, defineSprite(5, 1, tagBytes(1, {})));
         w.tag(26, placeObject2(1, 5, 0, 0, "holder"));
